@@ -1,0 +1,74 @@
+// The 56-byte record of one QSO, shared by the logger and the converter.
+//
+// The byte layout is binding for the log file and for TXTLOG: little-endian, no padding.
+//   0 month u8 | 1 day u8 | 2 time i16 (hhmm) | 4 call[10] | 14 rst u8 | 15 exchange[30]
+//  45 band u8 | 46 mode u8 | 47 power u8 | 48 newMulti u8 | 49 points u8 | 50 memoNo i16
+//  52 serial i16 | 54 operatorNo u8 | 55 cqFlag u8
+// Records are never reinterpreted from raw memory: encodeRecord/decodeRecord do every byte.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarn {
+
+inline constexpr std::size_t kRecordSize = 56;
+inline constexpr std::size_t kCallWidth = 10;
+inline constexpr std::size_t kExchangeWidth = 30;
+inline constexpr int kBandTableSize = 13;   // per-band tables: bands 0..12
+inline constexpr int kBandCount = 16;       // 13..15 are the WARC bands
+inline constexpr int kModeCount = 4;
+
+enum BandIndex : std::uint8_t {
+  kBand1_9 = 0, kBand3_5, kBand7, kBand14, kBand21, kBand28, kBand50, kBand144,
+  kBand430, kBand1200, kBand2400, kBand5600, kBand10G, kBand10, kBand18, kBand24
+};
+enum ModeIndex : std::uint8_t { kModeSsb = 0, kModeCw = 1, kModeFm = 2, kModeAm = 3 };
+
+struct QsoRecord {
+  std::uint8_t month = 0;
+  std::uint8_t day = 0;
+  std::int16_t time = 0;                       // hour * 100 + minute
+  std::array<char, kCallWidth> call{};         // blank padded; the first blank ends the call
+  std::uint8_t rst = 59;
+  std::array<char, kExchangeWidth> exchange{}; // blank padded, as typed
+  std::uint8_t band = 0;
+  std::uint8_t mode = 0;
+  std::uint8_t power = 0;
+  std::uint8_t newMulti = 0;
+  std::uint8_t points = 0;
+  std::int16_t memoNo = 0;
+  std::int16_t serial = 0;
+  std::uint8_t operatorNo = 0;
+  std::uint8_t cqFlag = 0;
+
+  QsoRecord() { call.fill(' '); exchange.fill(' '); }
+  friend bool operator==(const QsoRecord&, const QsoRecord&) = default;
+};
+
+using RecordBytes = std::array<std::uint8_t, kRecordSize>;
+
+RecordBytes encodeRecord(const QsoRecord& q);
+QsoRecord decodeRecord(const std::uint8_t* bytes);  // reads exactly kRecordSize bytes
+
+// Fixed-width field helpers: set cuts silently at the width and pads with blanks.
+void setField(char* field, std::size_t width, std::string_view text);
+template <std::size_t N> void setField(std::array<char, N>& f, std::string_view text) {
+  setField(f.data(), N, text);
+}
+// The call up to its first blank.
+std::string callText(const QsoRecord& q);
+// The exchange without trailing blanks.
+std::string exchangeText(const QsoRecord& q);
+
+// Labels. Out-of-range indices give "?" so no caller reads outside a table.
+std::string_view bandLabel(int band);       // "1.9", "7", "1200", "10G", "10" ...
+std::string bandLabel4(int band);           // padded to four characters: "7   "
+std::string_view modeLabel(int mode);       // "SSB", "CW ", "FM ", "AM "
+char powerLetter(int power, bool oldPower); // "PLMH" or, with OLDPOWER, "onfatbcdvex"
+int powerCount(bool oldPower);              // 4 or 11
+
+}  // namespace tarn

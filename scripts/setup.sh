@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what tarn needs to build and test on Debian 12, when it is missing (as root, with apt-get).
+set -euo pipefail
+packages=(g++ cmake ninja-build pkg-config libncurses-dev portaudio19-dev libsndfile1-dev
+          libgtest-dev libgmock-dev libbenchmark-dev tmux locales)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "tarn needs these Debian packages: ${missing[*]}" >&2
+    echo "install them (sudo apt-get install ${missing[*]}) and run again" >&2
+    exit 1
+  fi
+  echo "installing ${missing[*]}" >&2
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
