@@ -1,0 +1,154 @@
+#include "cw/messages.h"
+
+#include <algorithm>
+
+#include "core/qso_record.h"
+
+namespace tarn {
+
+namespace {
+
+const std::string kEmpty;
+
+bool validBank(int bankNo) { return bankNo == 1 || bankNo == 2; }
+bool validMessage(int n) { return n >= 1 && n <= kMessagesPerBank; }
+
+std::string cutTo(std::string_view text, std::size_t capacity) {
+  return std::string(text.substr(0, std::min(text.size(), capacity)));
+}
+
+void replaceAll(std::string& s, char from, char to) { std::replace(s.begin(), s.end(), from, to); }
+
+// Replaces every "$<letter>" of text by the value, scanning left to right and never re-reading the
+// text just inserted (a MYCALL holding "$M" must not loop). Returns the 0-based start of the last
+// insertion, or npos when nothing was replaced. The result is cut at 255 characters.
+std::size_t replaceMacro(std::string& text, char letter, const std::string& value) {
+  std::size_t last = std::string::npos;
+  std::size_t pos = 0;
+  while (pos + 1 < text.size()) {
+    if (text[pos] == '$' && text[pos + 1] == letter) {
+      text.replace(pos, 2, value);
+      last = pos;
+      pos += value.size();
+      if (text.size() > kExpandedCapacity) text.resize(kExpandedCapacity);
+    } else {
+      ++pos;
+    }
+  }
+  return last;
+}
+
+// "1" -> ONE, "9" -> NINE, "0" -> ZERO, one after the other, as the own-exchange macros do.
+std::string exchangeDigits(std::string text, const CutNumbers& cut) {
+  replaceAll(text, '1', cut.one);
+  replaceAll(text, '9', cut.nine);
+  replaceAll(text, '0', cut.zero);
+  return text;
+}
+
+}  // namespace
+
+MessageBank::MessageBank() {
+  for (auto& bank : voiceLabels) bank.fill(std::string(kVoiceLabelWidth, ' '));
+}
+
+const std::string& messageText(const MessageBank& bank, int bankNo, int n) {
+  if (!validBank(bankNo) || !validMessage(n)) return kEmpty;
+  return bank.messages[bankNo - 1][n - 1];
+}
+
+void setMessage(MessageBank& bank, int bankNo, int n, std::string_view text) {
+  if (!validBank(bankNo) || !validMessage(n)) return;
+  bank.messages[bankNo - 1][n - 1] = cutTo(text, kMessageCapacity);
+}
+
+void setVoiceLabel(MessageBank& bank, int bankNo, int n, std::string_view value) {
+  if (!validBank(bankNo) || !validMessage(n)) return;
+  std::string label = cutTo(value.substr(0, value.find(' ')), kVoiceLabelWidth);
+  label.resize(kVoiceLabelWidth, ' ');
+  bank.voiceLabels[bankNo - 1][n - 1] = label;
+}
+
+std::string cutDigits(std::string_view digits, const CutNumbers& cut) {
+  std::string out;
+  for (char c : digits) out += c == '0' ? cut.zero : c == '1' ? cut.one : c == '9' ? cut.nine : c;
+  return out;
+}
+
+std::string serialText(int serial, const CutNumbers& cut) {
+  std::string s = std::to_string(serial);
+  replaceAll(s, '9', cut.nine);
+  replaceAll(s, '1', cut.one);
+  replaceAll(s, '0', cut.zero);
+  if (serial >= 1 && serial <= 9) s = std::string(2, cut.zero) + s;
+  else if (serial >= 10 && serial <= 99) s = std::string(1, cut.zero) + s;
+  return s;
+}
+
+std::string powerWattsText(int power, const CutNumbers& cut) {
+  static constexpr std::array<std::string_view, 11> kWatts = {
+      "001", "002", "005", "010", "020", "025", "050", "100", "200", "500", "1KW"};
+  if (power < 0 || power >= static_cast<int>(kWatts.size())) return {};
+  std::string out;
+  for (char c : kWatts[power]) out += c == '0' ? cut.zero : c == '1' ? cut.one : c;
+  return out;
+}
+
+std::string reportText(const CutNumbers& cut) { return std::string("5") + cut.nine + cut.nine; }
+
+std::string callMacroText(const QsoRecord& qso) {
+  std::string s(qso.call.begin(), qso.call.end());
+  replaceAll(s, ' ', '%');
+  return s;
+}
+
+ExpandedMessage expandMessage(std::string_view text, const QsoRecord& qso, const CutNumbers& cut,
+                              const MacroContext& ctx) {
+  std::string s = cutTo(text, kExpandedCapacity);
+  if (ctx.pttUsed) {
+    // A speed prefix (">" and two digits) stays in front so that loading the bank still finds it.
+    std::size_t keep = s.size() >= 3 && s[0] == '>' ? 3 : 0;
+    s = s.substr(0, keep) + "(" + s.substr(keep) + ")";
+    if (s.size() > kExpandedCapacity) s.resize(kExpandedCapacity);
+  }
+
+  std::string power = powerWattsText(qso.power, cut);
+  std::string powerP = ctx.oldPower ? power
+                       : qso.power <= 3 ? std::string(1, "PLMH"[qso.power])
+                                        : std::string();
+  bool provForQ = (ctx.contestVariant == 2 || ctx.contestVariant == 3) && qso.band <= 9;
+  bool cw = qso.mode == kModeCw;
+  std::string op = ctx.operatorText ? ctx.operatorText(qso.operatorNo, cw) : std::string();
+
+  replaceMacro(s, 'W', power);
+  replaceMacro(s, 'P', powerP);
+  replaceMacro(s, 'S', serialText(qso.serial, cut));
+  replaceMacro(s, 'R', reportText(cut));
+  replaceMacro(s, 'Q', exchangeDigits(provForQ ? ctx.prov : ctx.city, cut));
+  replaceMacro(s, 'V', exchangeDigits(ctx.prov, cut));
+  replaceMacro(s, 'M', ctx.myCall);
+  replaceMacro(s, 'O', op);
+  std::size_t call = replaceMacro(s, 'C', callMacroText(qso));
+
+  ExpandedMessage out;
+  out.text = std::move(s);
+  // A call cut away by the 255-character limit is not in the message any more.
+  if (call != std::string::npos && call < out.text.size()) out.callInsertPos = static_cast<int>(call) + 1;
+  return out;
+}
+
+void toggleBank(MessageBank& bank, bool phoneWithVoice) {
+  int& b = phoneWithVoice ? bank.voiceBank : bank.currentBank;
+  b = b == 1 ? 2 : 1;
+}
+
+std::string labelText(const MessageBank& bank, bool phoneWithVoice, int key) {
+  if (!validMessage(key)) return std::string(kVoiceLabelWidth, ' ');
+  std::string label = phoneWithVoice ? (validBank(bank.voiceBank) ? bank.voiceLabels[bank.voiceBank - 1][key - 1] : kEmpty)
+                                     : messageText(bank, bank.currentBank, key);
+  label = cutTo(label, kVoiceLabelWidth);
+  label.resize(kVoiceLabelWidth, ' ');
+  return label;
+}
+
+}  // namespace tarn
