@@ -49,7 +49,7 @@ std::string exchangeDigits(std::string text, const CutNumbers& cut) {
 }  // namespace
 
 MessageBank::MessageBank() {
-  for (auto& bank : voiceLabels) bank.fill(std::string(kVoiceLabelWidth, ' '));
+  for (auto& bank : voiceLabels) bank.fill(std::string(kVoiceLabelChars, ' '));
 }
 
 const std::string& messageText(const MessageBank& bank, int bankNo, int n) {
@@ -59,13 +59,13 @@ const std::string& messageText(const MessageBank& bank, int bankNo, int n) {
 
 void setMessage(MessageBank& bank, int bankNo, int n, std::string_view text) {
   if (!validBank(bankNo) || !validMessage(n)) return;
-  bank.messages[bankNo - 1][n - 1] = cutTo(text, kMessageCapacity);
+  bank.messages[bankNo - 1][n - 1] = cutTo(text, kBankMessageCapacity);
 }
 
 void setVoiceLabel(MessageBank& bank, int bankNo, int n, std::string_view value) {
   if (!validBank(bankNo) || !validMessage(n)) return;
-  std::string label = cutTo(value.substr(0, value.find(' ')), kVoiceLabelWidth);
-  label.resize(kVoiceLabelWidth, ' ');
+  std::string label = cutTo(value.substr(0, value.find(' ')), kVoiceLabelChars);
+  label.resize(kVoiceLabelChars, ' ');
   bank.voiceLabels[bankNo - 1][n - 1] = label;
 }
 
@@ -143,11 +143,11 @@ void toggleBank(MessageBank& bank, bool phoneWithVoice) {
 }
 
 std::string labelText(const MessageBank& bank, bool phoneWithVoice, int key) {
-  if (!validMessage(key)) return std::string(kVoiceLabelWidth, ' ');
+  if (!validMessage(key)) return std::string(kVoiceLabelChars, ' ');
   std::string label = phoneWithVoice ? (validBank(bank.voiceBank) ? bank.voiceLabels[bank.voiceBank - 1][key - 1] : kEmpty)
                                      : messageText(bank, bank.currentBank, key);
-  label = cutTo(label, kVoiceLabelWidth);
-  label.resize(kVoiceLabelWidth, ' ');
+  label = cutTo(label, kVoiceLabelChars);
+  label.resize(kVoiceLabelChars, ' ');
   return label;
 }
 

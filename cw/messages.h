@@ -23,9 +23,9 @@ namespace tarn {
 struct QsoRecord;
 
 inline constexpr int kMessagesPerBank = 8;
-inline constexpr std::size_t kMessageCapacity = 100;       // Fn_A, Fn_B, edited messages
+inline constexpr std::size_t kBankMessageCapacity = 100;       // Fn_A, Fn_B, edited messages
 inline constexpr std::size_t kCqVariationCapacity = 70;    // CQ2, CQ3
-inline constexpr std::size_t kVoiceLabelWidth = 7;         // VFn_A, VFn_B
+inline constexpr std::size_t kVoiceLabelChars = 7;         // VFn_A, VFn_B
 inline constexpr std::size_t kExpandedCapacity = 255;      // an expanded message
 
 // The characters sent for the digits 0, 1 and 9 in cut numbers (ZERO, ONE, NINE).

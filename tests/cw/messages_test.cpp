@@ -111,7 +111,7 @@ TEST(ExpandMessage, ResultIsCutAt255AndACallCutAwayIsForgotten) {
 TEST(MessageBank, StoreCutAndLabels) {
   MessageBank b;
   setMessage(b, 1, 1, std::string(130, 'C'));
-  EXPECT_EQ(messageText(b, 1, 1).size(), kMessageCapacity);
+  EXPECT_EQ(messageText(b, 1, 1).size(), kBankMessageCapacity);
   setMessage(b, 3, 1, "X");
   setMessage(b, 1, 9, "X");
   EXPECT_EQ(messageText(b, 3, 1), "");
