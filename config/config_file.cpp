@@ -1,0 +1,77 @@
+#include "config/config_file.h"
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+
+#include "config/config_line.h"
+#include "device/file_names.h"
+#include "device/runtime_error.h"
+#include "screen/sjis.h"
+
+namespace tarn {
+namespace {
+
+std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+}  // namespace
+
+void setConfigDefaults(Settings& s, std::string_view bakEnvironment) {
+  s = Settings();
+  s.bak = std::string(bakEnvironment);
+  if (!s.bak.empty() && s.bak.back() != '/') s.bak += '/';
+}
+
+void applyConfigLine(Settings& s, std::string_view text, const ConfigHooks& hooks) {
+  auto line = parseConfigLine(text);
+  if (!line) return;
+  const std::string& k = line->keyword;
+  if (k.empty()) return;
+  if (k[0] == '!') {
+    // The display line: everything after the "!", as typed, comment removed.
+    std::string_view raw = text.substr(0, std::min(text.find(';'), text.size()));
+    if (hooks.showLine) hooks.showLine(std::string(raw.substr(1)));
+    return;
+  }
+  if (line->value.empty()) return;  // a keyword without a value does nothing
+  std::string upper = upperAscii(line->value);
+  for (const SettingSpec& spec : settingsTable()) {
+    if (!spec.apply || !settingMatches(spec, k)) continue;
+    spec.apply(s, k, spec.keepsCase ? std::string_view(line->value) : std::string_view(upper));
+    if (spec.keyword == "WPM" && hooks.setSpeed) hooks.setSpeed(s.wpm, s.weight);
+    if (spec.keyword == "SOUND" && startsWithOn(upper) && hooks.detectVoiceDriver) hooks.detectVoiceDriver();
+  }
+}
+
+void finishConfiguration(Settings& s) {
+  std::string& cq = s.messages[0][0];
+  cq = replaceAll(cq, "$M", s.myCall).substr(0, kMessageCapacity);
+  if (s.cq2.empty()) s.cq2 = cq.substr(0, kCqCapacity);
+  if (s.cq3.empty()) s.cq3 = cq.substr(0, kCqCapacity);
+  s.cqBank1 = s.pttControl ? "(" + s.cq2 + ")@" : s.cq2 + "@";
+  s.cqBank2 = s.pttControl ? "(" + s.cq3 + ")@" : s.cq3 + "@";
+}
+
+bool readConfiguration(Settings& s, const std::string& fileName, std::string_view bakEnvironment,
+                       const ConfigHooks& hooks) {
+  setConfigDefaults(s, bakEnvironment);
+  std::string path = resolveFileName(fileName);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw RuntimeError{errno ? errno : EIO, "read " + path};
+  for (const std::string& line : splitConfigLines(textToSjis(bytes))) applyConfigLine(s, line, hooks);
+  finishConfiguration(s);
+  if (hooks.setSpeed) hooks.setSpeed(s.wpm, s.weight);
+  return true;
+}
+
+std::string missingConfigMessage(const std::string& fileName) {
+  return fileName + " がみつかりません";
+}
+
+}  // namespace tarn

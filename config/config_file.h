@@ -1,0 +1,38 @@
+// Reading tarn.cfg: every default of the settings table, then each line in file order, then the
+// end-of-file step (the CQ message's "$M", the CQ2/CQ3 copies, the texts of send-buffer banks 1, 2).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "config/settings.h"
+
+namespace tarn {
+
+// What a configuration line asks of other modules while the file is read.
+struct ConfigHooks {
+  std::function<void(const std::string& text)> showLine;  // a "!" line: shown on its own line, 4 s pause
+  std::function<void()> detectVoiceDriver;                // a SOUND "ON" line: look for the voice player
+  std::function<void(int wpm, int weight)> setSpeed;      // every WPM line, with the speed in force
+};
+
+// Sets every default; the backup folder starts from `bakEnvironment` (the BAK variable, may be empty).
+void setConfigDefaults(Settings& s, std::string_view bakEnvironment);
+
+// One line of the file, after the syntax of config/config_line.h.
+void applyConfigLine(Settings& s, std::string_view line, const ConfigHooks& hooks);
+
+// The end-of-file step.
+void finishConfiguration(Settings& s);
+
+// Defaults, the whole file, the end-of-file step. The file is found without regard to case and may be
+// Shift-JIS or UTF-8. Returns false when the file cannot be opened (nothing else is changed then but
+// the defaults); a read error after opening throws RuntimeError.
+bool readConfiguration(Settings& s, const std::string& fileName, std::string_view bakEnvironment,
+                       const ConfigHooks& hooks);
+
+// The line shown when the file is missing (UTF-8, for the terminal before the screen exists).
+std::string missingConfigMessage(const std::string& fileName);
+
+}  // namespace tarn

@@ -1,0 +1,92 @@
+// The in-memory log and the three files of a log on disk.
+//
+// LogStore holds one LogNode per record of the log file, in file order: node k is record k. A node is
+// the 56-byte record plus the lengths of its two derived keys, which are prefixes of `call`:
+// callText (up to the first blank) and dupeCall (callText without a portable suffix: a "/" at
+// character 5 or later cuts the rest). storeNode keeps them matching the record.
+//
+// Files: log name + ".bin" (records, no header), + ".mem" (256-byte memo records: a length byte and up
+// to 255 bytes), + ".bak" (the previous generation of the log file). Every append is written at the end
+// of the last whole record and fdatasync'ed before it returns; every full rewrite goes to a temporary
+// file that is synced, the current log becomes the backup generation (hard link, else a synced copy),
+// the temporary file is renamed over the log and the folder is synced, so a complete log file exists
+// at every moment. The log file is held under an exclusive advisory lock for the whole run: one logger
+// per log. Failures other than the ones the operator is told about throw RuntimeError.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "core/qso_record.h"
+
+namespace tarn {
+
+inline constexpr std::size_t kMemoRecordSize = 256;
+
+struct LogNode {
+  QsoRecord qso;
+  std::uint8_t callLength = 0;   // callText = call[0, callLength)
+  std::uint8_t dupeLength = 0;   // dupeCall = call[0, dupeLength)
+};
+
+std::string_view callText(const LogNode& n);
+std::string_view dupeCall(const LogNode& n);
+// The duplicate key of a call text: a "/" at 1-based position 5 or later cuts from there.
+std::string_view dupeCallOf(std::string_view callText);
+
+struct LogStore {
+  std::deque<LogNode> nodes;     // file order; stable references on append
+  std::string logName;           // upper-cased
+  std::string logPath;           // log name + ".bin", or the name itself when it holds a "."
+  std::string memoPath;          // log name + ".mem"
+  std::string backupPath;        // log name + ".bak"
+  std::string folder = ".";      // where the files live (tests use a scratch folder)
+  int fd = -1;                   // the open, locked log file
+  bool existed = false;          // openLog found the file
+  std::uint64_t ignoredBytes = 0;  // bytes after the last whole record, moved aside at load
+  std::string ignoredCopy;       // where those bytes were kept
+  int memoCount = 0;             // records in the memo file
+};
+
+// Serial numbers to send next: one counter for "ALL", one per band for "BAND".
+struct SerialCounters {
+  int all = 1;
+  std::array<int, kBandTableSize> band{};
+};
+void resetSerialCounters(SerialCounters& c, int start);
+// After a record is loaded: its band's counter (or the single one) becomes serial + 1.
+void followRecord(SerialCounters& c, int serialMode, const QsoRecord& q);
+
+// File names of a log name (upper-cased here) inside `folder`.
+void nameLog(LogStore& log, std::string_view logName, std::string folder = ".");
+
+// Opens (or creates) and locks the log file. Returns false when another logger holds the lock.
+bool openLog(LogStore& log);
+// Reads every whole record into nodes (the trailing partial record, if any, is moved aside first).
+// serialMode 0 off, 1 ALL, 2 BAND.
+void loadLog(LogStore& log, SerialCounters& counters, int serialMode);
+// Opens or creates the memo file and sets memoCount.
+void openMemoFile(LogStore& log);
+// Writes the record at the end of the last whole record, fdatasync, then adds the node.
+void appendQso(LogStore& log, const QsoRecord& q);
+// Full rewrite from memory with the backup generation.
+void rewriteLog(LogStore& log);
+// Every memoNo to 0 (memory and disk, atomic rewrite), the memo file emptied.
+void resetMemos(LogStore& log);
+// Copies a record into a node and recomputes callText and dupeCall.
+void storeNode(LogNode& n, const QsoRecord& q);
+// Closes the log file (and its lock).
+void closeLog(LogStore& log);
+
+enum class BackupResult { kDone, kNoFolder, kWriteProtected, kDiskError };
+// Writes bakFolder + log name + ".bin" and ".mem" atomically; nothing when bakFolder is empty.
+BackupResult copyToBackupDirectory(const LogStore& log, const std::string& bakFolder);
+
+// Memo file access (one operation each): the text of memo n (1-based), and append a memo -> its number.
+std::string readMemo(const LogStore& log, int memoNo);
+int appendMemo(LogStore& log, std::string_view text);
+
+}  // namespace tarn

@@ -1,0 +1,92 @@
+// The one struct that owns the logger's state: every module's state and the devices it talks to.
+//
+// app/main.cpp builds one Tarn with the real devices; tests build one with fakes (or build only the
+// pieces they need). Nothing else holds mutable state. Members are grouped by the module that owns
+// them; each module adds its own members in its own group, below the marked line, additively.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "config/settings.h"
+#include "core/entry_line.h"
+#include "core/log_store.h"
+#include "core/qso_record.h"
+#include "screen/keyboard.h"
+#include "screen/menu.h"
+#include "screen/text_screen.h"
+#include "screen/windows.h"
+
+namespace tarn {
+
+class Clock;
+
+// What the command line set (second pass; -G is the first).
+struct CommandLineState {
+  std::string configFile = "tarn.cfg";  // -G
+  std::string logName;                  // the last argument that is not a switch, upper-cased
+  bool noDupeBeep = false;              // -B- / -B0
+  bool terminalClock = false;           // -CL
+  bool copyKeyRestored = false;         // -CP
+  int frameColour = -1;                 // -C0..-C8; -1 when not given
+  bool jModeAtStart = false;            // -J
+  int cqRepeatTenths = -1;              // -L + two digits; -1 when not given
+  bool dupesByMode = false;             // -M
+  bool freeExchange = false;            // -N...
+  bool multiplierCheckOff = false;      // -NC
+  bool cutDisabled = false;             // -NP: cut enabled flag cleared, CUT 0
+  bool reverseHighlight = false;        // -R (anything but -RS)
+  int terminalBaud = -1;                // -RS: 300 .. 9600; -1 when not given
+  std::string subFile;                  // -SB
+  std::string spcFile;                  // -SC / -SP
+  std::string datFile;                  // -D
+  bool askTimeEachQso = false;          // -TI
+  int cutValue = -1;                    // -X digit; -1 when not given
+};
+
+// Process-wide logging state (the spine of the program).
+struct LoggingState {
+  QsoRecord currentQso;                       // the QSO on the entry line
+  std::array<char, kCallWidth> lastCall{};    // call of the last QSO logged since start
+  int qsoCounter = 0;                         // QSOs logged since start; drives SAVE
+  int entryRow = 21;                          // entry line inside the log window (screen row 23)
+  bool editMode = false;
+  bool done = false;
+  int contestVariant = 1;                     // 1 normal, 2 -FD, 3 -6D
+  std::array<bool, kBandTableSize> bandEnabled{};
+  bool manualTime = false;                    // -PC
+  int manualMonth = 1, manualDay = 1, manualTimeValue = 2100;
+  int currentBand = 0;                        // the band of the QSO being entered (serial line query)
+  std::array<std::uint8_t, kBandTableSize> bandPower{};  // power remembered per band ("p", POWER)
+  SerialCounters serials;
+  int exitCode = -1;                          // set when the program is to end
+  LoggingState() {
+    lastCall.fill(' ');
+    bandEnabled.fill(true);
+  }
+};
+
+struct Tarn {
+  // ---- devices (not owned; app/main or the test provides them) ----
+  TextScreen* screen = nullptr;
+  Keyboard* keyboard = nullptr;
+  Clock* clock = nullptr;
+
+  // ---- logging core ----
+  Settings settings;
+  CommandLineState commandLine;
+  LoggingState logging;
+  LogStore log;
+  EntryState entry;
+  EntryCommands entryCommands;   // the entry line's key table; modules add their rows
+  EntryHooks hooks;              // checks and bookkeeping other modules provide
+  WindowStack windows;
+  MenuSelections menus;
+  std::string bakEnvironment;    // the BAK environment variable as found at start
+
+  // ---- below this line: the other modules' state, one group each (rules, keyer, messages, ...) ----
+};
+
+}  // namespace tarn
