@@ -46,6 +46,13 @@ std::string exchangeDigits(std::string text, const CutNumbers& cut) {
   return text;
 }
 
+// The keyer learns where the call stands before the text is loaded: loading moves it back with a
+// speed prefix and forgets a call that the bank cut off.
+void startExpanded(KeyerState& k, const ExpandedMessage& e) {
+  k.callInsertPos = static_cast<std::int16_t>(e.callInsertPos);
+  startMessage(k, e.text);
+}
+
 }  // namespace
 
 MessageBank::MessageBank() {
@@ -149,6 +156,64 @@ std::string labelText(const MessageBank& bank, bool phoneWithVoice, int key) {
   label = cutTo(label, kVoiceLabelChars);
   label.resize(kVoiceLabelChars, ' ');
   return label;
+}
+
+bool sendMessage(KeyerState& k, const MessageBank& bank, int bankNo, int n, const QsoRecord& qso,
+                 const CutNumbers& cut, const MacroContext& ctx) {
+  const std::string& text = messageText(bank, bankNo, n);
+  if (text.empty()) return false;
+  ExpandedMessage e = expandMessage(text, qso, cut, ctx);
+  startExpanded(k, e);
+  return true;
+}
+
+CqLoopKind cqLoopKindFor(const QsoRecord& qso, bool voicePresent) {
+  if (qso.mode == kModeCw) return CqLoopKind::kCw;
+  return voicePresent ? CqLoopKind::kVoice : CqLoopKind::kTrigger;
+}
+
+bool startCqLoop(KeyerState& k, const MessageBank& bank, const QsoRecord& qso, const CutNumbers& cut,
+                 const MacroContext& ctx, bool voicePresent, bool abortOnType) {
+  switch (cqLoopKindFor(qso, voicePresent)) {
+    case CqLoopKind::kCw: {
+      const std::string& cq = messageText(bank, 1, 1);
+      if (cq.empty()) return false;
+      ExpandedMessage e = expandMessage(cq, qso, cut, ctx);
+      // The loop mark goes after the message even when the expansion filled the bank.
+      std::size_t room = kMaxMessageCharacters + (e.text.rfind(">", 0) == 0 ? 3 : 0) - 1;
+      if (e.text.size() > room) e.text.resize(room);
+      e.text += '@';
+      k.loopCount = 0;
+      k.cqLoopTicks = secondsToTicks(k, k.loopSeconds);
+      startExpanded(k, e);
+      break;
+    }
+    case CqLoopKind::kVoice:
+      k.cqLoopTicks = secondsToTicks(k, k.loopSeconds);
+      k.callInsertPos = 0;
+      startMessage(k, "<");
+      k.loopCount = 0;
+      break;
+    case CqLoopKind::kTrigger:
+      k.loopCount = 0;
+      k.voiceLoopTicks = secondsToTicks(k, k.voiceLoopSeconds);
+      k.callInsertPos = 0;
+      startMessage(k, "]|");
+      break;
+  }
+  k.abortOnType = abortOnType;
+  return true;
+}
+
+std::string cqVariationText(std::string_view cq, bool pttUsed) {
+  std::string text = cutTo(cq, kCqVariationCapacity);
+  if (pttUsed) text = "(" + text + ")";
+  return text + "@";
+}
+
+void loadCqVariations(KeyerState& k, const MessageBank& bank, bool pttUsed) {
+  loadBank(k, 1, cqVariationText(bank.cq2, pttUsed));
+  loadBank(k, 2, cqVariationText(bank.cq3, pttUsed));
 }
 
 }  // namespace tarn

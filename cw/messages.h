@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "cw/keyer.h"
+
 namespace tarn {
 
 struct QsoRecord;
@@ -93,6 +95,33 @@ void toggleBank(MessageBank& bank, bool phoneWithVoice);
 // The 7-character label of function key 1..8 on the label line: the start of that message of
 // currentBank, or with phoneWithVoice the voice label of voiceBank; blank padded.
 std::string labelText(const MessageBank& bank, bool phoneWithVoice, int key);
+
+// ---- Sending: every operation works on the keyer state as the keyer thread's lock holds it. ----
+
+// send message: message n of bank expanded for the QSO and started on the keyer (bank 0); the
+// keyer learns where the call sign stands so a call corrected on the entry line goes out corrected.
+// Nothing is sent for an empty message or numbers out of range (false).
+bool sendMessage(KeyerState& k, const MessageBank& bank, int bankNo, int n, const QsoRecord& qso,
+                 const CutNumbers& cut, const MacroContext& ctx);
+
+// Which of the three CQ loops runs.
+enum class CqLoopKind : std::uint8_t {
+  kCw,            // the CQ message of bank A + "@", random CQ/CQ2/CQ3 from the sixth transmission
+  kVoice,         // phone with the voice player: voice message 0, wait LOOP, repeat
+  kTrigger,       // phone without it: a 30 ms trigger pulse for an external voice keyer, wait VLOOP
+};
+// The loop the QSO's mode and the voice player choose.
+CqLoopKind cqLoopKindFor(const QsoRecord& qso, bool voicePresent);
+
+// start CQ loop ("z": abortOnType off; CTRL Z: on): loopCount 0, the pause of the loop computed
+// from LOOP or VLOOP, and the loop's text started. Returns false when the CW CQ message is empty.
+bool startCqLoop(KeyerState& k, const MessageBank& bank, const QsoRecord& qso, const CutNumbers& cut,
+                 const MacroContext& ctx, bool voicePresent, bool abortOnType);
+
+// The CQ2 and CQ3 texts as send-buffer banks 1 and 2 hold them: "CQ2@", or "(CQ2)@" with PTT control.
+std::string cqVariationText(std::string_view cq, bool pttUsed);
+// Loads send-buffer banks 1 and 2 with CQ2 and CQ3 (done once, after the configuration file).
+void loadCqVariations(KeyerState& k, const MessageBank& bank, bool pttUsed);
 
 }  // namespace tarn
 

@@ -1,0 +1,415 @@
+#include "cw/keyer.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/qso_record.h"
+
+namespace tarn {
+namespace {
+
+// A bank of nothing but codes that take no time must not hang a tick: after this many codes the
+// tick ends and the next one goes on from there.
+constexpr int kMaxCodesPerTick = 64;
+
+ElementCode* bankData(KeyerState& k, int bank) { return k.buffer.banks[bank].data(); }
+
+std::uint32_t nextRandom(KeyerState& k) {
+  std::uint32_t x = k.randomState ? k.randomState : 0x2545F491u;
+  x ^= x << 13;
+  x ^= x >> 17;
+  x ^= x << 5;
+  k.randomState = x;
+  return x;
+}
+
+void keyLine(KeyerState& k, bool on) {
+  if (on) {
+    k.portValue |= kKeyLine;
+    k.toneOn = k.sideTone;
+  } else {
+    k.portValue &= static_cast<std::uint8_t>(~kKeyLine);
+    k.toneOn = false;
+  }
+}
+
+void copySlot(KeyerState& k, int bank, int slot, unsigned char c) {
+  std::copy(k.table.entries[c].begin(), k.table.entries[c].end(),
+            bankData(k, bank) + (slot - 1) * kSlotSize + 1);
+}
+
+// The capture of a finished paddle character: bank 0 positions 1 .. n - 1, ended by 0xFF.
+void captureCharacter(KeyerState& k) {
+  const int n = std::min<int>(k.paddleWritePos, 16);
+  for (int i = 1; i < n; ++i) k.captureBuffer[i] = k.buffer.banks[0][i];
+  k.captureBuffer[std::max(n, 1)] = kEndOfMessage;
+}
+
+}  // namespace
+
+std::vector<CodeFileProblem> keyerInit(KeyerState& k, const std::string& codeFolder,
+                                       std::uint32_t seed) {
+  k.abortOnType = false;
+  if (seed == 0) {
+    seed = static_cast<std::uint32_t>(
+        std::chrono::steady_clock::now().time_since_epoch().count() | 1);
+  }
+  k.randomState = seed;
+  k.table = buildElementTable();
+  for (auto& bank : k.buffer.banks) bank.fill(kEndOfMessage);
+  k.captureBuffer.fill(kEndOfMessage);
+  k.waitTicks = 100;
+  return applyCodeFile(k.table, codeFolder);
+}
+
+void keyerStart(KeyerState& k) {
+  k.toneOn = false;
+  k.portValue = 0;
+  k.sendPos = 1;
+  k.sending = false;
+  k.callInsertPos = 0;
+  k.weight = 50;
+  k.loopSeconds = 2.0;
+  k.voiceLoopSeconds = 8.0;
+  k.sideTone = true;
+  k.tickMicros = 300;
+  setSpeed(k, 30);
+  setPttDelay(k, k.pttDelayMs);
+  setPttHold(k, k.pttHoldMs);
+  k.paddleWritePos = 1;
+  k.paddleReady = true;
+  k.paddleCapture = false;
+  k.captureBuffer[1] = kEndOfMessage;
+}
+
+void keyerStop(KeyerState& k) {
+  k.sending = false;
+  k.portValue = 0;
+  k.toneOn = false;
+}
+
+void setSpeed(KeyerState& k, int w) {
+  if (w <= 0 || w > 60) return;
+  const double t = 1200000.0 / (static_cast<double>(w) * k.tickMicros);
+  k.dotTicks = static_cast<std::uint16_t>(t * 2 * k.weight / 100);
+  k.spaceTicks = static_cast<std::uint16_t>(t * 2 * (1 - k.weight / 100.0));
+  k.dashTicks = static_cast<std::uint16_t>(3 * k.dotTicks);
+  k.letterSpaceTicks = static_cast<std::uint16_t>(3 * k.spaceTicks);
+  k.wpm = static_cast<std::uint8_t>(w);
+}
+
+void setWeight(KeyerState& k, int percent) {
+  if (percent >= 1 && percent <= 99) k.weight = static_cast<std::uint8_t>(percent);
+}
+
+bool speedUp(KeyerState& k) {
+  const auto before = k.wpm;
+  setSpeed(k, k.wpm + 1);
+  return k.wpm != before;
+}
+
+bool speedDown(KeyerState& k) {
+  const auto before = k.wpm;
+  setSpeed(k, k.wpm - 1);
+  return k.wpm != before;
+}
+
+void setPttDelay(KeyerState& k, int ms) {
+  ms = std::clamp(ms, 1, 65535);
+  k.pttDelayMs = static_cast<std::uint16_t>(ms);
+  k.pttDelayTicks = static_cast<std::int32_t>(ms * 1000LL / k.tickMicros);
+}
+
+void setPttHold(KeyerState& k, int ms) {
+  ms = std::clamp(ms, 1, 65535);
+  k.pttHoldMs = static_cast<std::uint16_t>(ms);
+  k.pttHoldTicks = static_cast<std::int32_t>(ms * 1000LL / k.tickMicros);
+}
+
+bool toggleSideTone(KeyerState& k) {
+  k.sideTone = !k.sideTone;
+  if (!k.sideTone) k.toneOn = false;
+  return k.sideTone;
+}
+
+void togglePtt(KeyerState& k) { k.portValue ^= kPttLine; }
+
+void setPttLine(KeyerState& k, bool on) { k.portValue = on ? kPttLine : 0; }
+
+void setTriggerLine(KeyerState& k, bool on) {
+  if (on) {
+    k.portValue |= kTriggerLine;
+  } else {
+    k.portValue &= static_cast<std::uint8_t>(~kTriggerLine);
+  }
+}
+
+std::int32_t secondsToTicks(const KeyerState& k, double seconds) {
+  const double ticks = seconds * 1000000.0 / k.tickMicros;
+  if (!(ticks > 0)) return 0;
+  return ticks >= 2.0e9 ? 2000000000 : static_cast<std::int32_t>(ticks);
+}
+
+LoadResult loadBank(KeyerState& k, int bank, std::string_view text) {
+  LoadResult result;
+  if (bank < 0 || bank >= kBankCount) return result;
+  if (!text.empty() && text[0] == '>') {
+    int speed = 0;
+    for (std::size_t i = 1; i < 3 && i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+      speed = speed * 10 + (text[i] - '0');
+    setSpeed(k, speed);
+    text.remove_prefix(std::min<std::size_t>(3, text.size()));
+    if (bank == 0 && k.callInsertPos != 0) k.callInsertPos = static_cast<std::int16_t>(
+        k.callInsertPos > 3 ? k.callInsertPos - 3 : 0);
+  }
+  if (text.size() > static_cast<std::size_t>(kMaxMessageCharacters)) {
+    result.droppedCharacters = static_cast<int>(text.size()) - kMaxMessageCharacters;
+    text = text.substr(0, kMaxMessageCharacters);
+  }
+  const int length = static_cast<int>(text.size());
+  for (int i = 0; i < length; ++i) copySlot(k, bank, i + 1, static_cast<unsigned char>(text[i]));
+  k.buffer.banks[bank][length * kSlotSize + 1] = kEndOfMessage;
+  // A call sign that does not lie whole inside the loaded text cannot be corrected in place.
+  if (bank == 0 && k.callInsertPos != 0 && k.callInsertPos + 9 > length) k.callInsertPos = 0;
+  return result;
+}
+
+LoadResult startMessage(KeyerState& k, std::string_view text) {
+  LoadResult r = loadBank(k, 0, text);
+  k.activeBank = 0;
+  k.sendPos = 1;
+  k.sending = true;
+  k.waitTicks = 1;
+  return r;
+}
+
+void stopSending(KeyerState& k) {
+  k.sending = false;
+  k.portValue = 0;
+  k.toneOn = false;
+  k.callInsertPos = 0;
+  k.activeBank = 0;
+  k.sendPos = 1;
+  k.paddleWritePos = 1;
+  k.paddleReady = true;
+  k.waitTicks = 1;
+}
+
+void updateCallInMessage(KeyerState& k, std::string_view callText) {
+  if (k.callInsertPos <= 0) return;
+  for (int i = 0; i < 10; ++i) {
+    const int slot = k.callInsertPos + i;
+    if (slot > kMaxMessageCharacters) break;
+    char c = i < static_cast<int>(callText.size()) ? callText[i] : ' ';
+    if (c == ' ') c = '%';
+    copySlot(k, 0, slot, static_cast<unsigned char>(c));
+  }
+}
+
+void updateCallInMessage(KeyerState& k, const QsoRecord& qso) {
+  updateCallInMessage(k, std::string_view(qso.call.data(), qso.call.size()));
+}
+
+void tick(KeyerState& k) {
+  ++k.tickCount;
+  if (k.waitTicks > 0 && --k.waitTicks > 0) return;
+  for (int guard = 0; guard < kMaxCodesPerTick && k.sending; ++guard) {
+    auto& bank = k.buffer.banks[k.activeBank];
+    const ElementCode code = bank[k.sendPos];
+    std::int32_t wait = 0;
+    bool stay = false;
+    switch (code) {
+      case kElementSpace:
+        keyLine(k, false);
+        wait = k.spaceTicks;
+        k.paddleReady = false;
+        break;
+      case kDot:
+        keyLine(k, true);
+        wait = k.dotTicks;
+        break;
+      case kLetterSpace:
+        keyLine(k, false);
+        wait = k.letterSpaceTicks;
+        break;
+      case kDash:
+        keyLine(k, true);
+        wait = k.dashTicks;
+        break;
+      case kTriggerOn:
+        k.toneOn = k.sideTone;
+        k.portValue |= kTriggerLine;
+        wait = 100;
+        break;
+      case kTriggerOff:
+        k.portValue &= static_cast<std::uint8_t>(~kTriggerLine);
+        k.toneOn = false;
+        wait = k.spaceTicks;
+        break;
+      case kEndOfCharacter:
+        k.sendPos = static_cast<std::uint16_t>((k.sendPos / kSlotSize + 1) * kSlotSize);
+        break;
+      case kPttOn:
+        k.portValue |= kPttLine;
+        break;
+      case kPttOff:
+        k.portValue &= static_cast<std::uint8_t>(~kPttLine);
+        break;
+      case kPttDelay:
+        wait = k.pttDelayTicks;
+        break;
+      case kPttHold:
+        stay = true;
+        if (k.pttHoldCount > 0) {
+          --k.pttHoldCount;
+        } else {
+          k.portValue &= static_cast<std::uint8_t>(~kPttLine);
+          k.paddleWritePos = 1;
+          k.paddleReady = true;
+          k.sending = false;
+          k.sendPos = 1;
+        }
+        break;
+      case kPaddleEnd:
+        k.paddleReady = true;
+        stay = true;
+        if (k.charGapTicks > 0) {
+          --k.charGapTicks;
+        } else {
+          captureCharacter(k);
+          if (k.pttUsed) {
+            k.pttHoldCount = k.pttHoldTicks;
+            bank[k.sendPos] = kPttHold;
+          } else {
+            k.sendPos = 1;
+            k.paddleWritePos = 1;
+            k.sending = false;
+          }
+        }
+        break;
+      case kVoiceStart:
+        ++k.voiceStarts;
+        wait = 100;
+        break;
+      case kVoiceSettle:
+        wait = 20;
+        break;
+      case kVoiceWait:
+        stay = k.voicePlaying;
+        break;
+      case kHold:
+        stay = true;
+        break;
+      case kLoopCount:
+        ++k.loopCount;
+        if (k.loopCount >= k.cqMax) k.sending = false;
+        k.sendPos = 0;
+        break;
+      case kLoopCountVaried:
+        ++k.loopCount;
+        if (k.loopCount >= k.cqMax) {
+          k.sending = false;
+          k.activeBank = 0;
+          k.paddleWritePos = 1;
+          k.paddleReady = true;
+        } else if (k.loopCount > 4) {
+          k.activeBank = static_cast<std::uint8_t>(nextRandom(k) % 3);
+        }
+        k.sendPos = 0;
+        break;
+      case kVoiceLoopWait:
+        wait = k.voiceLoopTicks;
+        break;
+      case kCqLoopWait:
+        wait = k.cqLoopTicks;
+        break;
+      case kSkipToAfterCall:
+        // Without a call sign in the message, the skip only ends the character.
+        if (k.callInsertPos > 0) {
+          k.sendPos = static_cast<std::uint16_t>(
+              std::min(k.callInsertPos + 9, kBankCharacters - 1) * kSlotSize);
+        } else {
+          k.sendPos = static_cast<std::uint16_t>((k.sendPos / kSlotSize + 1) * kSlotSize);
+        }
+        break;
+      case kEndOfMessage:
+        k.sending = false;
+        k.sendPos = 0;
+        k.paddleWritePos = 1;
+        k.paddleReady = true;
+        keyLine(k, false);
+        break;
+      default:
+        break;
+    }
+    if (stay) return;
+    ++k.sendPos;
+    if (k.sendPos > kBankPositions) k.sendPos = 1;
+    if (k.callInsertPos != 0 && k.sendPos >= (k.callInsertPos + 10) * kSlotSize)
+      k.callInsertPos = 0;
+    if (wait > 0) {
+      k.waitTicks = wait;
+      return;
+    }
+  }
+}
+
+std::int64_t ticksUntilChange(const KeyerState& k) {
+  if (!k.sending) return kNoTickDue;
+  if (k.waitTicks > 0) return k.waitTicks;
+  switch (k.buffer.banks[k.activeBank][k.sendPos]) {
+    case kPttHold:
+      return std::int64_t{k.pttHoldCount} + 1;
+    case kPaddleEnd:
+      return k.paddleReady ? std::int64_t{k.charGapTicks} + 1 : 1;
+    case kVoiceWait:
+      return k.voicePlaying ? kPollTicks : 1;
+    case kHold:
+      return kPollTicks;
+    default:
+      return 1;
+  }
+}
+
+namespace {
+
+// m ticks during which, as ticksUntilChange() said, nothing but counters move.
+void quietTicks(KeyerState& k, std::int64_t m) {
+  if (m <= 0) return;
+  k.tickCount += static_cast<std::uint64_t>(m);
+  if (k.waitTicks > 0) {
+    const std::int64_t used = std::min<std::int64_t>(m, k.waitTicks);
+    k.waitTicks -= static_cast<std::int32_t>(used);
+    m -= used;
+    if (m <= 0 || !k.sending) return;
+  }
+  if (!k.sending) return;
+  switch (k.buffer.banks[k.activeBank][k.sendPos]) {
+    case kPttHold:
+      k.pttHoldCount -= static_cast<std::int32_t>(std::min<std::int64_t>(m, k.pttHoldCount));
+      break;
+    case kPaddleEnd:
+      k.charGapTicks = static_cast<std::int16_t>(
+          k.charGapTicks - std::min<std::int64_t>(m, k.charGapTicks));
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void advanceTicks(KeyerState& k, std::int64_t n) {
+  while (n > 0) {
+    const std::int64_t due = ticksUntilChange(k);
+    if (due > n) {
+      quietTicks(k, n);
+      return;
+    }
+    quietTicks(k, due - 1);
+    tick(k);
+    n -= due;
+  }
+}
+
+}  // namespace tarn

@@ -1,0 +1,164 @@
+// The Morse keyer: a pure state machine advanced one 300 us tick at a time.
+//
+// Everything the station sends (stored messages, the CQ loop, keyboard sending, the paddle, trigger
+// pulses for an external voice keyer) is a stream of element codes in the SendBuffer; tick() plays
+// that stream. The state machine touches no device: it sets `portValue` (bit 0 key, bit 3 PTT,
+// bit 7 trigger) and `toneOn`, and counts `voiceStarts`; the real-time driver (device/ticker.h)
+// writes those to the key port, the side tone and the voice player after each tick, and feeds
+// `voicePlaying` back. Tests drive tick() in virtual time.
+//
+//            start message / paddle element
+//   idle ------------------------------------> sending --- end of message ---> idle
+//    ^                                           |  |
+//    |      stop sending (ESC) / break-in        |  +-- loop count (CQMAX reached) --> idle
+//    +-------------------------------------------+  +-- paddle end: gap, capture --> idle
+//                                                   +-- PTT hold counted down --> PTT off, idle
+//
+// Timing: a code that waits n ticks occupies exactly n ticks (the tick that ends a wait plays the
+// next code), and codes that take no time (jumps, PTT on/off, codes that do nothing) are played in
+// the same tick as the code that follows them. So "A" at 35 WPM keys 114 ticks on, 114 off, 342 on,
+// 342 off.
+//
+// Positions are 1-based: bank positions 1..2560, character i of a loaded text in positions
+// (i - 1) * 16 + 1 .. i * 16. Index 0 of every bank is unused.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cw/element_table.h"
+
+namespace tarn {
+
+struct QsoRecord;
+
+inline constexpr int kBankCount = 3;
+inline constexpr int kBankPositions = 2560;
+inline constexpr int kBankCharacters = kBankPositions / kSlotSize;  // 160 slots
+// A loaded text keeps room for its end code inside the bank: at most 159 characters.
+inline constexpr int kMaxMessageCharacters = kBankCharacters - 1;
+
+inline constexpr std::uint8_t kKeyLine = 0x01;
+inline constexpr std::uint8_t kPttLine = 0x08;
+inline constexpr std::uint8_t kTriggerLine = 0x80;
+
+struct SendBuffer {
+  std::array<std::array<ElementCode, kBankPositions + 1>, kBankCount> banks{};
+};
+
+struct KeyerState {
+  ElementTable table{};
+  SendBuffer buffer{};
+
+  bool sending = false;
+  std::uint8_t activeBank = 0;
+  std::uint16_t sendPos = 1;
+  std::int32_t waitTicks = 100;
+  std::uint16_t paddleWritePos = 1;
+  bool paddleReady = true;
+  std::int16_t charGapTicks = 0;
+  std::int32_t pttHoldCount = 0;
+  bool pttUsed = false;
+  std::uint16_t pttDelayMs = 200;
+  std::uint16_t pttHoldMs = 200;
+  std::int32_t pttDelayTicks = 666;
+  std::int32_t pttHoldTicks = 666;
+  std::uint8_t wpm = 30;
+  std::uint8_t weight = 50;
+  std::uint16_t tickMicros = 300;
+  std::uint16_t dotTicks = 133;
+  std::uint16_t dashTicks = 399;
+  std::uint16_t spaceTicks = 133;
+  std::uint16_t letterSpaceTicks = 399;
+  bool sideTone = true;
+  std::uint8_t dotCode = kDot;
+  std::uint8_t dashCode = kDash;
+  std::uint8_t loopCount = 0;
+  std::uint8_t cqMax = 15;
+  double loopSeconds = 2.0;        // LOOP
+  double voiceLoopSeconds = 8.0;   // VLOOP
+  std::int32_t cqLoopTicks = 6666;
+  std::int32_t voiceLoopTicks = 26666;
+  std::int16_t callInsertPos = 0;  // slot (1-based) of the call sign in bank 0; 0 = none
+  bool abortOnType = false;
+  bool paddleCapture = false;
+  std::array<std::uint8_t, 17> captureBuffer{};  // index 1..16; [1] == 0xFF means empty
+
+  // Outputs of the state machine, applied to the devices by the driver.
+  std::uint8_t portValue = 0;     // key port: bit 0 key, bit 3 PTT, bit 7 trigger
+  bool toneOn = false;            // side tone sounding
+  std::uint32_t voiceStarts = 0;  // incremented by the voice start code: play voice message 0
+  // Input: the voice player reports a message playing (set by the driver before each tick).
+  bool voicePlaying = false;
+
+  std::uint64_t tickCount = 0;    // ticks played since keyer start
+  std::uint32_t randomState = 0x2545F491u;
+};
+
+// What loading a text did: characters left out because the bank was full.
+struct LoadResult {
+  int droppedCharacters = 0;
+};
+
+// keyer init: the element table (built-in, then "tarn.cod" of `codeFolder`), abort on type off,
+// random generator seeded, waitTicks 100. Returns the problems found in "tarn.cod".
+std::vector<CodeFileProblem> keyerInit(KeyerState& k, const std::string& codeFolder = ".",
+                                       std::uint32_t seed = 0);
+// keyer start: defaults (weight 50, LOOP 2.0 s, VLOOP 8.0 s, side tone on, 30 WPM), lines off,
+// idle, paddle positions reset, capture empty.
+void keyerStart(KeyerState& k);
+// keyer stop: sending off, every line off, tone off.
+void keyerStop(KeyerState& k);
+
+// set speed: ignored when w is 0 or above 60. Recomputes the element timing.
+void setSpeed(KeyerState& k, int w);
+// Weight in percent (1..99, WEIGHT); takes effect with the next set speed.
+void setWeight(KeyerState& k, int percent);
+// speed up / speed down: false when the speed stays (60 and 1). The caller redraws the status line.
+bool speedUp(KeyerState& k);
+bool speedDown(KeyerState& k);
+// set PTT delay / hold: 0 counts as 1 ms; ticks = trunc(ms * 1000 / tickMicros).
+void setPttDelay(KeyerState& k, int ms);
+void setPttHold(KeyerState& k, int ms);
+// Returns the new side-tone flag; the caller shows "ST" or two blanks.
+bool toggleSideTone(KeyerState& k);
+// Inverts the PTT line (bit 3), leaving the other lines as they are.
+void togglePtt(KeyerState& k);
+// Writes the whole key port: PTT only when on, all lines off when off.
+void setPttLine(KeyerState& k, bool on);
+// The trigger line for the 30 ms pulse of an external voice keyer (device/ticker.h triggerPulse
+// writes 0x80, waits 30 ms, writes 0).
+void setTriggerLine(KeyerState& k, bool on);
+// Seconds to ticks, as the CQ loops compute LOOP and VLOOP.
+std::int32_t secondsToTicks(const KeyerState& k, double seconds);
+
+// load bank: a leading ">NN" sets the speed (0 or above 60 leaves it) and is removed, moving a
+// callInsertPos of bank 0 back by 3; each character's slot is copied in and the end code follows.
+// A text of more than 159 characters is cut (the end code must stay inside the bank).
+LoadResult loadBank(KeyerState& k, int bank, std::string_view text);
+// start message: load bank 0, play it from position 1 at the next tick.
+LoadResult startMessage(KeyerState& k, std::string_view text);
+// stop sending: every line off, tone off, positions reset.
+void stopSending(KeyerState& k);
+// update call in message: rewrites the 10 call-sign slots at callInsertPos with `callText`
+// (padded or cut to 10 characters, blanks sent as "%"). Nothing when callInsertPos is 0.
+void updateCallInMessage(KeyerState& k, std::string_view callText);
+void updateCallInMessage(KeyerState& k, const QsoRecord& qso);
+inline bool isSending(const KeyerState& k) { return k.sending; }
+
+// One 300 us tick of the keyer.
+void tick(KeyerState& k);
+
+// The number of ticks from now until the next tick that can change anything (at least 1), or
+// kNoTickDue while nothing plays. Codes that stay and poll the outside (hold, voice wait) report
+// kPollTicks so the driver looks again soon.
+inline constexpr std::int64_t kNoTickDue = INT64_MAX;
+inline constexpr std::int64_t kPollTicks = 55;  // about 16.5 ms
+std::int64_t ticksUntilChange(const KeyerState& k);
+// Plays n ticks: the same as n calls of tick(), without looping over the quiet ones.
+void advanceTicks(KeyerState& k, std::int64_t n);
+
+}  // namespace tarn

@@ -1,0 +1,121 @@
+#include "cw/paddle.h"
+
+#include <string>
+#include <string_view>
+
+namespace tarn {
+namespace {
+
+// Each entry: the character, "$", the sign ("o" dot, "-" dash), "$".
+constexpr std::string_view kMainSigns =
+    "A$o-$B$-ooo$C$-o-o$D$-oo$E$o$F$oo-o$G$--o$H$oooo$I$oo$J$o---$K$-o-$L$o-oo$M$--$"
+    "N$-o$O$---$P$o--o$Q$--o-$R$o-o$S$ooo$T$-$U$oo-$V$ooo-$W$o--$X$-oo-$Y$-o--$Z$--oo$"
+    "1$o----$2$oo---$3$ooo--$4$oooo-$5$ooooo$6$-oooo$7$--ooo$8$---oo$9$----o$0$-----$"
+    "/$-oo-o$";
+// Six or more dots: the error sign, delivered as Backspace; ...-. as Ctrl W.
+constexpr std::string_view kOtherSigns =
+    "\x08$oooooooo$\x08$ooooooo$\x08$oooooo$\x17$ooo-o$";
+
+bool findIn(std::string_view table, std::string_view pattern, char& result) {
+  const auto at = table.find(pattern);
+  if (at == std::string_view::npos || at == 0) return false;
+  result = table[at - 1];
+  return true;
+}
+
+}  // namespace
+
+void appendPaddleElement(KeyerState& k, ElementCode element) {
+  auto& bank = k.buffer.banks[0];
+  if (k.pttUsed && k.paddleWritePos == 1) {
+    k.portValue = kPttLine;
+    bank[1] = kPttDelay;
+    k.paddleWritePos = 2;
+  }
+  if (k.paddleWritePos + 2 > kBankPositions) k.paddleWritePos = 1;
+  bank[k.paddleWritePos] = element;
+  bank[k.paddleWritePos + 1] = kElementSpace;
+  bank[k.paddleWritePos + 2] = kPaddleEnd;
+  k.paddleWritePos = static_cast<std::uint16_t>(k.paddleWritePos + 2);
+  k.charGapTicks = static_cast<std::int16_t>((3 * k.dotTicks) / 2);
+  k.sending = true;
+  k.abortOnType = false;
+  k.paddleReady = false;
+}
+
+void pollPaddle(KeyerState& k, PaddleContacts contacts) {
+  if (contacts == PaddleContacts::none) return;
+  const auto& bank = k.buffer.banks[0];
+  const bool squeeze = contacts == PaddleContacts::both;
+  const bool left = contacts == PaddleContacts::left;
+  const bool right = contacts == PaddleContacts::right;
+  const auto d = static_cast<std::uint16_t>(k.paddleWritePos - k.sendPos);
+  const bool onPaddleStream = k.activeBank == 0;
+  if (d == 0 && onPaddleStream) {
+    if (squeeze) {
+      // The opposite of the last element written; from a fresh start, a dot.
+      const ElementCode last = k.paddleWritePos >= 3 ? bank[k.paddleWritePos - 2] : kEndOfMessage;
+      appendPaddleElement(k, last == kDot ? kDash : last == kDash ? kDot : k.dotCode);
+    } else if (left && k.paddleReady) {
+      appendPaddleElement(k, k.dotCode);
+    } else if (right && k.paddleReady) {
+      appendPaddleElement(k, k.dashCode);
+    }
+    return;
+  }
+  if (d == 1 && onPaddleStream) {
+    const ElementCode e = bank[k.sendPos - 1];
+    if (squeeze) {
+      if (e == kDot) appendPaddleElement(k, kDash);
+      else if (e == kDash) appendPaddleElement(k, kDot);
+    } else if (left) {
+      if (e == k.dashCode) appendPaddleElement(k, k.dotCode);
+    } else if (right) {
+      if (e == k.dotCode) appendPaddleElement(k, k.dashCode);
+    }
+    return;
+  }
+  if ((left || right) && (d > 5 || !onPaddleStream)) {
+    // Break-in: whatever plays is abandoned, and so is its call sign.
+    k.activeBank = 0;
+    k.sendPos = 1;
+    k.paddleWritePos = 1;
+    k.waitTicks = 1;
+    k.paddleReady = true;
+    k.callInsertPos = 0;
+    appendPaddleElement(k, kElementSpace);
+  }
+}
+
+void swapPaddle(KeyerState& k) { std::swap(k.dotCode, k.dashCode); }
+
+bool togglePaddleCapture(KeyerState& k) {
+  k.paddleCapture = !k.paddleCapture;
+  k.captureBuffer[1] = kEndOfMessage;
+  return k.paddleCapture;
+}
+
+char decodeCapture(const KeyerState& k) {
+  int first = 1;
+  while (first <= 16 && k.captureBuffer[first] == kPttDelay) ++first;
+  if (first <= 16 && k.captureBuffer[first] == kElementSpace) return '&';
+  std::string pattern = "$";
+  for (int i = 1; i <= 16 && k.captureBuffer[i] != kEndOfMessage; ++i) {
+    if (k.captureBuffer[i] == kDot) pattern += 'o';
+    else if (k.captureBuffer[i] == kDash) pattern += '-';
+  }
+  pattern += '$';
+  if (pattern.size() > 7) pattern.resize(7);
+  char result = '?';
+  if (findIn(kMainSigns, pattern, result) || findIn(kOtherSigns, pattern, result)) return result;
+  return '?';
+}
+
+std::optional<char> takeCapturedKey(KeyerState& k) {
+  if (!k.paddleCapture || !captureAvailable(k)) return std::nullopt;
+  const char c = decodeCapture(k);
+  k.captureBuffer[1] = kEndOfMessage;
+  return c;
+}
+
+}  // namespace tarn

@@ -1,0 +1,49 @@
+// The paddle contacts. Chosen by the PADDLE setting:
+//   none              no paddle
+//   serial:/dev/ttyX  CTS = left contact (dot), DSR = right contact (dash), read with TIOCMGET
+// The poll runs about 60 times a second on the keyer thread.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace tarn {
+
+// Which contacts are closed, as the keyer's poll counts them.
+enum class PaddleContacts : int { none = 0, right = 1, left = 2, both = 3 };
+
+struct PaddleRead {
+  PaddleContacts contacts = PaddleContacts::none;
+  int error = 0;  // errno of a failed read (contacts then none)
+};
+
+class PaddleInput {
+ public:
+  virtual ~PaddleInput() = default;
+  virtual PaddleRead read() = 0;
+  // false for the none paddle: the driver then does not poll at all.
+  virtual bool present() const { return true; }
+  virtual std::string describe() const = 0;
+};
+
+struct PaddleOpen {
+  std::unique_ptr<PaddleInput> paddle;
+  std::string error;  // empty on success
+};
+
+// Opens what a PADDLE value names (empty or "none" = no paddle).
+PaddleOpen openPaddle(const std::string& setting);
+std::unique_ptr<PaddleInput> makeNullPaddle();
+PaddleOpen openSerialPaddle(const std::string& device);
+
+// The fake: contacts set by the test, from any thread.
+class FakePaddle : public PaddleInput {
+ public:
+  PaddleRead read() override { return {contacts.load(), error.load()}; }
+  std::string describe() const override { return "fake"; }
+  std::atomic<PaddleContacts> contacts{PaddleContacts::none};
+  std::atomic<int> error{0};
+};
+
+}  // namespace tarn

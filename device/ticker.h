@@ -1,0 +1,100 @@
+// The keyer thread: plays the keyer state machine (cw/keyer.h) on time.
+//
+// It does not wake every 300 us. It asks the keyer how many ticks remain until something can
+// change (the end of waitTicks, the next paddle poll at about 60 Hz), sleeps until that tick of
+// the grid with an absolute deadline (clock_nanosleep, TIMER_ABSTIME), advances the keyer by the
+// ticks it slept and applies what changed to the key port, the side tone and the voice player.
+// While nothing plays (and no paddle is connected) it blocks until the main thread starts
+// something. Deadlines are always origin + n * 300 us, never now + duration, so errors never add up.
+//
+// One mutex guards the keyer state: every operation of the main thread goes through withKeyer().
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "cw/keyer.h"
+
+namespace tarn {
+
+class Audio;
+class KeyPort;
+class PaddleInput;
+
+struct TickerDevices {
+  KeyPort* keyPort = nullptr;    // required
+  PaddleInput* paddle = nullptr; // optional
+  Audio* audio = nullptr;        // optional: the side tone
+  // Voice message 0 for the voice CQ loop, and whether a voice message is playing (optional).
+  std::function<void()> playVoiceCq;
+  std::function<bool()> voicePlaying;
+};
+
+struct TickerOptions {
+  bool realTime = true;        // ask for SCHED_FIFO
+  int realTimePriority = 80;
+};
+
+class Ticker {
+ public:
+  Ticker(KeyerState& keyer, TickerDevices devices, TickerOptions options = {});
+  ~Ticker();  // stops the thread; every line off
+  Ticker(const Ticker&) = delete;
+  Ticker& operator=(const Ticker&) = delete;
+
+  // Starts the thread; the tick grid's origin is now. Returns false when the thread could not start.
+  bool start();
+  // Stops the thread, then writes every line off.
+  void stop();
+
+  // Runs `fn` on the keyer state with the keyer thread held off, then applies the lines and the
+  // tone the state now asks for and wakes the keyer thread. Returns the key port's errno (0 = ok).
+  int withKeyer(const std::function<void(KeyerState&)>& fn);
+
+  // The trigger line on for 30 ms (the "x" key: starts an external voice keyer once).
+  int triggerPulse();
+
+  // A key port write failed: the keyer stopped sending and this holds the errno until taken.
+  // The main thread calls it (after each key) to tell the operator.
+  int takeDeviceError();
+
+  // Whether the thread got SCHED_FIFO, and the one-line notice when it did not.
+  bool realTime() const { return realTime_; }
+  std::string realTimeNotice() const;
+
+  // CLOCK_MONOTONIC ns of tick 0 (also the record port's time zero).
+  std::int64_t originNs() const { return originNs_; }
+  // Wake-ups of the keyer thread so far (for the benchmark).
+  std::uint64_t wakeups() const;
+  // CPU time of the keyer thread in ns (CLOCK_THREAD_CPUTIME_ID of the thread).
+  std::int64_t threadCpuNs() const;
+
+ private:
+  void run();
+  int applyOutputsLocked();
+
+  KeyerState& k_;
+  TickerDevices dev_;
+  TickerOptions opt_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::thread thread_;
+  bool running_ = false;
+  bool stopRequested_ = false;
+  bool changed_ = false;
+  bool realTime_ = false;
+  std::string realTimeError_;
+  std::int64_t originNs_ = 0;
+  std::uint64_t wakeups_ = 0;
+  std::uint8_t lastPort_ = 0xFF;  // forces the first write
+  bool lastTone_ = false;
+  std::uint32_t lastVoiceStarts_ = 0;
+  int deviceError_ = 0;
+  pthread_t nativeHandle_{};
+};
+
+}  // namespace tarn
