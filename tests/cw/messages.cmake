@@ -1,1 +1,2 @@
 tarn_add_test(test_messages SOURCES messages_test.cpp LIBS tarn_messages)
+tarn_add_test(test_message_sending SOURCES message_sending_test.cpp LIBS tarn_messages)
