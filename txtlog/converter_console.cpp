@@ -1,0 +1,240 @@
+#include "txtlog/converter_console.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "txtlog/file_error.h"
+#include "screen/sjis.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr int kEscapeWaitMs = 30;  // a lone ESC: no further byte within this time
+
+// Raw keys for the length of one field or one key; the terminal's mode is put back on every way out.
+struct RawMode {
+  int fd;
+  termios saved{};
+  bool active = false;
+  explicit RawMode(int f) : fd(f) {
+    if (tcgetattr(fd, &saved) != 0) return;
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    active = tcsetattr(fd, TCSAFLUSH, &raw) == 0;
+  }
+  ~RawMode() {
+    if (active) tcsetattr(fd, TCSAFLUSH, &saved);
+  }
+  RawMode(const RawMode&) = delete;
+  RawMode& operator=(const RawMode&) = delete;
+};
+
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throwFileError("write console");
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// One byte, or -1 at the end of input; with waitMs >= 0 also -1 when nothing came in time.
+int readByte(ConverterConsole& c, int waitMs) {
+  if (!c.inBuffer.empty()) {
+    unsigned char b = static_cast<unsigned char>(c.inBuffer.front());
+    c.inBuffer.erase(0, 1);
+    return b;
+  }
+  if (c.inEof) return -1;
+  if (waitMs >= 0) {
+    pollfd p{c.inFd, POLLIN, 0};
+    int r;
+    do r = ::poll(&p, 1, waitMs); while (r < 0 && errno == EINTR);
+    if (r <= 0) return -1;
+  }
+  char buf[256];
+  ssize_t n;
+  do n = ::read(c.inFd, buf, sizeof buf); while (n < 0 && errno == EINTR);
+  if (n < 0) throwFileError("read console");
+  if (n == 0) {
+    c.inEof = true;
+    return -1;
+  }
+  c.inBuffer.assign(buf + 1, static_cast<std::size_t>(n - 1));
+  return static_cast<unsigned char>(buf[0]);
+}
+
+// One key of the terminal: printable characters, BS, DEL, the cursor keys, RETURN and ESC
+// (CTRL C counts as ESC; other sequences are read whole and ignored).
+FieldKey readTerminalKey(ConverterConsole& c) {
+  int b = readByte(c, -1);
+  if (b < 0) return {FieldKeyKind::kEscape, 0};
+  if (b == '\r' || b == '\n') return {FieldKeyKind::kReturn, 0};
+  if (b == 0x7F || b == 0x08) return {FieldKeyKind::kBackspace, 0};
+  if (b == 0x03) return {FieldKeyKind::kEscape, 0};
+  if (b != 0x1B) return b >= 0x20 && b < 0x7F ? FieldKey{FieldKeyKind::kChar, static_cast<char>(b)} : FieldKey{};
+  int next = readByte(c, kEscapeWaitMs);
+  if (next < 0) return {FieldKeyKind::kEscape, 0};
+  if (next != '[' && next != 'O') return {};
+  std::string params;
+  int final = -1;
+  while ((final = readByte(c, kEscapeWaitMs)) >= 0 && !(final >= 0x40 && final <= 0x7E)) {
+    params += static_cast<char>(final);
+  }
+  if (final == 'C') return {FieldKeyKind::kRight, 0};
+  if (final == 'D') return {FieldKeyKind::kLeft, 0};
+  if (final == '~' && params == "3") return {FieldKeyKind::kDelete, 0};
+  return {};
+}
+
+void drawField(ConverterConsole& c, const LineField& f) {
+  std::string s = "\x1b[?25l\x1b" "8";
+  std::string shown = f.text;
+  shown.resize(f.maxLength, ' ');
+  s += displayText(shown);
+  s += "\x1b" "8";
+  if (f.cursor > 0) s += "\x1b[" + std::to_string(f.cursor) + "C";
+  s += "\x1b[?25h";
+  c.out += s;
+  consoleFlush(c);
+}
+
+// One line of standard input without its line end; nullopt-like false at the end of input.
+bool readInputLine(ConverterConsole& c, std::string& line) {
+  line.clear();
+  for (;;) {
+    int b = readByte(c, -1);
+    if (b < 0) return !line.empty();
+    if (b == '\n') break;
+    line += static_cast<char>(b);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+}  // namespace
+
+std::string displayText(std::string_view sjisText) {
+  std::string shown;
+  shown.reserve(sjisText.size());
+  for (unsigned char b : sjisText) shown += (b < 0x20 && b != '\n') || b == 0x7F ? '?' : static_cast<char>(b);
+  std::string utf8 = sjisToUtf8(shown);
+  // C1 controls (U+0080..U+009F) never reach the terminal either.
+  std::string safe;
+  safe.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(utf8[i]);
+    if (b == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
+      safe += '?';
+      ++i;
+      continue;
+    }
+    safe += static_cast<char>(b);
+  }
+  return safe;
+}
+
+ConverterConsole openConsole(int inFd, int outFd) {
+  ConverterConsole c;
+  c.inFd = inFd;
+  c.outFd = outFd;
+  c.terminal = isatty(inFd) == 1 && isatty(outFd) == 1;
+  return c;
+}
+
+void closeConsole(ConverterConsole& c) {
+  if (c.coloured) c.out += "\x1b[0m";
+  c.coloured = false;
+  consoleFlush(c);
+}
+
+void consoleWrite(ConverterConsole& c, std::string_view sjisText) {
+  c.out += displayText(sjisText);
+  if (c.out.size() >= 1 << 16) consoleFlush(c);
+}
+
+void consoleLine(ConverterConsole& c, std::string_view sjisText) {
+  consoleWrite(c, sjisText);
+  c.out += '\n';
+}
+
+void consoleFlush(ConverterConsole& c) {
+  std::string pending;
+  pending.swap(c.out);
+  writeAll(c.outFd, pending);
+}
+
+void consoleColour(ConverterConsole& c, int colour) {
+  if (!c.terminal) return;
+  switch (colour) {
+    case 14: c.out += "\x1b[0;93m"; break;
+    case 3: c.out += "\x1b[0;36m"; break;
+    case 2: c.out += "\x1b[0;32m"; break;
+    default: c.out += "\x1b[0;37m"; break;
+  }
+  c.coloured = true;
+}
+
+void consoleClear(ConverterConsole& c) {
+  if (c.terminal) c.out += "\x1b[H\x1b[2J";
+}
+
+FieldAnswer consoleLineInput(ConverterConsole& c, std::size_t maxLength, unsigned groups) {
+  LineField f = makeLineField(maxLength, groups);
+  if (c.terminal) {
+    c.out += "\x1b" "7";
+    consoleFlush(c);
+    RawMode raw(c.inFd);
+    drawField(c, f);
+    while (!f.done) {
+      fieldKey(f, readTerminalKey(c));
+      drawField(c, f);
+    }
+  } else {
+    consoleFlush(c);
+    std::string line;
+    if (!readInputLine(c, line)) {
+      f.escaped = true;
+    } else {
+      for (char ch : line) {
+        if (ch == 0x1B) {
+          f.escaped = true;
+          break;
+        }
+        fieldKey(f, {FieldKeyKind::kChar, ch});
+      }
+    }
+    consoleWrite(c, f.text);
+  }
+  consoleLine(c);
+  return {f.text, f.escaped};
+}
+
+char consoleAnswerKey(ConverterConsole& c) {
+  consoleFlush(c);
+  char key = 0;
+  if (c.terminal) {
+    RawMode raw(c.inFd);
+    int b = readByte(c, -1);
+    if (b == 0x1B) {
+      while (readByte(c, kEscapeWaitMs) >= 0) {
+      }
+    }
+    key = b < 0 ? 0 : static_cast<char>(b);
+  } else {
+    std::string line;
+    if (readInputLine(c, line) && !line.empty()) key = line[0];
+  }
+  return key;
+}
+
+}  // namespace tarn

@@ -1,0 +1,56 @@
+// The converter's console: what it writes for the operator and the answers it reads.
+//
+// In a terminal (standard input and output both terminals) the banner has its colours, the prompts
+// are edited as line fields in raw mode and the overwrite question takes one key. Otherwise nothing
+// but plain text is written, and every prompt and the overwrite answer is one line of standard input.
+// Text goes out as UTF-8; the program's own text is Shift-JIS and is converted here, and control
+// bytes of any text (a typed file name, say) are shown as "?", so no escape sequence reaches the
+// terminal except the console's own.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "txtlog/field_input.h"
+
+namespace tarn {
+
+struct ConverterConsole {
+  int inFd = 0;
+  int outFd = 1;
+  bool terminal = false;
+  bool coloured = false;   // a colour was set and must be reset at the end
+  std::string out;         // pending output, UTF-8
+  std::string inBuffer;    // bytes read from standard input but not yet used
+  bool inEof = false;
+};
+
+// A console on the two descriptors; terminal when both are terminals.
+ConverterConsole openConsole(int inFd, int outFd);
+// Resets the colour and writes what is pending.
+void closeConsole(ConverterConsole& c);
+
+// Shift-JIS text, shown as UTF-8 with control bytes (other than the line end) as "?".
+void consoleWrite(ConverterConsole& c, std::string_view sjisText);
+// The text and a line end.
+void consoleLine(ConverterConsole& c, std::string_view sjisText = {});
+void consoleFlush(ConverterConsole& c);
+// Text colours of the console (14 yellow, 3 cyan, 7 white, 2 green); nothing outside a terminal.
+void consoleColour(ConverterConsole& c, int colour);
+void consoleClear(ConverterConsole& c);
+
+struct FieldAnswer {
+  std::string text;
+  bool escaped = false;
+};
+
+// A line field at the cursor; outside a terminal one line of input (end of input counts as ESC).
+FieldAnswer consoleLineInput(ConverterConsole& c, std::size_t maxLength, unsigned groups);
+// One key in a terminal, else the first character of one line of input; 0 at the end of input.
+char consoleAnswerKey(ConverterConsole& c);
+
+// The UTF-8 form in which a Shift-JIS text is shown: controls other than LF become "?".
+std::string displayText(std::string_view sjisText);
+
+}  // namespace tarn

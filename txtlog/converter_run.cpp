@@ -1,0 +1,317 @@
+#include "txtlog/converter_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "core/qso_record.h"
+#include "device/file_names.h"
+#include "txtlog/file_error.h"
+#include "screen/sjis.h"
+#include "screen/text_helpers.h"
+#include "txtlog/listing_format.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr std::size_t kListingChunk = 1 << 16;
+
+// A file descriptor closed on every way out.
+struct FileHandle {
+  int fd = -1;
+  FileHandle() = default;
+  explicit FileHandle(int f) : fd(f) {}
+  ~FileHandle() {
+    if (fd >= 0) ::close(fd);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+};
+
+std::string readWhole(int fd, const std::string& name) {
+  std::string bytes;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throwFileError("read " + name);
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+// The whole file, or false when it cannot be opened.
+bool readFileIfPresent(const std::string& name, std::string& bytes) {
+  FileHandle f(::open(resolveFileName(name).c_str(), O_RDONLY | O_CLOEXEC));
+  if (f.fd < 0) return false;
+  bytes = readWhole(f.fd, name);
+  return true;
+}
+
+void writeAllTo(int fd, std::string_view bytes, const std::string& name) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throwFileError("write " + name);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+std::string folderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The listing under construction: an unnamed file in the listing's folder (O_TMPFILE) that gets the
+// listing's name by commitListing, or, where the file system has no unnamed files, a temporary name
+// beside it that is removed unless committed.
+struct PendingListing {
+  FileHandle file;
+  std::string path;      // the listing's name
+  std::string tempPath;  // set for the named fallback
+  bool committed = false;
+  ~PendingListing() {
+    if (!committed && !tempPath.empty()) ::unlink(tempPath.c_str());
+  }
+};
+
+void openPendingListing(PendingListing& p, const std::string& path, const std::string& shownName) {
+  p.path = path;
+  p.file.fd = ::open(folderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (p.file.fd >= 0) return;
+  std::string templ = path + ".XXXXXX";
+  p.file.fd = ::mkostemp(templ.data(), O_CLOEXEC);
+  if (p.file.fd < 0) throwFileError("create " + shownName);
+  p.tempPath = templ;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(p.file.fd, 0666 & ~mask);
+}
+
+void commitListing(PendingListing& p, const std::string& shownName) {
+  if (::fsync(p.file.fd) != 0) throwFileError("write " + shownName);
+  if (p.tempPath.empty()) {
+    // Give the unnamed file a temporary name, then move it over the listing in one step.
+    std::string procPath = "/proc/self/fd/" + std::to_string(p.file.fd);
+    for (int attempt = 0;; ++attempt) {
+      std::string temp = p.path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
+      if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        p.tempPath = temp;
+        break;
+      }
+      if (errno != EEXIST || attempt > 100) throwFileError("create " + shownName);
+    }
+  }
+  if (::rename(p.tempPath.c_str(), p.path.c_str()) != 0) throwFileError("rename " + shownName);
+  p.committed = true;
+  FileHandle folder(::open(folderOf(p.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.fd >= 0) ::fsync(folder.fd);
+}
+
+void showBanner(ConverterConsole& c) {
+  static const std::string kUsage1 =
+      sjis("Tarn 本体を -G[filename] -NP,-NC,-6D,-FD -X[n]オプションで起動した場合は TXTLOG");
+  static const std::string kUsage2 = sjis("にも同じオプションをつけてください。");
+  const std::string rule(50, '=');
+  consoleClear(c);
+  consoleColour(c, 14);
+  consoleLine(c, rule);
+  consoleColour(c, 3);
+  consoleWrite(c, "TXTLOG.EXE  ");
+  consoleColour(c, 14);
+  consoleLine(c, "for Tarn  ver ACAG 4.0 and later");
+  consoleColour(c, 3);
+  consoleLine(c, "version 4.1b  converter of the tarn contest log");
+  consoleColour(c, 14);
+  consoleLine(c, rule);
+  consoleColour(c, 7);
+  consoleLine(c);
+  consoleLine(c, kUsage1);
+  consoleLine(c, kUsage2);
+  consoleLine(c);
+}
+
+// The prompts of the log name and the own numbers; false when the operator left one with ESC.
+bool askQuestions(ConverterConsole& c, RunSettings& s) {
+  if (s.logName.empty()) {
+    static const std::string kAsk1 = sjis("バイナリファイル（ログファイル）の名前を入力して下さい。");
+    static const std::string kAsk2 = sjis("拡張子は必要ありません。");
+    consoleLine(c, kAsk1);
+    consoleLine(c, kAsk2);
+    consoleColour(c, 2);
+    FieldAnswer a = consoleLineInput(c, 30, kFieldAll);
+    consoleColour(c, 7);
+    if (a.escaped) return false;
+    s.logName = a.text;
+    consoleLine(c);
+  }
+  if (s.sendNr.empty()) {
+    static const std::string kAsk1 = sjis("あなたの市郡区ナンバーを入力して下さい。");
+    static const std::string kAsk2 = sjis("例 100110 東京都目黒区  2004 愛知県一宮市");
+    consoleLine(c, kAsk1);
+    consoleLine(c, kAsk2);
+    consoleColour(c, 2);
+    FieldAnswer a = consoleLineInput(c, 6, kFieldAll);
+    consoleColour(c, 7);
+    if (a.escaped) return false;
+    s.ownNumber = cutText(a.text, kOwnNumberMax);
+    if ((s.sixD || s.fd) && s.ownNumber.starts_with("01")) {
+      static const std::string kAsk3 = sjis("あなたの支庁ナンバーを入力して下さい。");
+      static const std::string kAsk4 = sjis("例 101 宗谷  106 石狩");
+      consoleLine(c);
+      consoleLine(c, kAsk3);
+      consoleLine(c, kAsk4);
+      consoleColour(c, 2);
+      FieldAnswer p = consoleLineInput(c, 6, kFieldDigits);
+      consoleColour(c, 7);
+      s.ownPrefecture = cutText(p.text, kOwnNumberMax);
+      consoleLine(c);
+    } else if (s.sixD || s.fd) {
+      s.ownPrefecture = s.ownNumber.substr(0, 2);
+    }
+  }
+  return true;
+}
+
+std::string plural(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string logNameWithoutExtension(std::string_view logName) {
+  std::string name(logName);
+  std::size_t slash = name.rfind('/');
+  std::size_t from = slash == std::string::npos ? 0 : slash + 1;
+  std::size_t dot = name.find('.', from);
+  if (dot != std::string::npos) name.erase(dot, 4);
+  return name;
+}
+
+int exchangeWidthOf(std::string_view logBytes) {
+  constexpr std::size_t kTenthExchangeByte = 15 + 9;
+  for (std::size_t at = 0; at + kRecordSize <= logBytes.size(); at += kRecordSize) {
+    if (logBytes[at + kTenthExchangeByte] != ' ') return static_cast<int>(kExchangeWidth);
+  }
+  return 9;
+}
+
+std::optional<std::string> memoText(std::string_view memoBytes, int memoNo) {
+  const std::size_t count = memoBytes.size() / kMemoRecordSize;
+  if (memoNo < 1 || static_cast<std::size_t>(memoNo) > count) return std::nullopt;
+  std::string_view record = memoBytes.substr((memoNo - 1) * kMemoRecordSize, kMemoRecordSize);
+  std::string text(record.substr(1, static_cast<unsigned char>(record[0])));
+  for (char& ch : text) {
+    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = ' ';
+  }
+  return text;
+}
+
+std::size_t writeListing(const RunSettings& s, const RomajiTable& romaji, const ListingInput& in,
+                         const ListingOutput& out) {
+  RunSettings settings = s;
+  settings.memoCount = static_cast<int>(in.memoBytes.size() / kMemoRecordSize);
+  const ListingContext context{settings, romaji};
+  std::string chunk;
+  chunk.reserve(kListingChunk + 1024);
+  chunk += headerLine(settings.exchangeWidth);
+  const std::size_t records = in.logBytes.size() / kRecordSize;
+  for (std::size_t i = 0; i < records; ++i) {
+    QsoRecord q = decodeRecord(reinterpret_cast<const std::uint8_t*>(in.logBytes.data()) + i * kRecordSize);
+    std::optional<std::string> memo = q.memoNo > 0 ? memoText(in.memoBytes, q.memoNo) : std::nullopt;
+    appendListingLine(chunk, context, q, memo ? std::optional<std::string_view>(*memo) : std::nullopt);
+    if (chunk.size() >= kListingChunk) {
+      out.write(chunk);
+      chunk.clear();
+    }
+    if ((i + 1) % kProgressEvery == 0 && out.progress) out.progress();
+  }
+  out.write(chunk);
+  return records;
+}
+
+int runConverter(const std::vector<std::string>& args, ConverterConsole& c) {
+  static const std::string kNotFound = sjis(" がみつかりません");
+  static const std::string kOverwrite = sjis(".TXT が存在します。上書きしてよろしいですか？ ");
+
+  const RomajiTable romaji = buildRomajiTable();
+  RunSettings s;
+  s.logName = cutText(logNameFromArguments(args), kLogNameMax);
+  applySwitches(s, args);
+  if (!s.configFileName.empty()) {
+    std::string config;
+    if (!readFileIfPresent(s.configFileName, config)) {
+      consoleLine(c, s.configFileName + kNotFound);
+      return 1;
+    }
+    readConverterConfiguration(s, config);
+  }
+  applySwitches(s, args);
+  std::string operatorList;
+  s.operators = readFileIfPresent("tarn.op", operatorList) ? readOperatorList(operatorList) : emptyOperatorTable();
+
+  showBanner(c);
+  if (!askQuestions(c, s)) return 1;
+  s.logName = logNameWithoutExtension(s.logName);
+
+  const std::string logShown = s.logName + ".BIN";
+  FileHandle log(::open(resolveFileName(logShown).c_str(), O_RDONLY | O_CLOEXEC));
+  if (log.fd < 0) {
+    consoleLine(c);
+    consoleLine(c, logShown + kNotFound);
+    return 0;
+  }
+  const std::string listingShown = s.logName + ".TXT";
+  const std::string listingPath = resolveFileName(listingShown);
+  if (FileHandle old(::open(listingPath.c_str(), O_RDONLY | O_CLOEXEC)); old.fd >= 0) {
+    consoleLine(c);
+    consoleWrite(c, s.logName + kOverwrite);
+    consoleWrite(c, "Hit Y or y to continue");
+    char key = consoleAnswerKey(c);
+    consoleLine(c);
+    if (key != 'Y' && key != 'y') return 0;
+  }
+  std::string memos;
+  readFileIfPresent(s.logName + ".MEM", memos);
+  memos.resize(memos.size() / kMemoRecordSize * kMemoRecordSize);
+
+  consoleLine(c);
+  consoleLine(c, "checking file format ...");
+  const std::string logBytes = readWhole(log.fd, logShown);
+  s.exchangeWidth = exchangeWidthOf(logBytes);
+
+  consoleLine(c, "creating ... " + listingShown);
+  PendingListing listing;
+  openPendingListing(listing, listingPath, listingShown);
+  ListingOutput out;
+  out.write = [&](std::string_view piece) { writeAllTo(listing.file.fd, piece, listingShown); };
+  out.progress = [&] {
+    consoleWrite(c, "o");
+    if (c.terminal) consoleFlush(c);
+  };
+  writeListing(s, romaji, {logBytes, memos}, out);
+  commitListing(listing, listingShown);
+
+  consoleLine(c);
+  if (std::size_t trailing = logBytes.size() % kRecordSize; trailing != 0) {
+    consoleLine(c, logShown + ": " + plural(trailing, "byte", "bytes") +
+                       " after the last whole QSO record left out (not a whole record)");
+  }
+  consoleLine(c, "completed  :-)");
+  return 0;
+}
+
+}  // namespace tarn

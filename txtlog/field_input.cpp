@@ -1,0 +1,62 @@
+#include "txtlog/field_input.h"
+
+#include <string_view>
+
+namespace tarn {
+
+LineField makeLineField(std::size_t maxLength, unsigned groups) {
+  LineField f;
+  f.maxLength = maxLength;
+  f.groups = groups;
+  return f;
+}
+
+bool fieldAllows(unsigned groups, char c) {
+  static constexpr std::string_view kSymbols = " $./:?\\_-";
+  if ((groups & kFieldLetters) && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return true;
+  if ((groups & kFieldDigits) && c >= '0' && c <= '9') return true;
+  return (groups & kFieldSymbols) && c != 0 && kSymbols.find(c) != std::string_view::npos;
+}
+
+void fieldKey(LineField& f, FieldKey key) {
+  switch (key.kind) {
+    case FieldKeyKind::kChar:
+      if (!fieldAllows(f.groups, key.ch) || f.maxLength == 0) return;
+      f.text.insert(f.cursor, 1, key.ch);
+      if (f.text.size() > f.maxLength) f.text.resize(f.maxLength);
+      if (f.cursor < f.maxLength - 1) ++f.cursor;
+      return;
+    case FieldKeyKind::kBackspace:
+      if (f.cursor > 0 && f.cursor <= f.text.size()) {
+        f.text.erase(f.cursor - 1, 1);
+        --f.cursor;
+      }
+      return;
+    case FieldKeyKind::kLeft:
+      if (f.cursor > 0) --f.cursor;
+      return;
+    case FieldKeyKind::kRight:
+      if (f.cursor + 1 < f.maxLength && f.cursor < f.text.size()) ++f.cursor;
+      return;
+    case FieldKeyKind::kDelete:
+      if (f.cursor < f.text.size()) {
+        if (f.cursor + 1 == f.text.size()) {
+          f.text[f.cursor] = ' ';
+        } else {
+          f.text.erase(f.cursor, 1);
+        }
+      }
+      return;
+    case FieldKeyKind::kReturn:
+      f.done = true;
+      return;
+    case FieldKeyKind::kEscape:
+      f.done = true;
+      f.escaped = true;
+      return;
+    case FieldKeyKind::kNone:
+      return;
+  }
+}
+
+}  // namespace tarn

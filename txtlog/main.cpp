@@ -1,0 +1,38 @@
+// TXTLOG: turns a tarn log into the text listing for the contest's summary sheet.
+#include <cerrno>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "device/runtime_error.h"
+#include "txtlog/converter_console.h"
+#include "txtlog/converter_run.h"
+
+int main(int argc, char** argv) {
+  // The program's own path takes no part in the switches: a folder name such as build-x must not
+  // switch anything on.
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  tarn::ConverterConsole console = tarn::openConsole(0, 1);
+  int code = 0;
+  std::string failure;
+  try {
+    code = tarn::runConverter(args, console);
+  } catch (const tarn::RuntimeError& e) {
+    code = e.code >= 1 && e.code <= 255 ? e.code : 255;
+    failure = "Runtime error " + std::to_string(e.code) + " at " + e.where;
+  } catch (const std::bad_alloc&) {
+    code = ENOMEM;
+    failure = "Runtime error " + std::to_string(ENOMEM) + " at heap";
+  }
+  try {
+    if (!failure.empty()) {
+      tarn::consoleLine(console);
+      tarn::consoleLine(console, failure);
+    }
+    tarn::closeConsole(console);
+  } catch (const tarn::RuntimeError&) {
+    std::fputs((failure + "\n").c_str(), stderr);
+  }
+  return code;
+}

@@ -1,0 +1,143 @@
+#include "txtlog/run_settings.h"
+
+#include "config/config_line.h"
+#include "screen/sjis.h"
+#include "screen/text_helpers.h"
+
+namespace tarn {
+
+namespace {
+
+const std::string kBlankName(kOperatorNameWidth, ' ');
+
+std::string columns(std::string_view line, std::size_t first, std::size_t last) {
+  if (line.size() < first) return {};
+  return std::string(line.substr(first - 1, last - first + 1));
+}
+
+}  // namespace
+
+std::string switchText(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& a : args) text += " " + upperCase(a);
+  return text;
+}
+
+void applySwitches(RunSettings& s, const std::vector<std::string>& args) {
+  const std::string text = switchText(args);
+  auto has = [&](std::string_view sw) { return text.find(sw) != std::string::npos; };
+  if (has("-RK")) s.romaji = true;
+  if (has("-NP") || has("-NC")) {
+    s.powerLetters = false;
+    s.cut = 0;
+  }
+  if (has("-6D")) s.sixD = true;
+  if (has("-FD")) s.fd = true;
+  if (std::size_t x = text.find("-X"); x != std::string::npos) {
+    s.powerLetters = false;
+    char next = x + 2 < text.size() ? text[x + 2] : ' ';
+    s.cut = (next >= '0' && next <= '9') ? next - '0' : 0;
+  }
+  for (const std::string& a : args) {
+    std::string upper = upperCase(a);
+    if (!upper.starts_with("-G")) continue;
+    std::string name = cutText(std::string_view(upper).substr(2), kConfigNameMax);
+    if (!name.empty() && name.find('.') == std::string::npos) name = cutText(name + ".CFG", kConfigNameMax);
+    s.configFileName = name;
+  }
+}
+
+std::string logNameFromArguments(const std::vector<std::string>& args) {
+  std::string name;
+  for (const std::string& a : args) {
+    if (a.find('-') == std::string::npos) name = a;
+  }
+  return name;
+}
+
+void setLocalList(std::array<std::string, kLocalEntries>& list, std::string_view value) {
+  constexpr std::size_t kCollected = 10;
+  std::size_t entry = 0;
+  std::string part;
+  auto store = [&] {
+    list[entry] = cutText(part, kLocalEntryWidth);
+    if (entry + 1 < list.size()) ++entry;
+    part.clear();
+  };
+  for (char c : value) {
+    if (c == ',') {
+      store();
+    } else if (part.size() < kCollected) {
+      part += c;
+    }
+  }
+  store();
+}
+
+void applyConverterKeyword(RunSettings& s, std::string_view keyword, std::string_view rawValue) {
+  const std::string value = upperAscii(rawValue);
+  if (keyword == "SENDNR") {
+    s.sendNr = cutText(value, kSendNrMax);
+  } else if (keyword == "CITY") {
+    s.city = cutText(value, kCityMax);
+  } else if (keyword == "PROV") {
+    s.prov = cutText(value, kCityMax);
+  } else if (keyword.starts_with("LOCAL")) {
+    setLocalList(s.localList, value);
+  } else if (keyword == "CUT") {
+    s.cut = plainInteger(value);
+  } else if (keyword == "LCUT") {
+    s.lcut = plainInteger(value);
+  } else if (keyword == "TAIL" || keyword == "LTAIL") {
+    (keyword == "TAIL" ? s.tail : s.ltail) = plainInteger(value);
+    s.cut = 0;
+    s.lcut = 0;
+  } else if (keyword == "JARL") {
+    if (value == "ON") s.jarl = true;
+  } else if (keyword == "OLDPOWER") {
+    if (value == "ON") s.oldPower = true;
+  } else if (keyword == "PXMULTI") {
+    if (value == "NORMAL") s.pxMulti = 1;
+    if (value == "WPX") s.pxMulti = 2;
+  }
+}
+
+void readConverterConfiguration(RunSettings& s, std::string_view fileBytes) {
+  const std::string text = textToSjis(fileBytes);
+  for (const std::string& line : splitConfigLines(text)) {
+    if (auto parsed = parseConfigLine(line)) applyConverterKeyword(s, parsed->keyword, parsed->value);
+  }
+}
+
+OperatorTable emptyOperatorTable() {
+  OperatorTable t;
+  for (OperatorEntry& e : t.entries) e.name = kBlankName;
+  return t;
+}
+
+OperatorTable readOperatorList(std::string_view fileBytes) {
+  OperatorTable t = emptyOperatorTable();
+  static const std::string kAnonymous = sjis("匿名");
+  t.entries[1].name = kAnonymous + std::string(kOperatorNameWidth - kAnonymous.size(), ' ');
+  t.count = 1;
+  const std::string text = textToSjis(fileBytes);
+  std::size_t k = 2;
+  std::size_t pos = 0;
+  while (pos < text.size() && k < t.entries.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty() && line.front() == ';') continue;
+    OperatorEntry& e = t.entries[k];
+    e.name = columns(line, 1, 20);
+    e.phoneText = trimRight(columns(line, 31, 50));
+    e.cwText = trimRight(columns(line, 51, 70));
+    ++k;
+    ++t.count;
+  }
+  return t;
+}
+
+}  // namespace tarn

@@ -1,0 +1,85 @@
+// The converter's run settings: defaults, command-line switches, the configuration keywords it reads
+// and the operator list.
+//
+// Switches are found anywhere in the arguments (a switch counts when its letters occur in the
+// upper-cased arguments joined with blanks) and are applied before and after the configuration file,
+// so a switch wins over a keyword that touches the same setting. The log name is the last argument
+// without a "-" in it.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarn {
+
+inline constexpr int kOperatorSlots = 52;     // 0 unused, 1 anonymous, 2..51 from the list file
+inline constexpr int kOperatorNameWidth = 20;
+inline constexpr std::size_t kConfigNameMax = 12;
+inline constexpr std::size_t kSendNrMax = 22;
+inline constexpr std::size_t kCityMax = 25;
+inline constexpr std::size_t kOwnNumberMax = 10;
+inline constexpr int kLocalEntries = 30;
+inline constexpr std::size_t kLocalEntryWidth = 6;
+
+struct OperatorEntry {
+  std::string name;       // up to 20 bytes; 20 blanks in a slot the file did not fill
+  std::string phoneText;  // trailing blanks removed
+  std::string cwText;
+};
+
+struct OperatorTable {
+  std::array<OperatorEntry, kOperatorSlots> entries;
+  int count = 0;  // 0 without a list file, else 1 + the operator lines read
+};
+
+struct RunSettings {
+  std::string logName;
+  std::string configFileName = "TARN.CFG";  // empty: no configuration file is read
+  bool romaji = false;        // -RK
+  bool powerLetters = true;   // cleared by -NP, -NC, -X
+  bool sixD = false;          // -6D
+  bool fd = false;            // -FD
+  int cut = 1;
+  int lcut = 1;
+  int tail = 0;
+  int ltail = 0;
+  bool jarl = false;
+  bool oldPower = false;
+  int pxMulti = 0;            // 0 off, 1 NORMAL, 2 WPX
+  std::string sendNr;         // SENDNR template of the sent exchange
+  std::string city;           // CITY, for $Q
+  std::string prov;           // PROV, for $V (and $Q on the prefecture bands)
+  std::array<std::string, kLocalEntries> localList;
+  std::string ownNumber;      // asked when SENDNR is empty
+  std::string ownPrefecture;  // asked (Hokkaido) or the first two characters of the own number
+  int exchangeWidth = 9;      // 9 narrow, 30 wide
+  OperatorTable operators;
+  int memoCount = 0;
+};
+
+// The arguments after the program's own path, joined as the switches are looked for.
+std::string switchText(const std::vector<std::string>& args);
+
+// Applies -RK, -NP, -NC, -6D, -FD, -X<digit> and -G<name>.
+void applySwitches(RunSettings& s, const std::vector<std::string>& args);
+
+// The last argument without a "-" in it, as typed; empty when there is none.
+std::string logNameFromArguments(const std::vector<std::string>& args);
+
+// Applies one configuration line (keyword upper-cased, value as read) the converter knows.
+void applyConverterKeyword(RunSettings& s, std::string_view keyword, std::string_view value);
+
+// Reads a configuration file's bytes line by line and applies the converter's keywords.
+void readConverterConfiguration(RunSettings& s, std::string_view fileBytes);
+
+// Fills the local list from a LOCAL value: split at ",", parts cut to 6, parts after the 30th on entry 30.
+void setLocalList(std::array<std::string, kLocalEntries>& list, std::string_view value);
+
+// The operator table from the operator list file's bytes (Shift-JIS or UTF-8); at most 50 operators.
+OperatorTable readOperatorList(std::string_view fileBytes);
+// The operator table when the list file cannot be opened: 20 blanks everywhere, count 0.
+OperatorTable emptyOperatorTable();
+
+}  // namespace tarn
