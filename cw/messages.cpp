@@ -82,7 +82,7 @@ std::string cutDigits(std::string_view digits, const CutNumbers& cut) {
   return out;
 }
 
-std::string serialText(int serial, const CutNumbers& cut) {
+std::string cutSerialText(int serial, const CutNumbers& cut) {
   std::string s = std::to_string(serial);
   replaceAll(s, '9', cut.nine);
   replaceAll(s, '1', cut.one);
@@ -101,7 +101,7 @@ std::string powerWattsText(int power, const CutNumbers& cut) {
   return out;
 }
 
-std::string reportText(const CutNumbers& cut) { return std::string("5") + cut.nine + cut.nine; }
+std::string cutReportText(const CutNumbers& cut) { return std::string("5") + cut.nine + cut.nine; }
 
 std::string callMacroText(const QsoRecord& qso) {
   std::string s(qso.call.begin(), qso.call.end());
@@ -129,8 +129,8 @@ ExpandedMessage expandMessage(std::string_view text, const QsoRecord& qso, const
 
   replaceMacro(s, 'W', power);
   replaceMacro(s, 'P', powerP);
-  replaceMacro(s, 'S', serialText(qso.serial, cut));
-  replaceMacro(s, 'R', reportText(cut));
+  replaceMacro(s, 'S', cutSerialText(qso.serial, cut));
+  replaceMacro(s, 'R', cutReportText(cut));
   replaceMacro(s, 'Q', exchangeDigits(provForQ ? ctx.prov : ctx.city, cut));
   replaceMacro(s, 'V', exchangeDigits(ctx.prov, cut));
   replaceMacro(s, 'M', ctx.myCall);

@@ -84,9 +84,9 @@ ExpandedMessage expandMessage(std::string_view text, const QsoRecord& qso, const
 
 // The single macro texts, exposed for keyboard sending and the tests.
 std::string cutDigits(std::string_view digits, const CutNumbers& cut);  // 0/1/9 -> ZERO/ONE/NINE
-std::string serialText(int serial, const CutNumbers& cut);               // $S
+std::string cutSerialText(int serial, const CutNumbers& cut);               // $S
 std::string powerWattsText(int power, const CutNumbers& cut);            // $W
-std::string reportText(const CutNumbers& cut);                           // $R
+std::string cutReportText(const CutNumbers& cut);                           // $R
 std::string callMacroText(const QsoRecord& qso);                         // $C: 10 chars, blanks "%"
 
 // "f": toggles voiceBank in the phone modes with the voice driver present, else currentBank.

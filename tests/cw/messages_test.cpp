@@ -91,7 +91,7 @@ TEST(ExpandMessage, CutNumbersAndPhoneOperator) {
             "599 ET9 PHONE");
   // NINE set to "1": $S turns the 9 into 1 first and then every 1 into ONE.
   CutNumbers odd{'O', 'A', '1'};
-  EXPECT_EQ(serialText(919, odd), "AAA");
+  EXPECT_EQ(cutSerialText(919, odd), "AAA");
 }
 
 TEST(ExpandMessage, ResultIsCutAt255AndACallCutAwayIsForgotten) {
