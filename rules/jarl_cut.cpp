@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "screen/text_helpers.h"
+
 namespace tarn {
 
 namespace {
@@ -27,20 +29,7 @@ std::string joinedNonBlank(std::string_view exchange) {
   return out;
 }
 
-std::string jarlCut(std::string_view text) {
-  const std::size_t kw = text.find("1KW");
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (kw != std::string_view::npos && i == kw) {
-      i += 3;
-    } else if (isDigit(text[i])) {
-      ++i;
-    } else {
-      break;
-    }
-  }
-  return std::string(text.substr(0, i));
-}
+std::string jarlCut(std::string_view text) { return leadingNumber(text); }
 
 std::string applyCut(std::string_view text, int c) {
   const std::size_t n = text.size();

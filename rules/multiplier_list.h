@@ -34,6 +34,7 @@ struct MultiplierEntry {
 struct BucketNode {
   std::string code;      // cut to 6 characters
   std::int16_t index = 0;
+  bool longCode = false; // the file's code was longer than 6: listed, but never matched
 };
 
 struct MultiplierList {
@@ -73,7 +74,8 @@ std::string unreadableListMessage(const std::string& fileName);
 void resetMultiplierTables(MultiplierList& list);
 
 // Open list: the index of key, inserting it in byte order when new (shifting the entries after it).
-// Returns 0 when the key is new and the table is full (counted in entriesRefused).
+// Returns 0 when the key is new and the table is full (counted in entriesRefused); the look-up then
+// takes the QSO as valid without a multiplier.
 int findOrInsertOpenEntry(MultiplierList& list, std::string_view key);
 
 // The name of an entry ("" outside 0..1500).

@@ -1,0 +1,129 @@
+#include "rules/exchange_rules.h"
+
+#include <algorithm>
+
+namespace tarn {
+
+namespace {
+
+std::string_view exchangeOf(const QsoRecord& q) { return {q.exchange.data(), q.exchange.size()}; }
+
+// The text read as a decimal number; 0 when it is not one. Long runs saturate (they match nothing).
+long decimalValue(std::string_view t) {
+  if (t.empty() || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) return 0;
+  long v = 0;
+  for (char c : t) {
+    v = v * 10 + (c - '0');
+    if (v > 1'000'000'000L) return 1'000'000'000L;
+  }
+  return v;
+}
+
+bool isDecimal(std::string_view t) {
+  return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool subprefectureNumber(long v) { return v >= 101 && v <= 114; }
+
+bool variantBand(const RuleSwitches& sw, int band) {
+  return (sw.contestVariant == 2 || sw.contestVariant == 3) && band >= 0 && band <= 9;
+}
+
+}  // namespace
+
+MultiplierKey multiplierKey(const Settings& s, const RuleSwitches& sw, const QsoRecord& qso) {
+  std::string w = lenientFirstWord(exchangeOf(qso));
+  if (s.jarl) w = jarlCut(w);
+  MultiplierKey k;
+  k.prefectureDigits = prefectureDigits(w);
+  const bool local = isLocalText(s.local, s.locMin, w);
+  k.key = shapeKey(w, local, KeyShape{s.cut, s.lcut, s.tail, s.ltail}, sw.cutEnabled);
+  k.keyValue = decimalValue(k.key);
+  return k;
+}
+
+int lookupMultiplier(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const QsoRecord& qso) {
+  if (!sw.multiplierCheck || strictFirstWord(exchangeOf(qso)).find('#') != std::string::npos) return 1;
+  MultiplierKey k = multiplierKey(s, sw, qso);
+  int result = 0;
+  int bucket = 1;
+  if (list.openList) {
+    if (s.pxMulti != 0) k.key = prefixMultiplier({qso.call.data(), qso.call.size()}, s.pxMulti);
+    result = findOrInsertOpenEntry(list, k.key);
+    // A full open list still accepts the QSO, without a multiplier.
+    return result > 0 ? result : -1;
+  }
+  if (!list.nonAja) {
+    bucket = k.prefectureDigits;
+    if (bucket < 1 || bucket > kPrefectureCount) return 0;
+    if (subprefectureNumber(k.keyValue)) bucket = 1;
+    if (variantBand(sw, qso.band)) {
+      const bool number = k.key.size() <= 3 && isDecimal(k.key) &&
+                          ((k.keyValue >= 2 && k.keyValue <= 50) || subprefectureNumber(k.keyValue));
+      return number ? static_cast<int>(k.keyValue) : 0;
+    }
+  }
+  for (const BucketNode& node : list.buckets[bucket]) {
+    if (!node.longCode && node.code == k.key) {
+      result = node.index;
+      break;
+    }
+  }
+  if (result == 0 && s.unlistedMulti) return -1;
+  return result;
+}
+
+bool exchangeValid(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const QsoRecord& qso) {
+  return lookupMultiplier(list, s, sw, qso) != 0;
+}
+
+void markMultiplier(MultiplierList& list, const Settings& s, const RuleSwitches& sw, QsoRecord& qso) {
+  const int idx = lookupMultiplier(list, s, sw, qso);
+  qso.newMulti = 0;
+  if (idx < 0) return;
+  const int band = qso.band;
+  if (band >= kBandTableSize) return;   // WARC bands book no multiplier
+  const bool local = isLocal(s, qso);
+  if (s.lmulckOff && local) return;
+  if (s.mulckOff && !local) return;
+  if (variantBand(sw, band)) {
+    const int j = idx <= 100 ? idx : idx - 50;
+    if (j < 0 || j >= kVariantIndexCount || list.variantWorked[band][j]) return;
+    list.variantWorked[band][j] = 1;
+    qso.newMulti = 1;
+    ++list.bandMultCount[band];
+    return;
+  }
+  if (idx >= kMultiplierTableSize || list.table[idx].worked[band]) return;
+  ++list.bandMultCount[band];
+  list.table[idx].worked[band] = 1;
+  qso.newMulti = 1;
+  list.prefWorked[band][prefectureOf(s, sw, qso)] = 1;
+}
+
+int prefectureOf(const Settings& s, const RuleSwitches& sw, const QsoRecord& qso) {
+  std::string w = lenientFirstWord(exchangeOf(qso));
+  if (s.jarl) w = jarlCut(w);
+  if (sw.cutEnabled && s.cut > 0) w = applyCut(w, s.cut);
+  if (!isDecimal(w)) return 0;
+  if (subprefectureNumber(decimalValue(w))) return 1;
+  const int n = prefectureDigits(exchangeOf(qso));
+  return n <= kPrefectureCount ? n : 0;   // codes such as 99 name no prefecture
+}
+
+bool isLocal(const Settings& s, const QsoRecord& qso) {
+  return isLocalText(s.local, s.locMin, strictFirstWord(exchangeOf(qso)));
+}
+
+bool isLocalForPoints(const Settings& s, const QsoRecord& qso) {
+  return isLocalText(s.local, s.locMin, joinedNonBlank(exchangeOf(qso)));
+}
+
+std::string serialText(int serial) {
+  if (serial >= 0 && serial <= 9) return "00" + std::to_string(serial) + " ";
+  if (serial >= 10 && serial <= 99) return "0" + std::to_string(serial) + " ";
+  if (serial >= 100 && serial <= 999) return std::to_string(serial) + " ";
+  return std::to_string(serial);
+}
+
+}  // namespace tarn

@@ -1,0 +1,243 @@
+#include "rules/exchange_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tarn {
+namespace {
+
+// Applies one configuration line the way the reader of tarn.cfg does.
+void set(Settings& s, std::string_view keyword, std::string_view value) {
+  const SettingSpec* spec = findSetting(keyword);
+  ASSERT_NE(spec, nullptr) << keyword;
+  spec->apply(s, keyword, value);
+}
+
+QsoRecord qso(std::string_view exchange, int band = kBand7, std::string_view call = "JA1ABC") {
+  QsoRecord q;
+  setField(q.exchange, exchange);
+  setField(q.call, call);
+  q.band = static_cast<std::uint8_t>(band);
+  q.mode = kModeCw;
+  return q;
+}
+
+constexpr std::string_view kList =
+    "test list\n"
+    "100110     Chiyoda\n"    // 1
+    "101        Soya\n"       // 2
+    "2004       Toyohashi\n"  // 3
+    "1001       Hachioji\n"   // 4
+    "13001      A gun\n"      // 5
+    "2004H      Listed whole\n"  // 6: only -NP can reach it
+    "end of file\n";
+
+struct Env {
+  MultiplierList list;
+  Settings s;
+  RuleSwitches sw;
+  Env() { parseMultiplierList(list, kList); }
+};
+
+TEST(LookupMultiplier, ExchangeTable) {
+  struct Case {
+    const char* name;
+    std::function<void(Env&)> setup;
+    const char* exchange;
+    int band;
+    int expected;
+  };
+  const Case cases[] = {
+      {"ward with power", nullptr, "100110H", kBand7, 1},
+      {"subprefecture", nullptr, "101H", kBand7, 2},
+      {"city", nullptr, "2004M", kBand14, 3},
+      {"unknown code", nullptr, "1099H", kBand7, 0},
+      {"unknown code, UNLISTEDMULTI", [](Env& e) { set(e.s, "UNLISTEDMULTI", "ON"); }, "1099H", kBand7, -1},
+      {"no prefecture 99", nullptr, "9999H", kBand7, 0},
+      {"no prefecture 99, UNLISTEDMULTI", [](Env& e) { set(e.s, "UNLISTEDMULTI", "ON"); }, "9999H", kBand7, 0},
+      {"letter first", [](Env& e) { set(e.s, "UNLISTEDMULTI", "ON"); }, "H100110", kBand7, 0},
+      {"-NP looks up the whole word", [](Env& e) { e.sw.cutEnabled = false; e.s.cut = 0; }, "2004H", kBand7, 6},
+      {"-NP without the whole word", [](Env& e) { e.sw.cutEnabled = false; e.s.cut = 0; }, "100110H", kBand7, 0},
+      {"TAIL 2 gives key 0M", [](Env& e) { set(e.s, "TAIL", "2"); }, "100110M", kBand7, 0},
+      {"TAIL -4 after CUT 0", [](Env& e) { set(e.s, "TAIL", "-4"); }, "1001M", kBand7, 4},
+      {"-FD 7 MHz prefecture", [](Env& e) { e.sw.contestVariant = 2; }, "13M", kBand7, 13},
+      {"-FD 7 MHz subprefecture", [](Env& e) { e.sw.contestVariant = 2; }, "101M", kBand7, 101},
+      {"-FD 7 MHz plain 1", [](Env& e) { e.sw.contestVariant = 2; }, "1M", kBand7, 0},
+      {"-FD 7 MHz four digits", [](Env& e) { e.sw.contestVariant = 2; }, "1001M", kBand7, 0},
+      {"-FD 1200 MHz 50", [](Env& e) { e.sw.contestVariant = 2; }, "50H", kBand1200, 50},
+      {"-FD 2400 MHz uses the list", [](Env& e) { e.sw.contestVariant = 2; }, "100110H", kBand2400, 1},
+      {"-6D 2400 MHz unknown", [](Env& e) { e.sw.contestVariant = 3; }, "13M", kBand2400, 0},
+      {"# first", nullptr, "#100110H", kBand7, 1},
+      {"# inside the first word", nullptr, "99#", kBand7, 1},
+      {"# in the second word", nullptr, "9999H #", kBand7, 0},
+      {"# after a leading blank", nullptr, " #12", kBand7, 0},
+      {"-FD # word", [](Env& e) { e.sw.contestVariant = 2; }, "#13", kBand7, 1},
+      {"-NC", [](Env& e) { e.sw.multiplierCheck = false; }, "XYZ", kBand7, 1},
+      {"leading blank is part of the word", nullptr, " 100110H", kBand7, 0},
+      {"JARL cut", [](Env& e) { set(e.s, "JARL", "ON"); set(e.s, "CUT", "0"); }, "1001H", kBand7, 4},
+      {"JARL keeps 1KW", [](Env& e) { set(e.s, "JARL", "ON"); set(e.s, "CUT", "3"); }, "10011KW", kBand7, 4},
+      {"LOCAL with LCUT", [](Env& e) { set(e.s, "LOCAL", "20"); set(e.s, "LCUT", "2"); }, "2004HH", kBand7, 3},
+      {"LOCAL below LOCMIN uses CUT",
+       [](Env& e) { set(e.s, "LOCAL", "10"); set(e.s, "LCUT", "3"); set(e.s, "LOCMIN", "5"); },
+       "101H", kBand7, 2},
+      {"LTAIL on a local key", [](Env& e) { set(e.s, "LOCAL", "13"); set(e.s, "LTAIL", "-5"); },
+       "13001XY", kBand7, 5},
+      {"WARC band uses the list", nullptr, "2004M", kBand18, 3},
+  };
+  for (const Case& c : cases) {
+    Env e;
+    if (c.setup) c.setup(e);
+    EXPECT_EQ(lookupMultiplier(e.list, e.s, e.sw, qso(c.exchange, c.band)), c.expected) << c.name;
+  }
+}
+
+TEST(LookupMultiplier, NonAjaAndSevenCharacterCodes) {
+  Env e;
+  parseMultiplierList(e.list, "NON-AJA\nABC        Alpha\n99X        Beta\n1234567    Seven\nend of file\n");
+  e.s.cut = 0;
+  EXPECT_EQ(lookupMultiplier(e.list, e.s, e.sw, qso("99X")), 2);
+  EXPECT_EQ(lookupMultiplier(e.list, e.s, e.sw, qso("ABC")), 1);
+  EXPECT_EQ(lookupMultiplier(e.list, e.s, e.sw, qso("1234567")), 0);
+  EXPECT_EQ(lookupMultiplier(e.list, e.s, e.sw, qso("123456")), 0);   // the cut code never matches
+  set(e.s, "UNLISTEDMULTI", "ON");
+  EXPECT_EQ(lookupMultiplier(e.list, e.s, e.sw, qso("XYZ")), -1);
+}
+
+TEST(LookupMultiplier, OpenListAndPrefixes) {
+  Env e;
+  loadMultiplierList(e.list, "", true);
+  EXPECT_EQ(lookupMultiplier(e.list, e.s, e.sw, qso("20H")), 1);
+  EXPECT_EQ(lookupMultiplier(e.list, e.s, e.sw, qso("10H")), 1);
+  EXPECT_EQ(lookupMultiplier(e.list, e.s, e.sw, qso("30H")), 3);
+  EXPECT_EQ(e.list.table[1].name, "10");
+  EXPECT_EQ(e.list.table[2].name, "20");
+  EXPECT_EQ(e.list.table[3].name, "30");
+
+  Env w;
+  set(w.s, "PXMULTI", "WPX");
+  loadMultiplierList(w.list, "", w.s.undefMulti);
+  ASSERT_TRUE(w.list.openList);
+  for (const char* call : {"JA1ABC", "JA1ABC/3", "JR1XYZ/JD1", "JA1XYZ"})
+    lookupMultiplier(w.list, w.s, w.sw, qso("", kBand7, call));
+  ASSERT_EQ(w.list.multiplierCount, 3);
+  EXPECT_EQ(w.list.table[1].name, "JA1");
+  EXPECT_EQ(w.list.table[2].name, "JA3");
+  EXPECT_EQ(w.list.table[3].name, "JD1");
+}
+
+TEST(MarkMultiplier, NewOncePerBand) {
+  Env e;
+  QsoRecord a = qso("100110H", kBand7);
+  markMultiplier(e.list, e.s, e.sw, a);
+  EXPECT_EQ(a.newMulti, 1);
+  EXPECT_EQ(e.list.bandMultCount[kBand7], 1u);
+  EXPECT_EQ(e.list.prefWorked[kBand7][10], 1);
+  QsoRecord b = qso("100110M", kBand7);
+  markMultiplier(e.list, e.s, e.sw, b);
+  EXPECT_EQ(b.newMulti, 0);
+  QsoRecord c = qso("100110H", kBand14);
+  markMultiplier(e.list, e.s, e.sw, c);
+  EXPECT_EQ(c.newMulti, 1);
+  EXPECT_EQ(e.list.bandMultCount[kBand7], 1u);
+  EXPECT_EQ(e.list.bandMultCount[kBand14], 1u);
+  // Unlisted but valid: no multiplier, nothing booked.
+  set(e.s, "UNLISTEDMULTI", "ON");
+  QsoRecord u = qso("1099H", kBand7);
+  u.newMulti = 1;
+  markMultiplier(e.list, e.s, e.sw, u);
+  EXPECT_EQ(u.newMulti, 0);
+  EXPECT_EQ(e.list.bandMultCount[kBand7], 1u);
+  // An invalid exchange in a recomputation books the "???" entry once per band.
+  QsoRecord bad = qso("1098H", kBand21);
+  e.s.unlistedMulti = false;
+  markMultiplier(e.list, e.s, e.sw, bad);
+  EXPECT_EQ(bad.newMulti, 1);
+  EXPECT_EQ(e.list.table[0].worked[kBand21], 1);
+  // A flagged QSO is booked on entry 1.
+  QsoRecord flagged = qso("#99", kBand28);
+  markMultiplier(e.list, e.s, e.sw, flagged);
+  EXPECT_EQ(e.list.table[1].worked[kBand28], 1);
+}
+
+TEST(MarkMultiplier, WarcBandsBookNothing) {
+  Env e;
+  for (int band : {kBand10, kBand18, kBand24}) {
+    QsoRecord q = qso("100110H", band);
+    markMultiplier(e.list, e.s, e.sw, q);
+    EXPECT_EQ(q.newMulti, 0);
+  }
+  for (auto n : e.list.bandMultCount) EXPECT_EQ(n, 0u);
+  for (const auto& entry : e.list.table)
+    for (auto f : entry.worked) ASSERT_EQ(f, 0);
+}
+
+TEST(MarkMultiplier, ContestVariantUsesItsOwnTable) {
+  Env e;
+  e.sw.contestVariant = 2;
+  QsoRecord a = qso("101M", kBand7);
+  markMultiplier(e.list, e.s, e.sw, a);
+  EXPECT_EQ(a.newMulti, 1);
+  EXPECT_EQ(e.list.variantWorked[kBand7][51], 1);
+  QsoRecord b = qso("13M", kBand7);
+  markMultiplier(e.list, e.s, e.sw, b);
+  EXPECT_EQ(e.list.variantWorked[kBand7][13], 1);
+  QsoRecord again = qso("13H", kBand7);
+  markMultiplier(e.list, e.s, e.sw, again);
+  EXPECT_EQ(again.newMulti, 0);
+  EXPECT_EQ(e.list.bandMultCount[kBand7], 2u);
+  QsoRecord flagged = qso("#", kBand7);
+  markMultiplier(e.list, e.s, e.sw, flagged);
+  EXPECT_EQ(e.list.variantWorked[kBand7][1], 1);
+  for (const auto& entry : e.list.table) EXPECT_EQ(entry.worked[kBand7], 0);
+}
+
+TEST(MarkMultiplier, MultiplierChecksOff) {
+  Env e;
+  set(e.s, "LOCAL", "10");
+  set(e.s, "LMULCK", "OFF");
+  QsoRecord local = qso("100110H");
+  markMultiplier(e.list, e.s, e.sw, local);
+  EXPECT_EQ(local.newMulti, 0);
+  QsoRecord other = qso("2004H");
+  markMultiplier(e.list, e.s, e.sw, other);
+  EXPECT_EQ(other.newMulti, 1);
+  Env m;
+  set(m.s, "LOCAL", "10");
+  set(m.s, "MULCK", "OFF");
+  QsoRecord a = qso("100110H"), b = qso("2004H");
+  markMultiplier(m.list, m.s, m.sw, a);
+  markMultiplier(m.list, m.s, m.sw, b);
+  EXPECT_EQ(a.newMulti, 1);
+  EXPECT_EQ(b.newMulti, 0);
+}
+
+TEST(ExchangeRules, PrefectureAndLocal) {
+  Env e;
+  EXPECT_EQ(prefectureOf(e.s, e.sw, qso("100110H")), 10);
+  EXPECT_EQ(prefectureOf(e.s, e.sw, qso("101H")), 1);
+  EXPECT_EQ(prefectureOf(e.s, e.sw, qso("01001M")), 1);
+  EXPECT_EQ(prefectureOf(e.s, e.sw, qso("H1001")), 0);
+  EXPECT_EQ(prefectureOf(e.s, e.sw, qso("100110HH")), 0);   // CUT 1 leaves a letter
+  EXPECT_EQ(prefectureOf(e.s, e.sw, qso("99001H")), 0);     // no prefecture 99
+  set(e.s, "LOCAL", "10");
+  EXPECT_TRUE(isLocal(e.s, qso("1001M")));
+  EXPECT_FALSE(isLocal(e.s, qso("10M")));                   // below LOCMIN 4
+  EXPECT_FALSE(isLocal(e.s, qso(" 1001M")));                // strict first word is empty
+  EXPECT_TRUE(isLocalForPoints(e.s, qso("10 01M")));         // joined: 1001M
+  Env c;
+  set(c.s, "LOCAL", ",10");
+  EXPECT_FALSE(isLocal(c.s, qso("1001M")));
+}
+
+TEST(ExchangeRules, SerialText) {
+  EXPECT_EQ(serialText(7), "007 ");
+  EXPECT_EQ(serialText(0), "000 ");
+  EXPECT_EQ(serialText(42), "042 ");
+  EXPECT_EQ(serialText(999), "999 ");
+  EXPECT_EQ(serialText(1234), "1234");
+  EXPECT_EQ(serialText(-3), "-3");
+}
+
+}  // namespace
+}  // namespace tarn
