@@ -34,7 +34,8 @@ void putCell(TextScreen& s, int x, int y, std::uint8_t attribute, std::uint8_t c
 }
 
 void writeAt(TextScreen& s, int x, int y, std::uint8_t attribute, std::string_view text) {
-  text = text.substr(0, 255);
+  if (!onScreen(x, y)) return;
+  text = text.substr(0, std::min<std::size_t>(255, static_cast<std::size_t>(kScreenColumns + 1 - x)));
   for (std::size_t i = 0; i < text.size(); ++i)
     putCell(s, x + static_cast<int>(i), y, attribute, static_cast<std::uint8_t>(text[i]));
 }

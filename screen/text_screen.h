@@ -117,7 +117,7 @@ const TextCell* cellAt(const TextScreen& s, int x, int y);
 // The cell (x, y) gets the single-byte character ch and the attribute.
 void putCell(TextScreen& s, int x, int y, std::uint8_t attribute, std::uint8_t ch);
 // Each byte of text becomes a single-byte character from (x, y) on, all with the attribute; cut at
-// column 80 (and at 255 bytes).
+// column 80 (and at 255 bytes); nothing when (x, y) is outside the screen.
 void writeAt(TextScreen& s, int x, int y, std::uint8_t attribute, std::string_view text);
 // Shift-JIS text with double-width characters from (x, y), clipped at column 80 without cutting a
 // character; nothing when (x, y) is outside the screen. A lead byte without a valid second byte is
