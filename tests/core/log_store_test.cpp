@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/log_store.h"
+#include "device/runtime_error.h"
+
+namespace tarn {
+namespace {
+
+namespace fs = std::filesystem;
+
+QsoRecord qso(std::string_view call, int band = 2, int serial = 0, int memo = 0) {
+  QsoRecord q;
+  setField(q.call, call);
+  setField(q.exchange, "1001");
+  q.band = static_cast<std::uint8_t>(band);
+  q.serial = static_cast<std::int16_t>(serial);
+  q.memoNo = static_cast<std::int16_t>(memo);
+  q.month = 12;
+  q.day = 20;
+  q.time = 2105;
+  return q;
+}
+
+std::string bytesOf(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class LogFiles : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("tarn_log_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  LogStore open(const std::string& name = "test") {
+    LogStore log;
+    nameLog(log, name, dir.string());
+    EXPECT_TRUE(openLog(log));
+    SerialCounters c;
+    loadLog(log, c, 0);
+    openMemoFile(log);
+    return log;
+  }
+};
+
+TEST(LogStore, DupeCallDerivation) {
+  struct Case { const char* call; const char* dupe; };
+  for (const Case& c : {Case{"JA1ABC/QRP", "JA1ABC"}, Case{"JA1ABC/1", "JA1ABC"}, Case{"7K1/JA1ABC", "7K1/JA1ABC"},
+                        Case{"JD1/JA1ABC", "JD1/JA1ABC"}, Case{"JA1/", "JA1/"}, Case{"JA1A/", "JA1A"},
+                        Case{"", ""}}) {
+    LogNode n;
+    storeNode(n, qso(c.call));
+    EXPECT_EQ(callText(n), c.call);
+    EXPECT_EQ(dupeCall(n), c.dupe) << c.call;
+  }
+}
+
+TEST(LogStore, SerialCountersFollowTheLastRecordOfEachBand) {
+  SerialCounters band;
+  resetSerialCounters(band, 1);
+  for (const QsoRecord& q : {qso("A", 3, 40), qso("B", 3, 37), qso("C", 2, 5)}) followRecord(band, 2, q);
+  EXPECT_EQ(band.band[3], 38);
+  EXPECT_EQ(band.band[2], 6);
+  EXPECT_EQ(band.band[0], 1);
+  SerialCounters all;
+  resetSerialCounters(all, 1);
+  for (const QsoRecord& q : {qso("A", 3, 40), qso("B", 4, 12)}) followRecord(all, 1, q);
+  EXPECT_EQ(all.all, 13);
+}
+
+TEST_F(LogFiles, NewLogIsCreatedAndAppendsSurviveReopen) {
+  LogStore log = open("demo");
+  EXPECT_FALSE(log.existed);
+  EXPECT_TRUE(log.nodes.empty());
+  EXPECT_TRUE(fs::exists(dir / "DEMO.bin"));
+  EXPECT_TRUE(fs::exists(dir / "DEMO.mem"));
+  appendQso(log, qso("JA1ABC"));
+  appendQso(log, qso("JA2XYZ/3"));
+  EXPECT_EQ(fs::file_size(dir / "DEMO.bin"), 2 * kRecordSize);
+  closeLog(log);
+  LogStore again = open("demo");
+  EXPECT_TRUE(again.existed);
+  ASSERT_EQ(again.nodes.size(), 2u);
+  EXPECT_EQ(again.nodes[1].qso, qso("JA2XYZ/3"));
+  EXPECT_EQ(dupeCall(again.nodes[1]), "JA2XYZ");
+}
+
+TEST_F(LogFiles, NameWithDotIsUsedExactlyAndCaseIsIgnored) {
+  { std::ofstream(dir / "contest.Bin", std::ios::binary) << std::string(kRecordSize, ' '); }
+  LogStore log = open("Contest.bin");
+  EXPECT_TRUE(log.existed);
+  EXPECT_EQ(log.nodes.size(), 1u);
+  EXPECT_EQ(log.memoPath, "CONTEST.BIN.mem");
+}
+
+TEST_F(LogFiles, SecondLoggerOnTheSameLogIsRefusedAlsoAfterARewrite) {
+  LogStore first = open();
+  LogStore second;
+  nameLog(second, "test", dir.string());
+  EXPECT_FALSE(openLog(second));
+  appendQso(first, qso("JA1ABC"));
+  rewriteLog(first);
+  EXPECT_FALSE(openLog(second));
+  closeLog(first);
+  EXPECT_TRUE(openLog(second));
+}
+
+TEST_F(LogFiles, RewriteKeepsThePreviousGenerationAsBackup) {
+  LogStore log = open();
+  appendQso(log, qso("JA1AAA"));
+  appendQso(log, qso("JA1BBB"));
+  std::string before = bytesOf(dir / "TEST.bin");
+  log.nodes[0].qso.points = 7;  // an edit in memory, written by the rewrite
+  rewriteLog(log);
+  EXPECT_EQ(bytesOf(dir / "TEST.bak"), before);
+  std::string first = bytesOf(dir / "TEST.bin");
+  EXPECT_EQ(static_cast<unsigned char>(first[49]), 7);
+  appendQso(log, qso("JA1CCC"));
+  std::string second = bytesOf(dir / "TEST.bin");
+  rewriteLog(log);
+  EXPECT_EQ(bytesOf(dir / "TEST.bak"), second);
+  EXPECT_EQ(bytesOf(dir / "TEST.bin"), second);
+  EXPECT_FALSE(fs::exists(dir / "TEST.bin.tmp"));
+  // The log stays appendable after the rewrite (the new file is the open one).
+  appendQso(log, qso("JA1DDD"));
+  EXPECT_EQ(fs::file_size(dir / "TEST.bin"), 4 * kRecordSize);
+}
+
+TEST_F(LogFiles, TornLastRecordIsSetAsideAndNothingIsOverwritten) {
+  std::string three;
+  for (const char* c : {"JA1AAA", "JA1BBB", "JA1CCC"}) {
+    RecordBytes r = encodeRecord(qso(c));
+    three.append(r.begin(), r.end());
+  }
+  std::string torn = three + std::string("PARTIALRECORD-20byte", 20);
+  { std::ofstream(dir / "TEST.bin", std::ios::binary) << torn; }
+  LogStore log = open();
+  EXPECT_EQ(log.nodes.size(), 3u);
+  EXPECT_EQ(log.ignoredBytes, 20u);
+  EXPECT_EQ(bytesOf(log.ignoredCopy), "PARTIALRECORD-20byte");
+  appendQso(log, qso("JA1DDD"));
+  std::string now = bytesOf(dir / "TEST.bin");
+  ASSERT_EQ(now.size(), 4 * kRecordSize);
+  EXPECT_EQ(now.substr(0, three.size()), three);
+}
+
+TEST_F(LogFiles, MemoResetClearsMemoryDiskAndMemoFile) {
+  LogStore log = open();
+  EXPECT_EQ(appendMemo(log, "first memo"), 1);
+  appendQso(log, qso("JA1AAA", 2, 0, 1));
+  appendQso(log, qso("JA1BBB", 2, 0, 0));
+  EXPECT_EQ(readMemo(log, 1), "first memo");
+  resetMemos(log);
+  EXPECT_EQ(log.memoCount, 0);
+  EXPECT_EQ(fs::file_size(dir / "TEST.mem"), 0u);
+  for (const auto& n : log.nodes) EXPECT_EQ(n.qso.memoNo, 0);
+  closeLog(log);
+  LogStore again = open();
+  for (const auto& n : again.nodes) EXPECT_EQ(n.qso.memoNo, 0);
+  EXPECT_TRUE(fs::exists(dir / "TEST.bak"));
+}
+
+TEST_F(LogFiles, CopyToBackupFolder) {
+  LogStore log = open();
+  EXPECT_EQ(copyToBackupDirectory(log, ""), BackupResult::kNoFolder);
+  appendQso(log, qso("JA1AAA"));
+  appendMemo(log, "memo");
+  fs::create_directories(dir / "bak");
+  ASSERT_EQ(copyToBackupDirectory(log, (dir / "bak").string() + "/"), BackupResult::kDone);
+  EXPECT_EQ(bytesOf(dir / "bak" / "TEST.bin"), bytesOf(dir / "TEST.bin"));
+  EXPECT_EQ(bytesOf(dir / "bak" / "TEST.mem"), bytesOf(dir / "TEST.mem"));
+  EXPECT_EQ(copyToBackupDirectory(log, (dir / "missing").string() + "/"), BackupResult::kDiskError);
+  EXPECT_EQ(bytesOf(dir / "TEST.bin").size(), kRecordSize);  // the working log is untouched
+}
+
+TEST_F(LogFiles, QsoIsInTheFileWhenTheLoggerIsKilledRightAfterIt) {
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    LogStore log;
+    nameLog(log, "test", dir.string());
+    if (!openLog(log)) ::_exit(3);
+    SerialCounters c;
+    loadLog(log, c, 0);
+    appendQso(log, qso("JA1KIL"));
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  LogStore log = open();
+  ASSERT_EQ(log.nodes.size(), 1u);
+  EXPECT_EQ(callText(log.nodes[0]), "JA1KIL");
+}
+
+TEST_F(LogFiles, UnreadableLogIsARuntimeError) {
+  fs::create_directories(dir / "TEST.bin");  // a folder where the log should be
+  LogStore log;
+  nameLog(log, "test", dir.string());
+  EXPECT_THROW(openLog(log), RuntimeError);
+}
+
+}  // namespace
+}  // namespace tarn
