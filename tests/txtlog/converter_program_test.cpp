@@ -1,0 +1,272 @@
+// TXTLOG run as a program with standard input and output piped, in a scratch folder per test.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/qso_record.h"
+#include "screen/sjis.h"
+
+namespace tarn {
+namespace {
+
+namespace fs = std::filesystem;
+
+QsoRecord qso(const char* exchange = "100110M", int memoNo = 0) {
+  QsoRecord q;
+  q.month = 12;
+  q.day = 20;
+  q.time = 1234;
+  setField(q.call, "JA1ABC");
+  setField(q.exchange, exchange);
+  q.band = kBand7;
+  q.mode = kModeCw;
+  q.power = 3;
+  q.newMulti = 1;
+  q.points = 1;
+  q.memoNo = static_cast<std::int16_t>(memoNo);
+  return q;
+}
+
+std::string records(const std::vector<QsoRecord>& qs) {
+  std::string bytes;
+  for (const QsoRecord& q : qs) {
+    RecordBytes b = encodeRecord(q);
+    bytes.append(reinterpret_cast<const char*>(b.data()), b.size());
+  }
+  return bytes;
+}
+
+std::string memoRecord(const std::string& text) {
+  std::string r(256, '\0');
+  r[0] = static_cast<char>(text.size());
+  r.replace(1, text.size(), text);
+  return r;
+}
+
+struct RunResult {
+  int code = -1;
+  std::string out;  // standard output and error
+};
+
+class TxtlogProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/txtlog_test_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+    put("tarn.cfg", "; converter test\r\n");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void put(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  std::string get(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  bool exists(const std::string& name) { return fs::exists(dir_ / name); }
+
+  RunResult run(const std::string& args, const std::string& input = "") {
+    put(".stdin", input);
+    std::string cmd = "cd '" + dir_.string() + "' && '" TARN_BIN_DIR "/TXTLOG' " + args +
+                      " < .stdin > .stdout 2>&1";
+    int status = std::system(cmd.c_str());
+    RunResult r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = get(".stdout");
+    return r;
+  }
+
+  std::vector<std::string> listingLines(const std::string& name = "LOG1.TXT") {
+    std::vector<std::string> lines;
+    std::string text = get(name);
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      std::size_t end = text.find("\r\n", pos);
+      if (end == std::string::npos) {
+        lines.push_back(text.substr(pos) + "<no CR LF>");
+        break;
+      }
+      lines.push_back(text.substr(pos, end - pos));
+      pos = end + 2;
+    }
+    return lines;
+  }
+
+  fs::path dir_;
+};
+
+const std::string kNarrowHeader = "mon day time  callsign      sent         rcvd      multi   MHz mode pts memo";
+
+TEST_F(TxtlogProgram, LogNameFormsFindTheLogAndMemoWithoutRegardToCase) {
+  put("LOG1.bin", records({qso("100110M", 1), qso("2004H", 2)}));
+  put("log1.mem", memoRecord(sjis("メモ") + "\r\n2"));
+  for (const char* name : {"LOG1", "LOG1.BIN", "LOG1.ABC", "log1"}) {
+    SCOPED_TRACE(name);
+    fs::remove(dir_ / "LOG1.TXT");
+    RunResult r = run(name, "100110\n");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("creating ... "), std::string::npos);
+    EXPECT_NE(r.out.find("completed  :-)"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "no escape sequence outside a terminal";
+    ASSERT_TRUE(exists(std::string(name).starts_with("log1") ? "log1.TXT" : "LOG1.TXT"));
+    auto lines = listingLines(std::string(name).starts_with("log1") ? "log1.TXT" : "LOG1.TXT");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], kNarrowHeader);
+    // The memo's line break becomes blanks; memo 2 lies beyond the memo file and is left out.
+    EXPECT_EQ(lines[1], " 12  20 1234 JA1ABC     599100110H   599100110M   100110     7  CW  1   " + sjis("メモ") +
+                            "  2");
+    EXPECT_EQ(lines[2], " 12  20 1234 JA1ABC     599100110H   5992004H       2004     7  CW  1  ");
+    fs::remove(dir_ / "log1.TXT");
+  }
+}
+
+TEST_F(TxtlogProgram, SwitchesWinOverTheConfiguration) {
+  put("tarn.cfg", "CUT 1\r\n");
+  put("LOG1.BIN", records({qso("100110M")}));
+  RunResult r = run("-X3 LOG1", "100110\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  auto lines = listingLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].substr(27, 9), "100110   ");  // no power letter
+  EXPECT_EQ(lines[1].substr(50, 6), "  1001");     // CUT 3
+
+  fs::remove(dir_ / "LOG1.TXT");
+  r = run("-X LOG1", "100110\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  lines = listingLines();
+  EXPECT_EQ(lines[1].substr(27, 9), "100110   ");
+  EXPECT_EQ(lines[1].substr(50, 7), "100110M");  // CUT 0: the whole word, longer than 6
+}
+
+TEST_F(TxtlogProgram, ConfigurationFileNamedByG) {
+  put("LOG1.BIN", records({qso()}));
+  RunResult r = run("-GCONTEST LOG1", "100110\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("CONTEST.CFG" + sjisToUtf8(sjis(" がみつかりません"))), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("TXTLOG.EXE"), std::string::npos) << "stops before the banner and any question";
+  EXPECT_FALSE(exists("LOG1.TXT"));
+
+  put("contest.cfg", "SENDNR $Q$P\r\nCITY 2004\r\n");
+  r = run("-GCONTEST LOG1");  // SENDNR given: no own-number question, nothing on standard input
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out.find(sjisToUtf8(sjis("市郡区ナンバー"))), std::string::npos);
+  EXPECT_EQ(listingLines()[1].substr(27, 9), "2004H    ");
+}
+
+TEST_F(TxtlogProgram, MissingConfigurationAndMissingLog) {
+  fs::remove(dir_ / "tarn.cfg");
+  RunResult r = run("LOG1", "100110\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("TARN.CFG" + sjisToUtf8(sjis(" がみつかりません"))), std::string::npos) << r.out;
+
+  put("tarn.cfg", "");
+  r = run("LOG9", "100110\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("LOG9.BIN" + sjisToUtf8(sjis(" がみつかりません"))), std::string::npos) << r.out;
+  EXPECT_FALSE(exists("LOG9.TXT"));
+}
+
+TEST_F(TxtlogProgram, PromptsForTheLogNameAndStopsOnEscape) {
+  put("my-log.BIN", records({qso()}));
+  // A name with "-" cannot come from the command line but can be typed.
+  RunResult r = run("", "my-log\n100110\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find(sjisToUtf8(sjis("拡張子は必要ありません。"))), std::string::npos);
+  EXPECT_TRUE(exists("my-log.TXT"));
+
+  r = run("", "\x1b\n");
+  EXPECT_EQ(r.code, 1);
+  r = run("LOG1", "");  // end of input at the own-number question counts as ESC
+  EXPECT_EQ(r.code, 1);
+}
+
+TEST_F(TxtlogProgram, FieldDaySubprefectureQuestion) {
+  put("LOG1.BIN", records({qso()}));
+  const std::string question = sjisToUtf8(sjis("あなたの支庁ナンバーを入力して下さい。"));
+  RunResult r = run("-FD LOG1", "0101\n106\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find(question), std::string::npos);
+  EXPECT_EQ(listingLines()[1].substr(27, 9), "106H     ");
+
+  fs::remove(dir_ / "LOG1.TXT");
+  r = run("-FD LOG1", "100110\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out.find(question), std::string::npos);
+  EXPECT_EQ(listingLines()[1].substr(27, 9), "10H      ");
+}
+
+TEST_F(TxtlogProgram, OverwriteNeedsY) {
+  put("LOG1.BIN", records({qso()}));
+  put("log1.txt", "old listing\r\n");
+  RunResult r = run("LOG1", "100110\nn\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("LOG1" + sjisToUtf8(sjis(".TXT が存在します。上書きしてよろしいですか？ ")) +
+                       "Hit Y or y to continue"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("completed"), std::string::npos);
+  EXPECT_EQ(get("log1.txt"), "old listing\r\n");
+
+  r = run("LOG1", "100110\ny\n");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(listingLines("log1.txt").size(), 2u);
+  EXPECT_FALSE(exists("LOG1.TXT")) << "the existing listing is the one replaced";
+}
+
+TEST_F(TxtlogProgram, ProgressEmptyLogAndWideFormat) {
+  std::vector<QsoRecord> qs(25, qso());
+  put("LOG1.BIN", records(qs));
+  RunResult r = run("LOG1", "100110\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("LOG1.TXT\noo\ncompleted  :-)\n"), std::string::npos) << r.out;
+  EXPECT_EQ(listingLines().size(), 26u);
+
+  put("LOG2.BIN", "");
+  r = run("LOG2", "100110\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("LOG2.TXT\n\ncompleted  :-)\n"), std::string::npos) << r.out;
+  EXPECT_EQ(get("LOG2.TXT"), kNarrowHeader + "\r\n");
+
+  put("LOG3.BIN", records({qso("100110M"), qso("1001 TOKYO")}));
+  r = run("LOG3", "100110\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  auto lines = listingLines("LOG3.TXT");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(lines[0].starts_with("mon day time  callsign      sent                              rcvd"));
+  EXPECT_EQ(lines[1].substr(58, 33), "599100110M" + std::string(23, ' '));
+}
+
+TEST_F(TxtlogProgram, TrailingBytesAreReported) {
+  put("LOG1.BIN", records({qso(), qso()}) + std::string(20, 'x'));
+  RunResult r = run("LOG1", "100110\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(listingLines().size(), 3u);
+  EXPECT_NE(r.out.find("20 bytes"), std::string::npos) << r.out;
+}
+
+TEST_F(TxtlogProgram, ReadErrorIsARuntimeErrorAndLeavesNoListing) {
+  fs::create_directory(dir_ / "LOGD.BIN");  // opens, but cannot be read
+  put("LOGD.TXT", "old listing\r\n");
+  RunResult r = run("LOGD", "100110\ny\n");
+  EXPECT_EQ(r.code, EISDIR) << r.out;
+  EXPECT_NE(r.out.find("Runtime error " + std::to_string(EISDIR) + " at read LOGD.BIN"), std::string::npos) << r.out;
+  EXPECT_EQ(get("LOGD.TXT"), "old listing\r\n");
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    EXPECT_FALSE(e.path().filename().string().starts_with("LOGD.TXT.")) << "temporary file left";
+  }
+}
+
+}  // namespace
+}  // namespace tarn

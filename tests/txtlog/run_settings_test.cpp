@@ -1,0 +1,131 @@
+#include "txtlog/run_settings.h"
+
+#include <gtest/gtest.h>
+
+#include "screen/sjis.h"
+
+namespace tarn {
+namespace {
+
+RunSettings withSwitches(std::vector<std::string> args) {
+  RunSettings s;
+  applySwitches(s, args);
+  return s;
+}
+
+TEST(Switches, FoundAnywhereInTheArguments) {
+  RunSettings s = withSwitches({"-x3", "LOG1"});
+  EXPECT_FALSE(s.powerLetters);
+  EXPECT_EQ(s.cut, 3);
+  s = withSwitches({"-X", "LOG1"});
+  EXPECT_FALSE(s.powerLetters);
+  EXPECT_EQ(s.cut, 0);
+  s = withSwitches({"-XA"});
+  EXPECT_EQ(s.cut, 0);
+  s = withSwitches({"-np"});
+  EXPECT_FALSE(s.powerLetters);
+  EXPECT_EQ(s.cut, 0);
+  EXPECT_FALSE(withSwitches({"-NC"}).powerLetters);
+  // Switches written together in one argument all count.
+  s = withSwitches({"-6D-RK-FD"});
+  EXPECT_TRUE(s.sixD);
+  EXPECT_TRUE(s.romaji);
+  EXPECT_TRUE(s.fd);
+  s = withSwitches({"LOG1"});
+  EXPECT_TRUE(s.powerLetters);
+  EXPECT_EQ(s.cut, 1);
+  EXPECT_FALSE(s.romaji || s.sixD || s.fd);
+  EXPECT_EQ(s.configFileName, "TARN.CFG");
+}
+
+TEST(Switches, ConfigurationFileName) {
+  EXPECT_EQ(withSwitches({"-gcontest", "LOG1"}).configFileName, "CONTEST.CFG");
+  EXPECT_EQ(withSwitches({"-GMY.INI"}).configFileName, "MY.INI");
+  EXPECT_EQ(withSwitches({"-GVERYLONGNAME12"}).configFileName, "VERYLONGNAME");
+  EXPECT_EQ(withSwitches({"-GLONGNAME1"}).configFileName, "LONGNAME1.CF");
+  EXPECT_EQ(withSwitches({"-G"}).configFileName, "");
+}
+
+TEST(Switches, LogNameIsTheLastArgumentWithoutAHyphen) {
+  EXPECT_EQ(logNameFromArguments({"-X3", "log1", "-RK"}), "log1");
+  EXPECT_EQ(logNameFromArguments({"A", "B.BIN"}), "B.BIN");
+  EXPECT_EQ(logNameFromArguments({"MY-LOG"}), "");
+  EXPECT_EQ(logNameFromArguments({}), "");
+}
+
+TEST(ConverterConfiguration, KeywordsAndSwitchesWin) {
+  RunSettings s;
+  readConverterConfiguration(s,
+                             "; comment\r\n"
+                             "sendnr $q$p\r\n"
+                             "CITY 2004 ; the city\r\n"
+                             "PROV\t10\r\n"
+                             "CUT 2 ; a blank before the comment makes it unreadable\r\n"
+                             "LCUT 3\r\n"
+                             "JARL on\r\n"
+                             "OLDPOWER ON \r\n"
+                             "PXMULTI wpx\r\n"
+                             "LOCALS 10,20,,123456789\r\n"
+                             "MYCALL JA1ZZZ\r\n");
+  EXPECT_EQ(s.sendNr, "$Q$P");
+  EXPECT_EQ(s.city, "2004 ");
+  EXPECT_EQ(s.prov, "10");
+  EXPECT_EQ(s.cut, 0);
+  EXPECT_EQ(s.lcut, 3);
+  EXPECT_TRUE(s.jarl);
+  EXPECT_FALSE(s.oldPower);  // "ON " is not "ON"
+  EXPECT_EQ(s.pxMulti, 2);
+  EXPECT_EQ(s.localList[0], "10");
+  EXPECT_EQ(s.localList[1], "20");
+  EXPECT_EQ(s.localList[2], "");
+  EXPECT_EQ(s.localList[3], "123456");
+
+  readConverterConfiguration(s, "TAIL 2\nPXMULTI OTHER\n");
+  EXPECT_EQ(s.tail, 2);
+  EXPECT_EQ(s.cut, 0);
+  EXPECT_EQ(s.lcut, 0);
+  EXPECT_EQ(s.pxMulti, 2);
+
+  applySwitches(s, {"-X5"});
+  EXPECT_EQ(s.cut, 5);
+}
+
+TEST(ConverterConfiguration, LocalListOverflowGoesToEntry30) {
+  RunSettings s;
+  std::string value;
+  for (int i = 1; i <= 32; ++i) value += (i > 1 ? "," : "") + std::to_string(i);
+  setLocalList(s.localList, value);
+  EXPECT_EQ(s.localList[0], "1");
+  EXPECT_EQ(s.localList[28], "29");
+  EXPECT_EQ(s.localList[29], "32");
+}
+
+TEST(OperatorList, ColumnsCommentsAndLimit) {
+  OperatorTable t = readOperatorList(
+      "; name               pwr       phone               cw\r\n"
+      "TARO YAMADA         H         taro                TR\r\n"
+      "HANA\r\n");
+  EXPECT_EQ(t.count, 3);
+  EXPECT_EQ(t.entries[1].name, sjis("匿名") + std::string(16, ' '));
+  EXPECT_EQ(t.entries[2].name, "TARO YAMADA         ");
+  EXPECT_EQ(t.entries[2].phoneText, "taro");
+  EXPECT_EQ(t.entries[2].cwText, "TR");
+  EXPECT_EQ(t.entries[3].name, "HANA");
+  EXPECT_EQ(t.entries[4].name, std::string(20, ' '));
+
+  std::string many;
+  for (int i = 0; i < 60; ++i) many += "OP" + std::to_string(i) + "\n";
+  t = readOperatorList(many);
+  EXPECT_EQ(t.count, 51);
+  EXPECT_EQ(t.entries[51].name, "OP49");
+
+  EXPECT_EQ(emptyOperatorTable().count, 0);
+}
+
+TEST(OperatorList, Utf8FileBecomesShiftJis) {
+  OperatorTable t = readOperatorList("山田太郎\n");
+  EXPECT_EQ(t.entries[2].name, sjis("山田太郎"));
+}
+
+}  // namespace
+}  // namespace tarn

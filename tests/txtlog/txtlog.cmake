@@ -1,0 +1,4 @@
+tarn_add_test(test_txtlog SOURCES listing_format_test.cpp romaji_kana_test.cpp run_settings_test.cpp
+              field_input_test.cpp LIBS tarn_txtlog)
+tarn_add_test(test_txtlog_program SOURCES converter_program_test.cpp LIBS tarn_txtlog)
+add_dependencies(test_txtlog_program TXTLOG)
