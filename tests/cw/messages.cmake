@@ -1,2 +1,3 @@
 tarn_add_test(test_messages SOURCES messages_test.cpp LIBS tarn_messages)
 tarn_add_test(test_message_sending SOURCES message_sending_test.cpp LIBS tarn_messages)
+tarn_add_test(test_message_editor SOURCES message_editor_test.cpp LIBS tarn_message_editor tarn_scripted_keys)

@@ -1,0 +1,33 @@
+// The function-key label line and the editors of the stored CW messages.
+//
+// The label line is row 25: for keys 1..8 seven label columns and one separator column each, then
+// " Multi " at column 65 and "Partial" at column 73 (the keys bound there elsewhere).
+#pragma once
+
+#include <cstdint>
+
+#include "cw/messages.h"
+#include "screen/keyboard.h"
+#include "screen/text_screen.h"
+#include "screen/windows.h"
+
+namespace tarn {
+
+inline constexpr std::uint8_t kLabelAttribute = kAttrCyan | kAttrReverse;
+inline constexpr std::uint8_t kLabelSeparatorAttribute = kAttrWhite;
+
+// draw labels: the CW labels of currentBank, or with phoneWithVoice (a phone mode with the voice
+// player present) the voice labels of voiceBank.
+void drawLabels(TextScreen& screen, const MessageBank& bank, bool phoneWithVoice);
+
+// edit message: message n (1..8) of currentBank in a "Message #na" / "#nb" window; RETURN stores
+// the text (cut to 100 characters), ESC keeps the old one. The caller redraws the labels.
+void editMessage(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, MessageBank& bank, int n);
+
+// choose and edit message: the "Set message" list; up and down move the bar (wrapping), RETURN
+// edits the message under the bar and comes back to the list, ESC leaves. `edited` runs after each
+// edit (the caller redraws the labels there).
+void chooseAndEditMessage(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, MessageBank& bank,
+                          const std::function<void()>& edited = {});
+
+}  // namespace tarn
