@@ -1,0 +1,2 @@
+tarn_add_test(test_keyer SOURCES keyer_test.cpp LIBS tarn_cw)
+tarn_add_test(test_paddle SOURCES paddle_test.cpp LIBS tarn_cw)

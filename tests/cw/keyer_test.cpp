@@ -1,0 +1,475 @@
+#include "cw/keyer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "core/qso_record.h"
+#include "tests/cw/morse_reader.h"
+
+namespace tarn {
+namespace {
+
+using test::intervals;
+using test::readMorse;
+using test::runTicks;
+using test::runUntilIdle;
+using test::startedKeyer;
+
+struct TimingCase {
+  int wpm, weight;
+  int dot, space, dash, letterSpace;
+};
+
+TEST(KeyerTiming, ElementLengthsInTicks) {
+  const TimingCase cases[] = {
+      {35, 50, 114, 114, 342, 342},
+      {20, 75, 300, 100, 900, 300},
+      {30, 50, 133, 133, 399, 399},
+      {60, 50, 66, 66, 198, 198},
+  };
+  for (const auto& c : cases) {
+    KeyerState k = startedKeyer();
+    setWeight(k, c.weight);
+    setSpeed(k, c.wpm);
+    EXPECT_EQ(k.dotTicks, c.dot) << c.wpm << " WPM weight " << c.weight;
+    EXPECT_EQ(k.spaceTicks, c.space) << c.wpm;
+    EXPECT_EQ(k.dashTicks, c.dash) << c.wpm;
+    EXPECT_EQ(k.letterSpaceTicks, c.letterSpace) << c.wpm;
+  }
+}
+
+TEST(KeyerTiming, DashIsThreeDotsAtEverySpeedAndOutOfRangeSpeedsChangeNothing) {
+  KeyerState k = startedKeyer();
+  for (int w = 1; w <= 60; ++w) {
+    setSpeed(k, w);
+    EXPECT_EQ(k.wpm, w);
+    EXPECT_EQ(k.dashTicks, 3 * k.dotTicks);
+    EXPECT_EQ(k.letterSpaceTicks, 3 * k.spaceTicks);
+    EXPECT_NEAR(k.dotTicks, 4000.0 / w, 1.0);
+  }
+  setSpeed(k, 35);
+  const KeyerState before = k;
+  setSpeed(k, 61);
+  setSpeed(k, 0);
+  EXPECT_EQ(k.wpm, 35);
+  EXPECT_EQ(k.dotTicks, before.dotTicks);
+  setSpeed(k, 60);
+  EXPECT_FALSE(speedUp(k));
+  EXPECT_EQ(k.wpm, 60);
+  setSpeed(k, 1);
+  EXPECT_FALSE(speedDown(k));
+  EXPECT_TRUE(speedUp(k));
+  EXPECT_EQ(k.wpm, 2);
+}
+
+TEST(KeyerTiming, LetterAKeysOnAndOffForTheTicksOfItsElements) {
+  for (const TimingCase c : {TimingCase{35, 50, 114, 114, 342, 342},
+                             TimingCase{20, 75, 300, 100, 900, 300}}) {
+    KeyerState k = startedKeyer();
+    setWeight(k, c.weight);
+    setSpeed(k, c.wpm);
+    startMessage(k, "AE");
+    const auto changes = runUntilIdle(k);
+    // A: dot, space, dash, letter space; then the dot of E.
+    const std::vector<std::int64_t> expected = {c.dot, c.space, c.dash, c.letterSpace, c.dot};
+    EXPECT_EQ(intervals(changes), expected) << c.wpm << " WPM";
+    // Playing starts at the first tick after start message.
+    ASSERT_FALSE(changes.empty());
+    EXPECT_EQ(changes.front().at, 0);
+    if (c.weight == 50) {
+      EXPECT_EQ(readMorse(changes), "AE");
+    }
+    EXPECT_EQ(k.portValue, 0);
+    EXPECT_FALSE(k.toneOn);
+  }
+}
+
+TEST(KeyerMessages, WordSpaceIsSevenUnitsAndTextReadsBack) {
+  KeyerState k = startedKeyer();
+  startMessage(k, "CQ TEST DE JA1ZZZ/1 K");
+  const auto changes = runUntilIdle(k);
+  EXPECT_EQ(readMorse(changes), "CQ TEST DE JA1ZZZ/1 K");
+  const auto iv = intervals(changes);
+  // The gap after the Q of CQ (marks of C: 4, Q: 4 -> interval index 15 is the gap after Q).
+  EXPECT_EQ(iv[15], 7 * 114);
+}
+
+TEST(KeyerMessages, CharacterWithoutSignEndsTheMessageThere) {
+  KeyerState k = startedKeyer();
+  startMessage(k, "TU!TEST");
+  const auto changes = runUntilIdle(k);
+  EXPECT_EQ(readMorse(changes), "TU");
+  EXPECT_FALSE(k.sending);
+  EXPECT_EQ(k.sendPos, 1);
+  // Lower-case letters other than the procedure signs have no sign either.
+  startMessage(k, "Eb");
+  EXPECT_EQ(readMorse(runUntilIdle(k)), "E");
+}
+
+TEST(KeyerMessages, ProceduralSignsAndMessageMarksWithoutLetterSpace) {
+  KeyerState k = startedKeyer();
+  startMessage(k, "a k s ~ pqp");  // "pqp" builds .-. without letter spaces: R
+  EXPECT_EQ(readMorse(runUntilIdle(k)), "a k s ~ R");
+}
+
+TEST(KeyerMessages, SpeedPrefixSetsTheSpeedAndStays) {
+  KeyerState k = startedKeyer(35);
+  startMessage(k, ">25E");
+  const auto changes = runUntilIdle(k);
+  EXPECT_EQ(k.wpm, 25);
+  EXPECT_EQ(intervals(changes).front(), 160);  // 25 WPM: T = 160 ticks
+  EXPECT_EQ(readMorse(changes), "E");
+  startMessage(k, ">00E");  // 0 leaves the speed
+  EXPECT_EQ(k.wpm, 25);
+  startMessage(k, ">99E");
+  EXPECT_EQ(k.wpm, 25);
+}
+
+// The call sign lies in slots 4..13 of "DE " + call + " K".
+std::string callMessage(const std::string& call10) { return "DE " + call10 + " K"; }
+
+TEST(KeyerCallSign, BlankRestOfTheCallIsSkippedAtOnce) {
+  KeyerState k = startedKeyer();
+  k.callInsertPos = 4;
+  startMessage(k, callMessage("K1AB%%%%%%"));
+  const auto skipped = runUntilIdle(k);
+  KeyerState plain = startedKeyer();
+  startMessage(plain, "DE K1AB K");
+  const auto reference = runUntilIdle(plain);
+  EXPECT_EQ(readMorse(skipped), "DE K1AB K");
+  EXPECT_EQ(skipped, reference);  // the same timeline tick for tick
+  EXPECT_EQ(k.callInsertPos, 0);  // passed
+}
+
+TEST(KeyerCallSign, SkipWithoutCallPositionOnlyEndsTheCharacter) {
+  KeyerState k = startedKeyer();
+  k.callInsertPos = 0;
+  startMessage(k, "E%%T");
+  EXPECT_EQ(readMorse(runUntilIdle(k)), "ET");
+}
+
+TEST(KeyerCallSign, CallCorrectedWhileSentGoesOutCorrected) {
+  KeyerState k = startedKeyer();
+  k.callInsertPos = 4;
+  startMessage(k, callMessage("K1AB%%%%%%"));
+  // Let "DE " and the K of the call go out, then the operator corrects the call.
+  auto first = runTicks(k, 20 * 114);
+  EXPECT_EQ(k.callInsertPos, 4);
+  QsoRecord q;
+  const std::string call = "K1XYZ";
+  std::copy(call.begin(), call.end(), q.call.begin());
+  updateCallInMessage(k, q);
+  auto rest = runUntilIdle(k);
+  for (auto& c : rest) c.at += 20 * 114;
+  first.insert(first.end(), rest.begin(), rest.end());
+  EXPECT_EQ(readMorse(first), "DE K1XYZ K");
+  // Once the keyer is past the call, corrections no longer reach the buffer.
+  const auto bank = k.buffer.banks[0];
+  updateCallInMessage(k, "W9ZZZ");
+  EXPECT_EQ(k.buffer.banks[0], bank);
+}
+
+TEST(KeyerCallSign, CallInsertPositionMovesBackWithTheSpeedPrefix) {
+  KeyerState k = startedKeyer();
+  k.callInsertPos = 7;  // ">25DE " + call
+  startMessage(k, ">25DE K1AB%%%%%% K");
+  EXPECT_EQ(k.callInsertPos, 4);
+}
+
+TEST(KeyerPtt, LeadTimeBeforeTheFirstElementAndLineOffAtTheEnd) {
+  KeyerState k = startedKeyer();
+  k.pttUsed = true;
+  setPttDelay(k, 100);  // 333 ticks
+  startMessage(k, "(E)");
+  const auto changes = runUntilIdle(k);
+  const std::vector<test::PortChange> expected = {
+      {0, kPttLine},                             // PTT on
+      {333, kPttLine | kKeyLine},                // the dot after the lead time
+      {333 + 114, kPttLine},                     // element end
+      {333 + 114 + 342, 0},                      // PTT off after the letter space
+  };
+  EXPECT_EQ(changes, expected);
+  setPttDelay(k, 0);
+  EXPECT_EQ(k.pttDelayMs, 1);
+  EXPECT_EQ(k.pttDelayTicks, 3);
+}
+
+TEST(KeyerPtt, PortOperationsLeaveOrSetTheOtherLines) {
+  KeyerState k = startedKeyer();
+  k.portValue = kKeyLine;
+  togglePtt(k);
+  EXPECT_EQ(k.portValue, kKeyLine | kPttLine);
+  togglePtt(k);
+  EXPECT_EQ(k.portValue, kKeyLine);
+  setPttLine(k, true);
+  EXPECT_EQ(k.portValue, kPttLine);
+  setPttLine(k, false);
+  EXPECT_EQ(k.portValue, 0);
+}
+
+TEST(KeyerPtt, StopSendingDropsEveryLineAtOnce) {
+  KeyerState k = startedKeyer();
+  k.pttUsed = true;
+  startMessage(k, "(TTTT)");
+  runTicks(k, 666 + 100);
+  EXPECT_EQ(k.portValue, kPttLine | kKeyLine);
+  EXPECT_TRUE(k.toneOn);
+  k.callInsertPos = 3;
+  stopSending(k);
+  EXPECT_EQ(k.portValue, 0);
+  EXPECT_FALSE(k.toneOn);
+  EXPECT_FALSE(k.sending);
+  EXPECT_EQ(k.callInsertPos, 0);
+  EXPECT_TRUE(runTicks(k, 5000).empty());
+}
+
+TEST(KeyerTrigger, PulseIsThirtyMilliseconds) {
+  KeyerState k = startedKeyer();
+  startMessage(k, "]");
+  const auto changes = runUntilIdle(k);
+  const std::vector<test::PortChange> expected = {{0, kTriggerLine}, {100, 0}};
+  EXPECT_EQ(changes, expected);
+}
+
+TEST(KeyerSideTone, ToneFollowsTheKeyLineOnlyWhenEnabled) {
+  KeyerState k = startedKeyer();
+  startMessage(k, "T");
+  tick(k);
+  EXPECT_TRUE(k.toneOn);
+  EXPECT_FALSE(toggleSideTone(k));
+  EXPECT_FALSE(k.toneOn);
+  startMessage(k, "T");
+  tick(k);
+  EXPECT_EQ(k.portValue, kKeyLine);
+  EXPECT_FALSE(k.toneOn);
+}
+
+// Marks grouped into transmissions separated by gaps of at least `gap` ticks.
+std::vector<std::string> transmissions(const std::vector<test::PortChange>& changes,
+                                       std::int64_t gap) {
+  std::vector<std::string> out;
+  std::vector<test::PortChange> part;
+  std::int64_t lastOff = -1;
+  for (const auto& c : changes) {
+    if ((c.value & kKeyLine) && lastOff >= 0 && c.at - lastOff >= gap && !part.empty()) {
+      out.push_back(readMorse(part));
+      part.clear();
+    }
+    if (!(c.value & kKeyLine)) lastOff = c.at;
+    part.push_back(c);
+  }
+  if (!part.empty()) out.push_back(readMorse(part));
+  return out;
+}
+
+TEST(KeyerCqLoop, CqMaxOneSendsOnceWaitsTheLoopTimeAndStops) {
+  KeyerState k = startedKeyer();
+  k.cqMax = 1;
+  k.loopCount = 0;
+  k.cqLoopTicks = secondsToTicks(k, 2.0);
+  EXPECT_EQ(k.cqLoopTicks, 6666);
+  startMessage(k, "CQ@");
+  std::int64_t ticks = 0;
+  std::vector<test::PortChange> changes;
+  while (k.sending && ticks < 100000) {
+    tick(k);
+    if (changes.empty() || changes.back().value != k.portValue) changes.push_back({ticks, k.portValue});
+    ++ticks;
+  }
+  EXPECT_EQ(readMorse(changes), "CQ");
+  EXPECT_EQ(k.loopCount, 1);
+  // Stops exactly after the letter space of Q and the loop time.
+  EXPECT_EQ(ticks - 1 - changes.back().at, 342 + 6666);
+}
+
+TEST(KeyerCqLoop, RepeatsCqMaxTimesAndVariesTheBankFromTheSixthLoop) {
+  KeyerState k = startedKeyer();
+  k.cqMax = 15;
+  k.loopCount = 0;
+  k.cqLoopTicks = 3000;
+  loadBank(k, 1, "TEST@");
+  loadBank(k, 2, "QRZ@");
+  startMessage(k, "CQ@");
+  std::vector<test::PortChange> changes = runUntilIdle(k);
+  const auto sent = transmissions(changes, 3000);
+  ASSERT_EQ(sent.size(), 15u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(sent[i], "CQ") << "loop " << i + 1;
+  int others = 0;
+  for (std::size_t i = 5; i < sent.size(); ++i) {
+    EXPECT_TRUE(sent[i] == "CQ" || sent[i] == "TEST" || sent[i] == "QRZ") << sent[i];
+    others += sent[i] != "CQ";
+  }
+  EXPECT_GT(others, 0);
+  EXPECT_EQ(k.activeBank, 0);
+  EXPECT_EQ(k.loopCount, 15);
+}
+
+TEST(KeyerCqLoop, ExternalVoiceKeyerLoopPulsesTheTriggerCqMaxTimes) {
+  KeyerState k = startedKeyer();
+  k.cqMax = 3;
+  k.loopCount = 0;
+  k.voiceLoopTicks = secondsToTicks(k, 1.0);
+  startMessage(k, "]|");
+  const auto changes = runUntilIdle(k);
+  ASSERT_EQ(changes.size(), 6u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(changes[2 * i].value, kTriggerLine);
+    EXPECT_EQ(changes[2 * i + 1].at - changes[2 * i].at, 100);
+  }
+  // Pulse, trigger-off space, loop wait: one period.
+  EXPECT_EQ(changes[2].at - changes[0].at, 100 + 114 + 3333);
+}
+
+TEST(KeyerVoice, VoiceLoopWaitsWhileTheClipPlays) {
+  KeyerState k = startedKeyer();
+  k.cqMax = 1;
+  k.loopCount = 0;
+  k.cqLoopTicks = 1000;
+  startMessage(k, "<");
+  runTicks(k, 1);
+  EXPECT_EQ(k.voiceStarts, 1u);
+  k.voicePlaying = true;
+  runTicks(k, 5000);
+  EXPECT_TRUE(k.sending);
+  k.voicePlaying = false;
+  runTicks(k, 1000);
+  EXPECT_TRUE(k.sending);  // the loop wait
+  runTicks(k, 2);
+  EXPECT_FALSE(k.sending);
+}
+
+TEST(KeyerBank, LongTextIsCutAndNeverRunsIntoTheNextBank) {
+  KeyerState k = startedKeyer();
+  k.buffer.banks[1].fill(0x77);
+  const std::string text(200, 'E');
+  const LoadResult r = loadBank(k, 0, text);
+  EXPECT_EQ(r.droppedCharacters, 200 - kMaxMessageCharacters);
+  EXPECT_EQ(k.buffer.banks[0][kMaxMessageCharacters * kSlotSize + 1], kEndOfMessage);
+  for (int i = 0; i <= kBankPositions; ++i) ASSERT_EQ(k.buffer.banks[1][i], 0x77) << i;
+  startMessage(k, text);
+  const auto changes = runUntilIdle(k);
+  EXPECT_EQ(readMorse(changes), std::string(kMaxMessageCharacters, 'E'));
+  EXPECT_EQ(loadBank(k, 0, std::string(159, 'E')).droppedCharacters, 0);
+}
+
+TEST(KeyerBank, CallCutOffByTheBankEndIsNotCorrected) {
+  KeyerState k = startedKeyer();
+  k.callInsertPos = 155;
+  startMessage(k, std::string(154, 'E') + "K1AB%%%%%%");
+  EXPECT_EQ(k.callInsertPos, 0);
+  const auto bank = k.buffer.banks[0];
+  updateCallInMessage(k, "W9ZZZ");
+  EXPECT_EQ(k.buffer.banks[0], bank);
+}
+
+TEST(ElementTable, BuiltInEntries) {
+  const ElementTable t = buildElementTable();
+  const ElementSlot a = t.entries['A'];
+  EXPECT_EQ(a[0], kDot);
+  EXPECT_EQ(a[1], kElementSpace);
+  EXPECT_EQ(a[2], kDash);
+  EXPECT_EQ(a[3], kLetterSpace);
+  EXPECT_EQ(a[4], kEndOfCharacter);
+  EXPECT_EQ(a[5], kEndOfMessage);
+  EXPECT_EQ(t.entries['!'][0], kEndOfMessage);
+  EXPECT_EQ(t.entries['#'][0], kHold);
+  EXPECT_EQ(t.entries['#'][1], kEndOfMessage);
+  EXPECT_EQ(t.entries['%'][15], kSkipToAfterCall);
+  EXPECT_EQ(t.entries['@'][1], kLoopCountVaried);
+  // Every sign of the table ends its slot inside the slot.
+  for (int c = 0; c < 256; ++c) {
+    const auto& e = t.entries[c];
+    bool ends = false;
+    for (ElementCode code : e) ends |= code == kEndOfCharacter || code == kEndOfMessage ||
+                                       code == kSkipToAfterCall || code == kNoOperation ||
+                                       code == kLoopCount || code == kLoopCountVaried;
+    EXPECT_TRUE(ends) << c;
+  }
+}
+
+TEST(ElementTable, CustomSignFile) {
+  ElementTable t = buildElementTable();
+  const ElementSlot before = t.entries['A'];
+  const std::string file =
+      "; Japanese signs\n"
+      "\xB1\t\xA5\xA5-\xA5\xA5  ; ka? no: first line\r\n"
+      "no tab here\n"
+      "B\t-\xA5\xA5\xA5\xA5\xA5\xA5\xA5\n"   // 8 elements: does not fit a slot
+      "\tbad\n"
+      "C\t-x-\n";
+  const auto problems = applyCodeText(t, file);
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_EQ(problems[0].lineNumber, 4);
+  EXPECT_EQ(problems[1].lineNumber, 5);
+  const ElementSlot ka = t.entries[0xB1];
+  const ElementCode expected[] = {kDot, kElementSpace, kDot, kElementSpace, kDash, kElementSpace,
+                                  kDot, kElementSpace, kDot, kLetterSpace, kEndOfCharacter};
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(ka[i], expected[i]) << i;
+  EXPECT_EQ(t.entries['B'], buildElementTable().entries['B']);  // rejected: left as it was
+  // An unknown pattern character leaves its two positions as they were (C's own dot and space).
+  const ElementSlot c = t.entries['C'];
+  EXPECT_EQ(c[0], kDash);
+  EXPECT_EQ(c[2], kDot);  // from the built-in C: -.-.
+  EXPECT_EQ(c[4], kDash);
+  EXPECT_EQ(c[5], kLetterSpace);
+  EXPECT_EQ(c[6], kEndOfCharacter);
+  EXPECT_EQ(t.entries['A'], before);
+}
+
+TEST(ElementTable, KeyerInitReadsTheSignFileWhateverTheCaseOfItsName) {
+  const auto dir = std::filesystem::temp_directory_path() / ("tarn_cod_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "TARN.COD") << "E\t--\n";
+  KeyerState k;
+  EXPECT_TRUE(keyerInit(k, dir.string(), 1).empty());
+  keyerStart(k);
+  startMessage(k, "E");
+  EXPECT_EQ(readMorse(runUntilIdle(k)), "M");
+  std::filesystem::remove_all(dir);
+}
+
+// The driver advances in leaps; those must play exactly as single ticks would.
+TEST(KeyerAdvance, LeapsPlayTheSameTimelineAsSingleTicks) {
+  struct Scenario {
+    const char* text;
+    bool ptt;
+    int cqMax;
+  };
+  for (const Scenario s : {Scenario{"CQ TEST K", false, 15}, Scenario{"(K1AB)", true, 15},
+                           Scenario{"(CQ)@", true, 3}, Scenario{"]|", false, 2},
+                           Scenario{"E{T#", false, 15}}) {
+    KeyerState a = startedKeyer(47);
+    a.pttUsed = s.ptt;
+    a.cqMax = s.cqMax;
+    a.cqLoopTicks = 1234;
+    a.voiceLoopTicks = 999;
+    startMessage(a, s.text);
+    KeyerState b = a;
+    const std::int64_t total = 60000;
+    const auto single = runTicks(a, total);
+    std::vector<test::PortChange> leaps;
+    std::int64_t done = 0;
+    std::uint8_t last = b.portValue;
+    while (done < total) {
+      const std::int64_t step = std::min<std::int64_t>(
+          std::min(ticksUntilChange(b), kPollTicks), total - done);
+      advanceTicks(b, step);
+      done += step;
+      if (b.portValue != last) {
+        last = b.portValue;
+        leaps.push_back({done - 1, last});
+      }
+    }
+    EXPECT_EQ(leaps, single) << s.text;
+    EXPECT_EQ(a.tickCount, b.tickCount);
+    EXPECT_EQ(a.sendPos, b.sendPos) << s.text;
+    EXPECT_EQ(a.waitTicks, b.waitTicks) << s.text;
+    EXPECT_EQ(a.sending, b.sending) << s.text;
+  }
+}
+
+}  // namespace
+}  // namespace tarn

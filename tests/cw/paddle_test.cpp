@@ -1,0 +1,166 @@
+#include "cw/paddle.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/cw/morse_reader.h"
+
+namespace tarn {
+namespace {
+
+using test::intervals;
+using test::readMorse;
+using test::startedKeyer;
+
+constexpr std::int64_t kPoll = 55;  // about 60 polls a second
+
+// Runs `ticks` ticks polling the paddle every 55 ticks with what `held(tick)` says is closed.
+std::vector<test::PortChange> runPaddle(KeyerState& k, std::int64_t ticks,
+                                        const std::function<PaddleContacts(std::int64_t)>& held) {
+  return test::runTicks(k, ticks, [&](std::int64_t t) {
+    if (t % kPoll == 0) pollPaddle(k, held(t));
+  });
+}
+
+TEST(Paddle, SqueezeAlternatesStartingWithTheOppositeOfTheLastElement) {
+  KeyerState k = startedKeyer(35);
+  // Both levers held for 4000 ticks, from a fresh start: dot, dash, dot, dash ...
+  auto changes = runPaddle(k, 4000, [](std::int64_t t) {
+    return t < 2500 ? PaddleContacts::both : PaddleContacts::none;
+  });
+  auto marks = intervals(changes);
+  ASSERT_GE(marks.size(), 5u);
+  for (std::size_t i = 0; i < marks.size(); i += 2)
+    EXPECT_EQ(marks[i], (i / 2) % 2 == 0 ? 114 : 342) << i;
+  // Dash lever alone, then a squeeze: the squeeze begins with a dot.
+  KeyerState k2 = startedKeyer(35);
+  changes = runPaddle(k2, 3000, [](std::int64_t t) {
+    return t < 50 ? PaddleContacts::right : t < 1200 ? PaddleContacts::both : PaddleContacts::none;
+  });
+  marks = intervals(changes);
+  ASSERT_GE(marks.size(), 3u);
+  EXPECT_EQ(marks[0], 342);
+  EXPECT_EQ(marks[2], 114);
+}
+
+TEST(Paddle, OppositeLeverDuringAnElementIsRemembered) {
+  KeyerState k = startedKeyer(20);  // dot 200 ticks, dash 600
+  // Dot lever for one poll, dash lever briefly while the dot sounds: "A".
+  const auto changes = runPaddle(k, 6000, [](std::int64_t t) {
+    if (t < 50) return PaddleContacts::left;
+    if (t >= 110 && t < 170) return PaddleContacts::right;
+    return PaddleContacts::none;
+  });
+  EXPECT_EQ(readMorse(changes), "A");
+  EXPECT_EQ(intervals(changes), (std::vector<std::int64_t>{200, 200, 600}));
+}
+
+// An operator who holds each lever of `sign` ("." left, "-" right) until the keyer has taken it.
+std::vector<test::PortChange> sendWithPaddle(KeyerState& k, const std::string& sign,
+                                             std::int64_t ticks) {
+  std::size_t next = 0;
+  std::uint16_t lastWrite = k.paddleWritePos;
+  bool sendingBefore = k.sending;
+  return runPaddle(k, ticks, [&](std::int64_t) {
+    if (k.paddleWritePos != lastWrite || (k.sending && !sendingBefore)) ++next;
+    lastWrite = k.paddleWritePos;
+    sendingBefore = k.sending;
+    if (next >= sign.size()) return PaddleContacts::none;
+    return sign[next] == '.' ? PaddleContacts::left : PaddleContacts::right;
+  });
+}
+
+TEST(Paddle, CharacterGapCapturesTheCharacterAndGoesIdle) {
+  KeyerState k = startedKeyer(35);
+  togglePaddleCapture(k);
+  const auto changes = sendWithPaddle(k, "-.-.", 4000);
+  EXPECT_EQ(intervals(changes), (std::vector<std::int64_t>{342, 114, 114, 114, 342, 114, 114}));
+  EXPECT_FALSE(k.sending);
+  ASSERT_TRUE(captureAvailable(k));
+  EXPECT_EQ(takeCapturedKey(k), std::optional<char>('C'));
+  EXPECT_FALSE(captureAvailable(k));
+  EXPECT_EQ(takeCapturedKey(k), std::nullopt);
+  // Capture off: characters are captured but not delivered.
+  togglePaddleCapture(k);
+  sendWithPaddle(k, "...-.", 4000);
+  EXPECT_TRUE(captureAvailable(k));
+  EXPECT_EQ(decodeCapture(k), 0x17);
+  EXPECT_EQ(takeCapturedKey(k), std::nullopt);
+}
+
+struct DecodeCase {
+  const char* sign;  // "." and "-"; "b" = began with a break-in
+  char expected;
+};
+
+TEST(Paddle, DecodeCapture) {
+  const DecodeCase cases[] = {
+      {"-.-.", 'C'},   {".......", 0x08}, {"......", 0x08},   {"........", 0x08},
+      {"...-.", 0x17}, {"..--..", '?'},   {"-..-.", '/'},     {"-----", '0'},
+      {"b.", '&'},     {"----.", '9'},    {"", '?'},
+  };
+  for (const auto& c : cases) {
+    KeyerState k = startedKeyer();
+    int i = 1;
+    for (const char* p = c.sign; *p && i < 16; ++p) {
+      k.captureBuffer[i++] = *p == '.' ? kDot : *p == '-' ? kDash : kElementSpace;
+      if (i < 16) k.captureBuffer[i++] = kElementSpace;
+    }
+    k.captureBuffer[i] = kEndOfMessage;
+    if (*c.sign == 0) k.captureBuffer[1] = kLetterSpace, k.captureBuffer[2] = kEndOfMessage;
+    EXPECT_EQ(decodeCapture(k), c.expected) << c.sign;
+  }
+}
+
+TEST(Paddle, BreakInAbandonsTheMessageAndSendsTheDot) {
+  KeyerState k = startedKeyer(35);
+  k.callInsertPos = 2;
+  startMessage(k, "TEST TEST");
+  const auto changes = runPaddle(k, 8000, [](std::int64_t t) {
+    return (t >= 1100 && t < 1160) || (t >= 1430 && t < 1490) ? PaddleContacts::left
+                                                             : PaddleContacts::none;
+  });
+  // T (on 342), E (114), then the break-in: the S never comes; after an element space, a dot.
+  const auto marks = intervals(changes);
+  ASSERT_GE(marks.size(), 5u);
+  EXPECT_EQ(marks[0], 342);
+  EXPECT_EQ(marks[2], 114);
+  EXPECT_EQ(marks[4], 114);
+  EXPECT_EQ(marks.size(), 5u);
+  EXPECT_FALSE(k.sending);
+  EXPECT_EQ(k.callInsertPos, 0);
+  EXPECT_EQ(decodeCapture(k), '&');
+}
+
+TEST(Paddle, PttRisesAtOnceAndFallsAfterTheHold) {
+  KeyerState k = startedKeyer(35);
+  k.pttUsed = true;
+  setPttDelay(k, 30);   // 100 ticks
+  setPttHold(k, 60);    // 200 ticks
+  const auto changes = runPaddle(k, 3000, [](std::int64_t t) {
+    return t == 0 ? PaddleContacts::left : PaddleContacts::none;
+  });
+  // PTT at the poll, the dot after the lead time, its space, the character gap (171 ticks),
+  // then the hold.
+  ASSERT_EQ(changes.size(), 4u);
+  EXPECT_EQ(changes[0], (test::PortChange{0, kPttLine}));
+  EXPECT_EQ(changes[1].value, kPttLine | kKeyLine);
+  EXPECT_EQ(changes[1].at, 100);
+  EXPECT_EQ(changes[2].at - changes[1].at, 114);
+  EXPECT_EQ(changes[3].value, 0);
+  EXPECT_EQ(changes[3].at - changes[2].at, 114 + 171 + 200 + 1);
+  EXPECT_FALSE(k.sending);
+  togglePaddleCapture(k);
+  EXPECT_FALSE(captureAvailable(k));
+}
+
+TEST(Paddle, SwapExchangesTheLevers) {
+  KeyerState k = startedKeyer(35);
+  swapPaddle(k);
+  const auto changes = runPaddle(k, 2000, [](std::int64_t t) {
+    return t == 0 ? PaddleContacts::left : PaddleContacts::none;
+  });
+  EXPECT_EQ(intervals(changes), std::vector<std::int64_t>{342});  // one dash
+}
+
+}  // namespace
+}  // namespace tarn
