@@ -177,10 +177,10 @@ class KeyInput {
 struct Keyboard {
   KeyInput* input = nullptr;       // the device; not owned
   bool caps = true;                // the program's own CAPS state
-  std::function<void()> idle;      // the idle task, run while the program waits for a key
-  std::function<void()> keyPortReset;  // all printer data lines low; empty until a key port exists
+  std::function<void()> idle{};    // the idle task, run while the program waits for a key
+  std::function<void()> keyPortReset{};  // all printer data lines low; empty until a key port exists
   int idleSliceMs = 10;            // how long one idle call waits for input before returning
-  std::deque<KeyEvent> pending;    // keys taken from the device, not yet read (CAPS applied)
+  std::deque<KeyEvent> pending{};  // keys taken from the device, not yet read (CAPS applied)
   bool lastShift = false;          // SHIFT with the last key read
   bool hostCapsSuspected = false;  // the host's CAPS LOCK looks on (letters keep arriving upper case)
   int upperRun = 0;                // consecutive upper-case letters without reported modifiers
@@ -196,7 +196,8 @@ bool idleKeyReady(Keyboard& keyboard);
 KeyCode waitKey(Keyboard& keyboard);
 // waitKey; true when the key's character code is ESC. The key read is stored in *key when given.
 bool waitAnyKey(Keyboard& keyboard, KeyCode* key = nullptr);
-// True when an ESC is waiting (taken from the device without waiting); the ESC is consumed.
+// True when an ESC is among the keys waiting (what the device has, taken without waiting); the ESC
+// stays waiting, so the caller that breaks out of its wait reads it next.
 bool escHeld(Keyboard& keyboard);
 // True when SHIFT was held with the last key read.
 bool shiftHeld(const Keyboard& keyboard);

@@ -1,0 +1,211 @@
+// The keyboard's operations over a KeyInput device. Keys move from the device into `pending` as
+// they are asked for (CAPS applied, host text converted to Shift-JIS bytes), and leave it one at a
+// time through readKey.
+#include "screen/keyboard.h"
+
+#include "screen/sjis.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarn {
+
+KeyCode characterKey(char character) {
+  const unsigned char c = static_cast<unsigned char>(character);
+  if (letterKeyNumber(character) != 0xFF) return letterKey(character);
+  if (c >= '1' && c <= '9') return keyCode(static_cast<std::uint8_t>(c - '0'), c);
+  // Each key of the PC-98 keyboard with its plain and shifted characters.
+  struct Pair {
+    std::uint8_t number;
+    char plain, shifted;
+  };
+  static constexpr Pair pairs[] = {
+      {0x01, '1', '!'}, {0x02, '2', '"'}, {0x03, '3', '#'}, {0x04, '4', '$'}, {0x05, '5', '%'},
+      {0x06, '6', '&'}, {0x07, '7', '\''}, {0x08, '8', '('}, {0x09, '9', ')'}, {0x0A, '0', 0},
+      {keynum::minus, '-', '='}, {keynum::caret, '^', '`'}, {keynum::yen, '\\', '|'},
+      {keynum::at, '@', '~'}, {keynum::leftBracket, '[', '{'}, {keynum::semicolon, ';', '+'},
+      {keynum::colon, ':', '*'}, {keynum::rightBracket, ']', '}'}, {keynum::comma, ',', '<'},
+      {keynum::period, '.', '>'}, {keynum::slash, '/', '?'}, {keynum::underscore, '_', 0},
+      {keynum::space, ' ', 0},
+  };
+  for (const Pair& pair : pairs) {
+    if (pair.plain == character || (pair.shifted != 0 && pair.shifted == character)) {
+      return keyCode(pair.number, c);
+    }
+  }
+  return 0;
+}
+
+namespace {
+
+struct NamedKey {
+  KeyCode code;
+  std::string name;
+};
+
+std::vector<NamedKey> buildNames() {
+  std::vector<NamedKey> names = {
+      {key::esc, "ESC"},         {key::bs, "BS"},           {key::tab, "TAB"},
+      {key::enter, "RETURN"},    {key::space, "SPACE"},     {key::xfer, "XFER"},
+      {key::rollUp, "ROLL UP"},  {key::rollDown, "ROLL DOWN"}, {key::ins, "INS"},
+      {key::del, "DEL"},         {key::up, "UP"},           {key::left, "LEFT"},
+      {key::right, "RIGHT"},     {key::down, "DOWN"},       {key::homeClr, "HOME CLR"},
+      {key::help, "HELP"},       {key::nfer, "NFER"},       {key::shiftNfer, "SHIFT NFER"},
+  };
+  for (int n = 1; n <= 10; ++n) {
+    names.push_back({functionKey(n), "f" + std::to_string(n)});
+    names.push_back({shiftFunctionKey(n), "SHIFT f" + std::to_string(n)});
+    names.push_back({ctrlFunctionKey(n), "CTRL f" + std::to_string(n)});
+  }
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    names.push_back({ctrlKey(letter), std::string("CTRL ") + letter});
+    if (grphCharacter(letter) != 0) names.push_back({grphKey(letter), std::string("GRPH ") + letter});
+  }
+  return names;
+}
+
+const std::vector<NamedKey>& keyNames() {
+  static const std::vector<NamedKey> names = buildNames();
+  return names;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+bool isUpper(std::uint8_t c) { return c >= 'A' && c <= 'Z'; }
+bool isLower(std::uint8_t c) { return c >= 'a' && c <= 'z'; }
+
+// One key from the device into the waiting keys.
+void accept(Keyboard& keyboard, KeyEvent event) {
+  if (event.capsToggle) {
+    toggleCaps(keyboard);
+    return;
+  }
+  if (event.text != 0) {
+    // A character of the host's input method: its Shift-JIS bytes, one key each, as a front-end
+    // processor delivered them on the original.
+    std::string utf8;
+    appendUtf8(utf8, event.text);
+    const std::string bytes = sjis(utf8);
+    if (bytes.empty() || bytes == "?") return;  // nothing in CP932 for it
+    for (char byte : bytes) {
+      KeyEvent part;
+      part.code = static_cast<std::uint8_t>(byte);
+      keyboard.pending.push_back(part);
+    }
+    return;
+  }
+  if (event.letter) {
+    const std::uint8_t c = characterOf(event.code);
+    if (keyboard.input != nullptr && !keyboard.input->reportsModifiers()) {
+      keyboard.upperRun = isUpper(c) ? keyboard.upperRun + 1 : 0;
+      keyboard.hostCapsSuspected = keyboard.upperRun >= 3;
+    }
+    if (keyboard.caps && (isUpper(c) || isLower(c))) {
+      event.code = keyCode(keyNumberOf(event.code), static_cast<std::uint8_t>(c ^ 0x20));
+    }
+  }
+  keyboard.pending.push_back(event);
+}
+
+KeyInput& inputOf(Keyboard& keyboard) {
+  if (keyboard.input == nullptr) throw std::logic_error("keyboard without an input device");
+  return *keyboard.input;
+}
+
+// Moves keys from the device until one is waiting, waiting at most timeoutMs for the first.
+bool fill(Keyboard& keyboard, int timeoutMs) {
+  while (keyboard.pending.empty()) {
+    const std::optional<KeyEvent> event = inputOf(keyboard).nextKey(timeoutMs);
+    if (!event) return false;
+    accept(keyboard, *event);
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* keyName(KeyCode code) {
+  for (const NamedKey& named : keyNames()) {
+    if (named.code == code) return named.name.c_str();
+  }
+  return nullptr;
+}
+
+std::string keyLabel(KeyCode code) {
+  if (const char* name = keyName(code)) return name;
+  const std::uint8_t c = characterOf(code);
+  if (c >= 0x21 && c < 0x7F) return std::string(1, static_cast<char>(c));
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(code));
+  return text;
+}
+
+KeyCode readKey(Keyboard& keyboard) {
+  fill(keyboard, -1);
+  const KeyEvent event = keyboard.pending.front();
+  keyboard.pending.pop_front();
+  keyboard.lastShift = event.shift;
+  return event.code;
+}
+
+bool keyReady(Keyboard& keyboard) { return fill(keyboard, 0); }
+
+bool idleKeyReady(Keyboard& keyboard) {
+  if (keyboard.idle) keyboard.idle();
+  return !keyboard.pending.empty() || fill(keyboard, keyboard.idleSliceMs);
+}
+
+KeyCode waitKey(Keyboard& keyboard) {
+  while (!idleKeyReady(keyboard)) {
+  }
+  return readKey(keyboard);
+}
+
+bool waitAnyKey(Keyboard& keyboard, KeyCode* key) {
+  const KeyCode code = waitKey(keyboard);
+  if (key != nullptr) *key = code;
+  return characterOf(code) == 0x1B;
+}
+
+bool escHeld(Keyboard& keyboard) {
+  while (const std::optional<KeyEvent> event = inputOf(keyboard).nextKey(0)) accept(keyboard, *event);
+  for (const KeyEvent& event : keyboard.pending) {
+    if (characterOf(event.code) == 0x1B) return true;
+  }
+  return false;
+}
+
+bool shiftHeld(const Keyboard& keyboard) { return keyboard.lastShift; }
+
+bool capsLocked(const Keyboard& keyboard) { return keyboard.caps; }
+
+void toggleCaps(Keyboard& keyboard) { keyboard.caps = !keyboard.caps; }
+
+// The original's keyboard reset has no effect the program depends on; on a terminal there is
+// nothing to reset, and keys already typed stay waiting.
+void keyboardReset(Keyboard& /*keyboard*/) {}
+
+void printerReset(Keyboard& keyboard) {
+  if (keyboard.keyPortReset) keyboard.keyPortReset();
+}
+
+}  // namespace tarn

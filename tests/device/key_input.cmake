@@ -1,0 +1,1 @@
+tarn_add_test(test_key_decoder SOURCES key_decoder_test.cpp LIBS tarn_key_decoder)
