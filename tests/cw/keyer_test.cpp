@@ -427,7 +427,7 @@ TEST(ElementTable, KeyerInitReadsTheSignFileWhateverTheCaseOfItsName) {
   EXPECT_TRUE(keyerInit(k, dir.string(), 1).empty());
   keyerStart(k);
   startMessage(k, "E");
-  EXPECT_EQ(readMorse(runUntilIdle(k)), "M");
+  EXPECT_EQ(intervals(runUntilIdle(k)), (std::vector<std::int64_t>{399, 133, 399}));  // M
   std::filesystem::remove_all(dir);
 }
 
