@@ -11,9 +11,13 @@
 #include <string>
 
 #include "config/settings.h"
+#include "core/dupe_check.h"
 #include "core/entry_line.h"
 #include "core/log_store.h"
 #include "core/qso_record.h"
+#include "core/statistics.h"
+#include "rules/exchange_rules.h"
+#include "rules/multiplier_list.h"
 #include "screen/keyboard.h"
 #include "screen/menu.h"
 #include "screen/text_screen.h"
@@ -87,6 +91,13 @@ struct Tarn {
   std::string bakEnvironment;    // the BAK environment variable as found at start
 
   // ---- below this line: the other modules' state, one group each (rules, keyer, messages, ...) ----
+
+  // ---- rules and checks: multiplier list, exchange rules, duplicate checks, statistics ----
+  MultiplierList multipliers;
+  RuleSwitches ruleSwitches;     // -NC, -NP, -FD / -6D as the rules read them
+  DupeCheckState dupes;          // index by dupeCall, last check results, the duplicate beep
+  Statistics statistics;
+  RateHistory rates;
 };
 
 }  // namespace tarn
