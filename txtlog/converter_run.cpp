@@ -307,8 +307,8 @@ int runConverter(const std::vector<std::string>& args, ConverterConsole& c) {
 
   consoleLine(c);
   if (std::size_t trailing = logBytes.size() % kRecordSize; trailing != 0) {
-    consoleLine(c, logShown + ": " + plural(trailing, "byte", "bytes") +
-                       " after the last whole QSO record left out (not a whole record)");
+    consoleLine(c, logShown + ": the last " + plural(trailing, "byte is", "bytes are") +
+                       " not a whole QSO record and were left out");
   }
   consoleLine(c, "completed  :-)");
   return 0;

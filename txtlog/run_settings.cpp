@@ -19,7 +19,10 @@ std::string columns(std::string_view line, std::size_t first, std::size_t last) 
 
 std::string switchText(const std::vector<std::string>& args) {
   std::string text;
-  for (const std::string& a : args) text += " " + upperCase(a);
+  for (const std::string& a : args) {
+    text += ' ';
+    text += upperCase(a);
+  }
   return text;
 }
 

@@ -55,7 +55,7 @@ TEST(RomajiToKana, LeadingNumberThenKanaPaddedToTheExchange) {
   // No letter: unchanged, blanks included.
   EXPECT_EQ(romajiToKana(table(), "100110   "), "100110   ");
   // Voiced kana take two bytes: the result may be longer than the exchange and is kept whole.
-  EXPECT_EQ(romajiToKana(table(), "1JAJAJAJA"), "1" + sjis("ｼﾞｬｼﾞｬｼﾞｬｼﾞｬ"));
+  EXPECT_EQ(romajiToKana(table(), "1JAJAJAJA"), std::string("1").append(sjis("ｼﾞｬｼﾞｬｼﾞｬｼﾞｬ")));
 }
 
 }  // namespace

@@ -93,7 +93,10 @@ TEST(ConverterConfiguration, KeywordsAndSwitchesWin) {
 TEST(ConverterConfiguration, LocalListOverflowGoesToEntry30) {
   RunSettings s;
   std::string value;
-  for (int i = 1; i <= 32; ++i) value += (i > 1 ? "," : "") + std::to_string(i);
+  for (int i = 1; i <= 32; ++i) {
+    if (i > 1) value += ',';
+    value += std::to_string(i);
+  }
   setLocalList(s.localList, value);
   EXPECT_EQ(s.localList[0], "1");
   EXPECT_EQ(s.localList[28], "29");
@@ -114,7 +117,7 @@ TEST(OperatorList, ColumnsCommentsAndLimit) {
   EXPECT_EQ(t.entries[4].name, std::string(20, ' '));
 
   std::string many;
-  for (int i = 0; i < 60; ++i) many += "OP" + std::to_string(i) + "\n";
+  for (int i = 0; i < 60; ++i) many.append("OP").append(std::to_string(i)).append("\n");
   t = readOperatorList(many);
   EXPECT_EQ(t.count, 51);
   EXPECT_EQ(t.entries[51].name, "OP49");
