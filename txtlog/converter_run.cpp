@@ -144,40 +144,37 @@ void showBanner(ConverterConsole& c) {
   consoleLine(c);
 }
 
-// The prompts of the log name and the own numbers; false when the operator left one with ESC.
+// Two lines of question, then a line field under them.
+FieldAnswer ask(ConverterConsole& c, const std::string& line1, const std::string& line2, std::size_t maxLength,
+                unsigned groups) {
+  consoleLine(c, line1);
+  consoleLine(c, line2);
+  return consoleLineInput(c, maxLength, groups);
+}
+
+// The prompts of the log name and the own numbers, in green; false when the operator left one with ESC.
 bool askQuestions(ConverterConsole& c, RunSettings& s) {
+  static const std::string kLogName1 = sjis("バイナリファイル（ログファイル）の名前を入力して下さい。");
+  static const std::string kLogName2 = sjis("拡張子は必要ありません。");
+  static const std::string kOwn1 = sjis("あなたの市郡区ナンバーを入力して下さい。");
+  static const std::string kOwn2 = sjis("例 100110 東京都目黒区  2004 愛知県一宮市");
+  static const std::string kSub1 = sjis("あなたの支庁ナンバーを入力して下さい。");
+  static const std::string kSub2 = sjis("例 101 宗谷  106 石狩");
+  consoleColour(c, 2);
   if (s.logName.empty()) {
-    static const std::string kAsk1 = sjis("バイナリファイル（ログファイル）の名前を入力して下さい。");
-    static const std::string kAsk2 = sjis("拡張子は必要ありません。");
-    consoleLine(c, kAsk1);
-    consoleLine(c, kAsk2);
-    consoleColour(c, 2);
-    FieldAnswer a = consoleLineInput(c, 30, kFieldAll);
-    consoleColour(c, 7);
+    FieldAnswer a = ask(c, kLogName1, kLogName2, 30, kFieldAll);
     if (a.escaped) return false;
     s.logName = a.text;
     consoleLine(c);
   }
   if (s.sendNr.empty()) {
-    static const std::string kAsk1 = sjis("あなたの市郡区ナンバーを入力して下さい。");
-    static const std::string kAsk2 = sjis("例 100110 東京都目黒区  2004 愛知県一宮市");
-    consoleLine(c, kAsk1);
-    consoleLine(c, kAsk2);
-    consoleColour(c, 2);
-    FieldAnswer a = consoleLineInput(c, 6, kFieldAll);
-    consoleColour(c, 7);
+    FieldAnswer a = ask(c, kOwn1, kOwn2, 6, kFieldAll);
     if (a.escaped) return false;
     s.ownNumber = cutText(a.text, kOwnNumberMax);
     if ((s.sixD || s.fd) && s.ownNumber.starts_with("01")) {
-      static const std::string kAsk3 = sjis("あなたの支庁ナンバーを入力して下さい。");
-      static const std::string kAsk4 = sjis("例 101 宗谷  106 石狩");
       consoleLine(c);
-      consoleLine(c, kAsk3);
-      consoleLine(c, kAsk4);
-      consoleColour(c, 2);
-      FieldAnswer p = consoleLineInput(c, 6, kFieldDigits);
-      consoleColour(c, 7);
-      s.ownPrefecture = cutText(p.text, kOwnNumberMax);
+      // ESC only ends this field.
+      s.ownPrefecture = cutText(ask(c, kSub1, kSub2, 6, kFieldDigits).text, kOwnNumberMax);
       consoleLine(c);
     } else if (s.sixD || s.fd) {
       s.ownPrefecture = s.ownNumber.substr(0, 2);
