@@ -29,7 +29,7 @@ FieldOrigin fieldOrigin(const TextScreen& s, int x, int y) { return {s.console.x
 void drawScrolled(TextScreen& s, FieldOrigin at, int width, const std::string& work, int first,
                   uint8_t attribute) {
   writeAt(s, at.x, at.y, attribute, std::string(static_cast<std::size_t>(std::max(width, 0)), ' '));
-  const std::size_t from = static_cast<std::size_t>(first - 1);
+  const std::size_t from = static_cast<std::size_t>(std::max(first, 1) - 1);
   if (width > 0 && from < work.size()) {
     writeAt(s, at.x, at.y, attribute, std::string_view(work).substr(from, static_cast<std::size_t>(width)));
   }

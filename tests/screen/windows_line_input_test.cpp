@@ -211,6 +211,16 @@ TEST_F(LineInputTest, TimeFieldKeys) {
   }
 }
 
+TEST_F(LineInputTest, TimeFieldOnAShortTextTypesInFrontOfTheCursor) {
+  // The cursor only moves on while a character stands after it, so "1" then "2" gives "21".
+  type("12\r");
+  std::string result;
+  timeInput(s, keyboard, result, 1, 1, 4, 4, "");
+  EXPECT_EQ(result, "21");
+  EXPECT_EQ(field(1, 1, 4), "21  ");
+  EXPECT_EQ(whereX(s), 2);
+}
+
 TEST_F(LineInputTest, TimeFieldInReverseWhileEditing) {
   type("1\r");
   std::string result;
