@@ -179,7 +179,7 @@ void consoleColour(ConverterConsole& c, int colour) {
     case 14: c.out += "\x1b[0;93m"; break;
     case 3: c.out += "\x1b[0;36m"; break;
     case 2: c.out += "\x1b[0;32m"; break;
-    default: c.out += "\x1b[0;37m"; break;
+    default: c.out += "\x1b[0m"; break;  // white: the terminal's own text colour
   }
   c.coloured = true;
 }

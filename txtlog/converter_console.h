@@ -36,7 +36,8 @@ void consoleWrite(ConverterConsole& c, std::string_view sjisText);
 // The text and a line end.
 void consoleLine(ConverterConsole& c, std::string_view sjisText = {});
 void consoleFlush(ConverterConsole& c);
-// Text colours of the console (14 yellow, 3 cyan, 7 white, 2 green); nothing outside a terminal.
+// Text colours of the console (14 yellow, 3 cyan, 2 green, 7 white: the terminal's own colour);
+// nothing outside a terminal.
 void consoleColour(ConverterConsole& c, int colour);
 void consoleClear(ConverterConsole& c);
 

@@ -261,7 +261,9 @@ int runConverter(const std::vector<std::string>& args, ConverterConsole& c) {
   s.operators = readFileIfPresent("tarn.op", operatorList) ? readOperatorList(operatorList) : emptyOperatorTable();
 
   showBanner(c);
-  if (!askQuestions(c, s)) return 1;
+  const bool answered = askQuestions(c, s);
+  consoleColour(c, 7);
+  if (!answered) return 1;
   s.logName = logNameWithoutExtension(s.logName);
 
   const std::string logShown = s.logName + ".BIN";

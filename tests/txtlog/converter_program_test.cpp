@@ -176,6 +176,12 @@ TEST_F(TxtlogProgram, MissingConfigurationAndMissingLog) {
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("LOG9.BIN" + sjisToUtf8(sjis(" がみつかりません"))), std::string::npos) << r.out;
   EXPECT_FALSE(exists("LOG9.TXT"));
+
+  // A control byte in a name given on the command line is shown, never sent to the terminal.
+  r = run("\"$(printf 'LOG\\033[31m')\"", "100110\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("LOG?[31m.BIN"), std::string::npos) << r.out;
 }
 
 TEST_F(TxtlogProgram, PromptsForTheLogNameAndStopsOnEscape) {
@@ -266,6 +272,22 @@ TEST_F(TxtlogProgram, ReadErrorIsARuntimeErrorAndLeavesNoListing) {
   for (const auto& e : fs::directory_iterator(dir_)) {
     EXPECT_FALSE(e.path().filename().string().starts_with("LOGD.TXT.")) << "temporary file left";
   }
+}
+
+TEST_F(TxtlogProgram, FailedRenameIsARuntimeErrorAndLeavesNoTemporaryFile) {
+  put("LOGW.BIN", records({qso()}));
+  fs::create_directory(dir_ / "LOGW.TXT");  // exists, so the question comes; cannot be replaced by a file
+  RunResult r = run("LOGW", "100110\ny\n");
+  EXPECT_EQ(r.code, EISDIR) << r.out;
+  EXPECT_NE(r.out.find("Runtime error " + std::to_string(EISDIR) + " at rename LOGW.TXT"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("completed"), std::string::npos);
+  int entries = 0;
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    ++entries;
+    EXPECT_FALSE(e.path().filename().string().starts_with("LOGW.TXT.")) << e.path();
+  }
+  EXPECT_EQ(entries, 5);  // tarn.cfg, LOGW.BIN, LOGW.TXT, .stdin, .stdout
 }
 
 }  // namespace
