@@ -82,6 +82,21 @@ uint16_t menuSelect(TextScreen& s, WindowStack& stack, Keyboard& keyboard, MenuS
   return static_cast<uint16_t>(cur);
 }
 
+bool noticeWindow(TextScreen& s, WindowStack& stack, Keyboard& keyboard, uint8_t x1, uint8_t y1, uint8_t x2,
+                  uint8_t y2, std::string_view title, std::string_view message, uint8_t titleColour,
+                  uint8_t frameColour) {
+  hideCursor(s);
+  const bool shown = openWindow(s, stack, x1, y1, x2, y2, title, titleColour, frameColour);
+  if (shown) {
+    clearWindow(s);
+    writeString(s, message);
+  }
+  const bool escaped = waitAnyKey(keyboard);
+  closeWindow(s, stack);
+  showCursor(s);
+  return escaped;
+}
+
 void invalidNumberNotice(TextScreen& s, Keyboard& keyboard) {
   saveRow(s, 24);
   writeAt(s, 2, 24, kAttrYellow, "Invalid");

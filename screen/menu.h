@@ -1,4 +1,4 @@
-// The pop-up menu and the one-line invalid-number notice.
+// The pop-up menu, simple notice windows and the one-line invalid-number notice.
 //
 // A menu is a green framed window listing up to 12 entries; the current entry is shown in reverse. Each
 // menu id (1..10) remembers the entry last chosen from it, for the whole run; ids 1, 2 and 3 are the
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace tarn {
 
@@ -37,6 +38,13 @@ std::string_view menuTitle(uint16_t id);
 uint16_t menuSelect(TextScreen& screen, WindowStack& stack, Keyboard& keyboard, MenuSelections& selections,
                     uint16_t id, std::span<const std::string> entries, uint8_t x, uint8_t y,
                     bool reverseAfter = false);
+
+// A simple notice: hides the cursor, opens the window (absolute frame rectangle), clears it, writes
+// message through the console (CR LF starts a new line), waits for any key, closes the window and shows
+// the cursor again. True when the key was ESC.
+bool noticeWindow(TextScreen& screen, WindowStack& stack, Keyboard& keyboard, uint8_t x1, uint8_t y1,
+                  uint8_t x2, uint8_t y2, std::string_view title, std::string_view message,
+                  uint8_t titleColour, uint8_t frameColour);
 
 // "Invalid number" in yellow on row 24 until a key is pressed; the row is given back exactly.
 void invalidNumberNotice(TextScreen& screen, Keyboard& keyboard);

@@ -12,9 +12,9 @@ namespace {
 // The console window set again from 0-based corners (setConsoleWindow takes 1-based ones).
 void setWindow0(TextScreen& s, int x1, int y1, int x2, int y2) { setConsoleWindow(s, x1 + 1, y1 + 1, x2 + 1, y2 + 1); }
 
-// Redraws the frame of window `node`, whose inside is the current console window.
+// Redraws the frame of window `node`; the console window is its inside afterwards, cursor at (1, 1).
 void reframe(TextScreen& s, const WindowNode& node, const FrameSet& set, uint8_t titleColour) {
-  unframe(s);
+  setConsoleWindow(s, node.x1, node.y1, node.x2, node.y2);
   drawFrame(s, node.title, set, titleColour, node.frameColour);
 }
 
@@ -159,6 +159,10 @@ bool openWindow(TextScreen& s, WindowStack& stack, uint8_t x1, uint8_t y1, uint8
   }
   if (stack.top && stack.top->covers) reframe(s, *stack.top, kRoundedFrameSet, stack.top->frameColour);
   node->saved = windowState(s);
+  node->x1 = x1;
+  node->y1 = y1;
+  node->x2 = x2;
+  node->y2 = y2;
   setConsoleWindow(s, x1, y1, x2, y2);
   try {
     saveArea(s, node->savedArea);
@@ -176,7 +180,7 @@ void closeWindow(TextScreen& s, WindowStack& stack) {
   std::unique_ptr<WindowNode> node = std::move(stack.top);
   const bool covered = node->covers;
   if (covered) {
-    unframe(s);
+    setConsoleWindow(s, node->x1, node->y1, node->x2, node->y2);
     restoreArea(s, node->savedArea);
   }
   const WindowState& saved = node->saved;

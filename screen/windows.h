@@ -40,6 +40,9 @@ struct WindowNode {
   uint8_t frameColour = 0;               // frame colour of the frame
   std::vector<uint8_t> savedArea;        // the covered cells, as saveArea lays them out
   bool covers = true;  // false for a window whose rectangle was refused: it drew and saved nothing
+  // The window's rectangle, absolute and 1-based, frame included: closing and redrawing the frame use
+  // it, so a dialogue that leaves the console window changed cannot make the wrong cells come back.
+  uint8_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 
 // The window stack; top is null while no window is open.

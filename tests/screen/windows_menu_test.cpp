@@ -155,6 +155,21 @@ TEST_F(MenuTest, NoEntriesOrAMenuOffTheScreenChooseNothing) {
   EXPECT_EQ(selections.remembered[2], 1);
 }
 
+TEST_F(MenuTest, NoticeWindowWaitsForAnyKeyAndVanishes) {
+  const TextPage original = activeCells(s);
+  x2 = 30;
+  y2 = 8;
+  keys.push({characterKey('Q'), key::esc});
+  EXPECT_FALSE(noticeWindow(s, stack, keyboard, 10, 5, 30, 8, "Note", "Log saved\r\nto A:", 4, 4));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text[1], "│Log saved          │");
+  EXPECT_EQ(shown[0].text[2], "│to A:              │");
+  EXPECT_FALSE(shown[0].text[0].find("Note") == std::string::npos);
+  EXPECT_EQ(activeCells(s), original);
+  EXPECT_TRUE(s.console.cursorVisible);
+  EXPECT_TRUE(noticeWindow(s, stack, keyboard, 10, 5, 30, 8, "Note", "again", 4, 4));
+}
+
 TEST(InvalidNumberNotice, ShowsOnRow24UntilAKeyAndGivesTheRowBack) {
   TextScreen s;
   ScriptedKeys keys{key::esc, characterKey('1')};

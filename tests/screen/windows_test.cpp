@@ -231,6 +231,23 @@ TEST_F(WindowsTest, ClippedWritersStayInsideTheConsoleWindow) {
   EXPECT_EQ(activeCells(s), afterWrites);
 }
 
+TEST_F(WindowsTest, ADialogueThatLeavesTheConsoleWindowChangedStillClosesCleanly) {
+  ASSERT_TRUE(openWindow(s, stack, 5, 3, 40, 12, "A", 6, 4));
+  const TextPage withA = activeCells(s);
+  ASSERT_TRUE(openWindow(s, stack, 20, 6, 50, 15, "B", 6, 4));
+  setConsoleWindow(s, 1, 1, 80, 25);
+  closeWindow(s, stack);
+  for (int i = 0; i < kScreenCells; ++i) {
+    const int x = i % 80 + 1, y = i / 80 + 1;
+    const bool corner = (x == 5 || x == 40) && (y == 3 || y == 12);
+    if (!corner) {
+      EXPECT_EQ(activeCells(s)[i], withA[i]) << "cell " << x << "," << y;
+    }
+  }
+  EXPECT_EQ(corners(5, 3, 40, 12), kSquare);
+  expectConsoleWindow(6, 4, 39, 11);
+}
+
 TEST_F(WindowsTest, ClosingWithNoWindowOpenDoesNothing) {
   const TextPage before = activeCells(s);
   const ConsoleState console = s.console;
