@@ -117,7 +117,9 @@ void accept(Keyboard& keyboard, KeyEvent event) {
     const std::uint8_t c = characterOf(event.code);
     if (keyboard.input != nullptr && !keyboard.input->reportsModifiers()) {
       keyboard.upperRun = isUpper(c) ? keyboard.upperRun + 1 : 0;
-      keyboard.hostCapsSuspected = keyboard.upperRun >= 3;
+      const bool suspected = keyboard.upperRun >= 3;
+      if (suspected && !keyboard.hostCapsSuspected && keyboard.hostCapsWarning) keyboard.hostCapsWarning();
+      keyboard.hostCapsSuspected = suspected;
     }
     if (keyboard.caps && (isUpper(c) || isLower(c))) {
       event.code = keyCode(keyNumberOf(event.code), static_cast<std::uint8_t>(c ^ 0x20));

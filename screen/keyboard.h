@@ -183,6 +183,7 @@ struct Keyboard {
   std::deque<KeyEvent> pending{};  // keys taken from the device, not yet read (CAPS applied)
   bool lastShift = false;          // SHIFT with the last key read
   bool hostCapsSuspected = false;  // the host's CAPS LOCK looks on (letters keep arriving upper case)
+  std::function<void()> hostCapsWarning{};  // called when hostCapsSuspected becomes true
   int upperRun = 0;                // consecutive upper-case letters without reported modifiers
 };
 

@@ -104,9 +104,12 @@ TEST(Keyboard, HostCapsLockIsSuspectedOnlyWithoutReportedModifiers) {
     ScriptedKeys keys;
     keys.setReportsModifiers(reported);
     Keyboard keyboard{&keys};
-    keys.pushBytes("JA1A");
+    int warnings = 0;
+    keyboard.hostCapsWarning = [&] { ++warnings; };
+    keys.pushBytes("JA1AB");
     readAll(keyboard);
     EXPECT_EQ(keyboard.hostCapsSuspected, !reported);
+    EXPECT_EQ(warnings, reported ? 0 : 1) << "warned once";
     keys.pushBytes("Bc");
     readAll(keyboard);
     EXPECT_FALSE(keyboard.hostCapsSuspected) << "a plain lower-case letter clears it";

@@ -1,0 +1,201 @@
+#include "device/terminal_input.h"
+
+#include "device/runtime_error.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace tarn {
+namespace {
+
+// The write end of the open input's wake pipe, for the SIGWINCH handler: like the shutdown registry,
+// signal-time state a handler has no other way to reach. -1 while no input is open.
+std::atomic<int> resizeWakeFd{-1};
+
+void onWindowChange(int) {
+  const int savedErrno = errno;
+  const int fd = resizeWakeFd.load();
+  if (fd >= 0) {
+    [[maybe_unused]] ssize_t n = write(fd, "w", 1);
+  }
+  errno = savedErrno;
+}
+
+std::int64_t nowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+bool writeAll(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = write(fd, bytes, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Kitty flags asked for: 1 disambiguate, 4 report alternate (shifted) keys, 8 all keys as escapes.
+constexpr int kKittyFlags = 1 | 4 | 8;
+constexpr char kKittyPush[] = "\x1b[>13u";
+constexpr char kKittyPop[] = "\x1b[<u";
+constexpr char kModifyOtherKeysOn[] = "\x1b[>4;2m";
+constexpr char kModifyOtherKeysOff[] = "\x1b[>4;0m";
+static_assert(kKittyFlags == 13);
+
+}  // namespace
+
+TerminalInput::~TerminalInput() { restoreTerminalInput(*this); }
+
+bool openTerminalInput(TerminalInput& input, int inFd, int outFd, const TerminalInputOptions& options,
+                       std::string* error) {
+  auto fail = [&](const std::string& what) {
+    if (error != nullptr) *error = what;
+    return false;
+  };
+  if (input.open_) return fail("the terminal input is already open");
+  if (!isatty(inFd)) return fail("the keyboard input is not a terminal");
+  if (tcgetattr(inFd, &input.saved_) != 0) return fail(std::string("tcgetattr: ") + std::strerror(errno));
+  int wake[2];
+  if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return fail(std::string("pipe: ") + std::strerror(errno));
+
+  termios raw = input.saved_;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF | IXANY | INPCK);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(inFd, TCSANOW, &raw) != 0) {
+    close(wake[0]);
+    close(wake[1]);
+    return fail(std::string("tcsetattr: ") + std::strerror(errno));
+  }
+  input.inFd_ = inFd;
+  input.outFd_ = outFd;
+  input.wakeRead_ = wake[0];
+  input.wakeWrite_ = wake[1];
+  input.open_ = true;
+  input.decoder_ = KeyDecoder{};
+  input.resetLength_ = 0;
+  input.emergency_ = ShutdownRegistration(ShutdownTier::terminal, emergencyRestoreTerminalInput, &input);
+
+  if (options.probe) {
+    // Ask; the answer to CSI c ends the wait. Keys typed meanwhile stay decoded in order.
+    static constexpr char probe[] = "\x1b[?u\x1b[c";
+    writeAll(outFd, probe, sizeof probe - 1);
+    const std::int64_t deadline = nowMs() + options.probeTimeoutMs;
+    while (!input.decoder_.deviceAttributes) {
+      const std::int64_t left = deadline - nowMs();
+      if (left <= 0) break;
+      input.readAvailable(static_cast<int>(left));
+    }
+  }
+  // What restoring must send, set before the modes are turned on so a signal in between is covered.
+  const bool kitty = input.decoder_.kittyFlags.has_value();
+  const char* reset = kitty ? kKittyPop : kModifyOtherKeysOff;
+  input.resetLength_ = static_cast<int>(std::strlen(reset));
+  std::memcpy(input.resetBytes_, reset, static_cast<std::size_t>(input.resetLength_));
+  if (kitty) {
+    input.kittyPushed_ = writeAll(outFd, kKittyPush, sizeof kKittyPush - 1);
+  } else {
+    input.modifyOtherKeysSent_ = writeAll(outFd, kModifyOtherKeysOn, sizeof kModifyOtherKeysOn - 1);
+  }
+
+  resizeWakeFd.store(input.wakeWrite_);
+  struct sigaction action {};
+  action.sa_handler = onWindowChange;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &action, nullptr);
+  return true;
+}
+
+void emergencyRestoreTerminalInput(void* context) {
+  auto& input = *static_cast<TerminalInput*>(context);
+  if (!input.open_) return;
+  if (input.resetLength_ > 0) {
+    [[maybe_unused]] ssize_t n = write(input.outFd_, input.resetBytes_, static_cast<std::size_t>(input.resetLength_));
+  }
+  tcsetattr(input.inFd_, TCSANOW, &input.saved_);
+}
+
+void restoreTerminalInput(TerminalInput& input) {
+  if (!input.open_) return;
+  resizeWakeFd.store(-1);
+  signal(SIGWINCH, SIG_DFL);
+  if (input.resetLength_ > 0) writeAll(input.outFd_, input.resetBytes_, static_cast<std::size_t>(input.resetLength_));
+  tcsetattr(input.inFd_, TCSANOW, &input.saved_);
+  input.open_ = false;
+  input.emergency_.release();
+  close(input.wakeRead_);
+  close(input.wakeWrite_);
+  input.wakeRead_ = input.wakeWrite_ = -1;
+  input.kittyPushed_ = false;
+  input.modifyOtherKeysSent_ = false;
+}
+
+// Waits at most waitMs for bytes (or a size change) and decodes what came; a wait that ends with no
+// byte counts as time passed for the lone ESC.
+void TerminalInput::readAvailable(int waitMs) {
+  pollfd fds[2] = {{inFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+  const std::int64_t start = nowMs();
+  const int ready = poll(fds, 2, waitMs);
+  if (ready < 0) {
+    if (errno == EINTR) return;
+    throwRuntimeError("poll terminal");
+  }
+  if (fds[1].revents & POLLIN) {
+    char drain[64];
+    while (read(wakeRead_, drain, sizeof drain) > 0) {
+    }
+    if (onResize) onResize();
+  }
+  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+    char bytes[4096];
+    const ssize_t n = read(inFd_, bytes, sizeof bytes);
+    if (n > 0) {
+      feed(decoder_, std::string_view(bytes, static_cast<std::size_t>(n)));
+      return;
+    }
+    if (n == 0) throwRuntimeError(EIO, "read terminal");
+    if (errno != EINTR && errno != EAGAIN) throwRuntimeError("read terminal");
+    return;
+  }
+  elapsed(decoder_, static_cast<int>(nowMs() - start));
+}
+
+std::optional<KeyEvent> TerminalInput::nextKey(int timeoutMs) {
+  if (!open_) return takeKey(decoder_);
+  const std::int64_t deadline = timeoutMs < 0 ? -1 : nowMs() + timeoutMs;
+  for (;;) {
+    if (std::optional<KeyEvent> key = takeKey(decoder_)) return key;
+    int wait = -1;
+    if (deadline >= 0) wait = static_cast<int>(std::max<std::int64_t>(0, deadline - nowMs()));
+    if (awaitingMore(decoder_)) {
+      const int escWait = std::max(1, decoder_.escTimeoutMs - decoder_.pendingMs);
+      wait = wait < 0 ? escWait : std::min(wait, escWait);
+    }
+    readAvailable(wait);
+    if (deadline >= 0 && nowMs() >= deadline && decoder_.keys.empty()) {
+      // One last look without waiting, so a key already there is not missed.
+      if (wait != 0) readAvailable(0);
+      return takeKey(decoder_);
+    }
+  }
+}
+
+}  // namespace tarn

@@ -1,0 +1,78 @@
+// The operator's keys from the terminal: raw mode, the keyboard protocol modes, the key decoder.
+//
+// Opening it puts the tty in raw input mode without signals, flow control or literal-next (CTRL C,
+// Z, Q, S, V and O reach the program as keys; output processing is left to the screen), asks the
+// terminal whether it speaks the kitty keyboard protocol (CSI ? u, then CSI c, whose answer every
+// terminal gives) and turns on the best mode it has: kitty flags pushed (disambiguate, alternate keys,
+// all keys as escapes: the host's CAPS LOCK then changes nothing), or else xterm modifyOtherKeys 2.
+// Everything it changed is put back by restoreTerminalInput, and from the shutdown registry on every
+// other way out (terminal tier; async-signal-safe: write(2) of precomputed bytes, then tcsetattr).
+//
+// Open the input before the screen's output and restore it after: the registry then restores the
+// tty modes last, to what the shell had.
+//
+// SIGWINCH wakes a waiting nextKey, which calls onResize on the main thread (the app draws the
+// screen again there); the signal handler itself only writes one byte to a pipe.
+#pragma once
+
+#include "device/key_decoder.h"
+#include "device/shutdown.h"
+#include "screen/keyboard.h"
+
+#include <functional>
+#include <string>
+#include <termios.h>
+
+namespace tarn {
+
+struct TerminalInputOptions {
+  bool probe = true;          // ask for the kitty protocol; off: modifyOtherKeys only
+  int probeTimeoutMs = 500;   // how long to wait for the terminal's answer
+};
+
+class TerminalInput : public KeyInput {
+ public:
+  TerminalInput() = default;
+  ~TerminalInput() override;
+  TerminalInput(const TerminalInput&) = delete;  // the shutdown registry holds its address
+  TerminalInput& operator=(const TerminalInput&) = delete;
+
+  std::optional<KeyEvent> nextKey(int timeoutMs) override;
+  bool reportsModifiers() const override { return kittyPushed_; }
+
+  // Called on the main thread, from inside nextKey, after the terminal changed size.
+  std::function<void()> onResize;
+
+  bool kittyPushed() const { return kittyPushed_; }
+  bool modifyOtherKeysSent() const { return modifyOtherKeysSent_; }
+
+ private:
+  friend bool openTerminalInput(TerminalInput&, int, int, const TerminalInputOptions&, std::string*);
+  friend void restoreTerminalInput(TerminalInput&);
+  friend void emergencyRestoreTerminalInput(void*);
+  void readAvailable(int waitMs);
+
+  int inFd_ = -1;
+  int outFd_ = -1;
+  int wakeRead_ = -1;
+  int wakeWrite_ = -1;
+  bool open_ = false;
+  bool kittyPushed_ = false;
+  bool modifyOtherKeysSent_ = false;
+  termios saved_{};
+  char resetBytes_[32] = {};
+  int resetLength_ = 0;
+  KeyDecoder decoder_;
+  ShutdownRegistration emergency_;
+};
+
+// Takes the terminal of inFd (keys) and outFd (the mode sequences). False, with a message in *error,
+// when inFd is not a terminal or its modes cannot be set.
+bool openTerminalInput(TerminalInput& input, int inFd, int outFd, const TerminalInputOptions& options,
+                       std::string* error);
+// Pops the protocol modes and gives the tty its modes back; idempotent.
+void restoreTerminalInput(TerminalInput& input);
+// The emergency form (a ShutdownAction; context is the TerminalInput).
+void emergencyRestoreTerminalInput(void* context);
+
+}  // namespace tarn
