@@ -53,6 +53,7 @@ struct EntryState {
   bool jMode = false;          // "J" at column 1, row 1 while on
   bool cqIndicator = false;    // "CQ" at column 11, row 1 while on
   bool tabPending = false;     // set by TAB in the call field
+  bool escEnded = false;       // the last field was ended by ESC (edit mode)
 };
 
 enum class EntryResult : std::uint8_t { kContinue, kEndField, kEndFieldDone };
@@ -108,6 +109,8 @@ struct EntryHooks {
   std::function<void(Tarn&, const QsoRecord&)> callChanged;
   // ESC: stops a voice message or sending; true when it did (the main menu then does not open).
   std::function<bool(Tarn&)> stopSending;
+  // The free-exchange flag of the multiplier list (letters and katakana accepted in the exchange).
+  std::function<bool(Tarn&)> freeExchange;
   // The invalid exchange: message 4 and the like are the messages module's; the notice is ours.
   // Booking of a completed QSO, in the main loop's order.
   std::function<void(Tarn&, QsoRecord&)> markMultiplier;      // sets newMulti
@@ -125,6 +128,10 @@ struct EntryHooks {
   std::function<void(Tarn&)> cwSettingsMenu;
   std::function<void(Tarn&, QsoRecord&)> memoOfQso;
   std::function<void(Tarn&)> multiplierStatus;
+  // Start-up: the super check partial file, the operator list and the multiplier list.
+  std::function<void(Tarn&)> loadDataFiles;
+  // Start-up, after the title box: the serial terminal and other devices.
+  std::function<void(Tarn&)> startDevices;
   // Stops the keyer, the serial link and the idle hook (exit, missing configuration file).
   std::function<void(Tarn&)> stopDevices;
 };
@@ -172,6 +179,8 @@ bool exchangeIsValid(Tarn& t, const QsoRecord& qso);
 
 // Draws the whole entry line of qso at screen row `row` (reverse video in edit mode).
 void drawEntryLine(Tarn& t, const QsoRecord& qso, int row, bool reverse = false);
+// Draws a logged QSO as a line of the log window (the exchange from its first character on).
+void drawLogLine(Tarn& t, const QsoRecord& qso, int row);
 // Draws the indicators: "INS", "J", "CQ".
 void drawIndicators(Tarn& t);
 

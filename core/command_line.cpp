@@ -1,0 +1,132 @@
+#include "core/command_line.h"
+
+#include "config/config_line.h"
+
+namespace tarn {
+namespace {
+
+bool isSwitch(const std::string& a) { return !a.empty() && (a[0] == '-' || a[0] == '/'); }
+
+// Characters from..to (1-based, inclusive) of an argument.
+std::string chars(const std::string& a, std::size_t from, std::size_t to) {
+  if (a.size() < from) return {};
+  return a.substr(from - 1, to - from + 1);
+}
+
+bool twoDigits(const std::string& s) {
+  return s.size() == 2 && s[0] >= '0' && s[0] <= '9' && s[1] >= '0' && s[1] <= '9';
+}
+
+}  // namespace
+
+void firstCommandLinePass(CommandLineState& cl, std::span<const std::string> args) {
+  for (const std::string& raw : args) {
+    std::string a = upperAscii(raw);
+    if (isSwitch(a) && a.size() >= 2 && a[1] == 'G')
+      cl.configFile = withDefaultExtension(chars(a, 3, 14), ".CFG", 12);
+  }
+}
+
+void secondCommandLinePass(CommandLineState& cl, LoggingState& lg, Settings& s,
+                           std::span<const std::string> args, int todayMonth, int todayDay) {
+  for (const std::string& raw : args) {
+    std::string a = upperAscii(raw);
+    if (!isSwitch(a)) {
+      cl.logName = a;
+      continue;
+    }
+    if (a.size() < 2) continue;
+    char third = a.size() >= 3 ? a[2] : '\0';
+    switch (a[1]) {
+      case '6':
+        if (third == 'D') {
+          lg.contestVariant = 3;
+          for (int b = 0; b <= 5; ++b) lg.bandEnabled[b] = false;
+          for (int b = 10; b <= 12; ++b)
+            for (int m = 0; m <= 2; ++m) s.pt[b][m] = 2;
+        }
+        break;
+      case 'B':
+        if (third == '-' || third == '0') cl.noDupeBeep = true;
+        break;
+      case 'C':
+        if (third == 'L') cl.terminalClock = true;
+        else if (third == 'P') cl.copyKeyRestored = true;
+        else if (third >= '0' && third <= '8') cl.frameColour = third - '0';
+        break;
+      case 'D':
+        cl.datFile = withDefaultExtension(chars(a, 3, 17), ".DAT", 15);
+        s.dat = cl.datFile;
+        break;
+      case 'F':
+        if (third == 'D') {
+          lg.contestVariant = 2;
+          lg.bandEnabled[0] = false;
+        }
+        break;
+      case 'J':
+        cl.jModeAtStart = true;
+        break;
+      case 'L':
+        if (std::string d = chars(a, 3, 4); twoDigits(d)) cl.cqRepeatTenths = std::stoi(d);
+        break;
+      case 'M':
+        cl.dupesByMode = true;
+        s.mode = true;
+        break;
+      case 'N':
+        cl.freeExchange = true;
+        if (third == 'C') cl.multiplierCheckOff = true;
+        if (third == 'P') {
+          cl.cutDisabled = true;
+          s.cut = 0;
+        }
+        break;
+      case 'P':
+        if (third == 'C') {
+          lg.manualTime = true;
+          lg.manualTimeValue = 2100;
+          std::string mm = chars(a, 4, 5), dd = chars(a, 6, 7);
+          int month = twoDigits(mm) ? std::stoi(mm) : 0, day = twoDigits(dd) ? std::stoi(dd) : 0;
+          lg.manualMonth = month >= 1 && month <= 12 ? month : todayMonth;
+          lg.manualDay = day >= 1 && day <= 31 ? day : todayDay;
+        }
+        break;
+      case 'R':
+        if (third == 'S') {
+          std::string speed = chars(a, 4, 5);
+          if (speed == "3 " || speed == "30") cl.terminalBaud = 300;
+          else if (speed == "6 " || speed == "60") cl.terminalBaud = 600;
+          else if (speed == "12") cl.terminalBaud = 1200;
+          else if (speed == "24") cl.terminalBaud = 2400;
+          else if (speed == "48") cl.terminalBaud = 4800;
+          else if (speed == "96") cl.terminalBaud = 9600;
+        } else {
+          cl.reverseHighlight = true;
+        }
+        break;
+      case 'S':
+        if (third == 'B') {
+          cl.subFile = withDefaultExtension(chars(a, 4, 15), ".SUB", 12);
+          s.sub = cl.subFile;
+        } else if (third == 'C' || third == 'P') {
+          cl.spcFile = withDefaultExtension(chars(a, 4, 15), ".SPC", 12);
+          s.spc = cl.spcFile;
+        }
+        break;
+      case 'T':
+        if (third == 'I') cl.askTimeEachQso = true;
+        break;
+      case 'X':
+        if (third >= '0' && third <= '9') {
+          cl.cutValue = third - '0';
+          s.cut = cl.cutValue;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace tarn

@@ -1,0 +1,22 @@
+// The command line: switches beginning with "-" or "/" (upper-cased, the second character selects)
+// and the log name (any other argument, upper-cased, the last one wins). -G is read in a first pass,
+// before the configuration file; every other switch in a second pass after it, so switches override
+// the file. Unknown switches are ignored.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "config/settings.h"
+#include "core/tarn.h"
+
+namespace tarn {
+
+// First pass: -G + file (characters 3..14, ".CFG" appended when there is no ".").
+void firstCommandLinePass(CommandLineState& cl, std::span<const std::string> args);
+
+// Second pass: every other switch and the log name. todayMonth/todayDay replace a -PC date out of range.
+void secondCommandLinePass(CommandLineState& cl, LoggingState& logging, Settings& settings,
+                           std::span<const std::string> args, int todayMonth, int todayDay);
+
+}  // namespace tarn

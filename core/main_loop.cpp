@@ -1,0 +1,175 @@
+#include "core/main_loop.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/entry_line.h"
+#include "core/startup.h"
+#include "device/clock.h"
+#include "screen/line_input.h"
+#include "screen/menu.h"
+
+namespace tarn {
+
+void stampTime(Tarn& t, QsoRecord& q) {
+  if (t.logging.manualTime) {
+    q.month = static_cast<std::uint8_t>(t.logging.manualMonth);
+    q.day = static_cast<std::uint8_t>(t.logging.manualDay);
+    q.time = static_cast<std::int16_t>(t.logging.manualTimeValue);
+    return;
+  }
+  LocalDateTime now = t.clock->localNow();
+  q.month = static_cast<std::uint8_t>(now.month);
+  q.day = static_cast<std::uint8_t>(now.day);
+  q.time = static_cast<std::int16_t>(now.hour * 100 + now.minute);
+}
+
+bool serialsOn(const Tarn& t) { return t.settings.serial != SerialMode::kOff; }
+
+int& serialCounter(Tarn& t, int band) {
+  auto& c = t.logging.serials;
+  if (t.settings.serial == SerialMode::kBand && band >= 0 && band < kBandTableSize) return c.band[band];
+  return c.all;
+}
+
+int qsoPoints(Tarn& t, int band, int mode) {
+  if (t.hooks.points) return t.hooks.points(t, band, mode);
+  if (band >= kBandTableSize) return 1;  // the WARC bands have no row in the point tables
+  return pointTableEntry(t.settings, band, mode);
+}
+
+void askTimeInPlace(Tarn& t, QsoRecord& q) {
+  TextScreen& s = *t.screen;
+  setConsoleWindow(s, 1, 1, kScreenColumns, kScreenRows);
+  EntryLayout l = entryLayout(serialsOn(t));
+  char initial[8];
+  std::snprintf(initial, sizeof initial, "%04d", std::clamp<int>(q.time, 0, 9999));
+  std::string result;
+  timeInput(s, *t.keyboard, result, static_cast<std::uint8_t>(l.time),
+            static_cast<std::uint8_t>(t.logging.entryRow + 2), 4, 4, initial, t.logging.editMode);
+  std::string digits = result.substr(0, result.find_last_not_of(' ') + 1);
+  std::size_t lead = digits.find_first_not_of(' ');
+  digits = lead == std::string::npos ? "" : digits.substr(lead);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return;
+  int v = std::stoi(digits);
+  if (v < 0 || v > 2400) return;
+  q.time = static_cast<std::int16_t>(v);
+  t.logging.manualTimeValue = v;
+}
+
+void freshQsoDefaults(Tarn& t) {
+  QsoRecord& q = t.logging.currentQso;
+  int first = t.logging.contestVariant == 3 ? 6 : 0;
+  int band = first;
+  for (int b = first; b < kBandTableSize; ++b)
+    if (t.logging.bandEnabled[b]) {
+      band = b;
+      break;
+    }
+  q.band = static_cast<std::uint8_t>(band);
+  q.mode = band == kBand1_9 ? kModeCw : kModeSsb;
+  q.rst = 59;
+  q.points = 1;
+  q.operatorNo = 0;
+  q.power = t.logging.bandPower[band];
+  t.entry.insertMode = true;
+}
+
+void prepareQso(Tarn& t) {
+  QsoRecord& q = t.logging.currentQso;
+  EntryState& e = t.entry;
+  t.logging.currentBand = q.band;
+  e.callCursor = e.exchangePosition = e.exchangeColumn = 1;
+  q.points = static_cast<std::uint8_t>(qsoPoints(t, q.band, q.mode));
+  q.call.fill(' ');
+  q.exchange.fill(' ');
+  q.memoNo = 0;
+  q.rst = 59;
+  q.newMulti = 0;
+  q.serial = static_cast<std::int16_t>(serialsOn(t) ? serialCounter(t, q.band) : 0);
+  stampTime(t, q);
+  q.cqFlag = e.cqIndicator ? 1 : 0;
+  drawIndicators(t);
+}
+
+namespace {
+
+bool callEmpty(const QsoRecord& q) { return q.call[0] == ' '; }
+bool exchangeEmpty(const QsoRecord& q) {
+  return std::all_of(q.exchange.begin(), q.exchange.end(), [](char c) { return c == ' '; });
+}
+
+void bothNotices(Tarn& t) { invalidNumberNotice(*t.screen, *t.keyboard); }
+
+}  // namespace
+
+void entryCycle(Tarn& t, QsoRecord& q) {
+  bool done = false;
+  while (true) {
+    if (done && exchangeIsValid(t, q) && !callEmpty(q)) break;
+    drawEntryLine(t, q, t.logging.entryRow + 2, t.logging.editMode);
+    if (t.logging.manualTime && t.commandLine.askTimeEachQso) askTimeInPlace(t, q);
+    done = editCall(t, q);
+    if (done && !t.logging.editMode && !exchangeIsValid(t, q)) bothNotices(t);
+    while (!t.logging.editMode && t.hooks.isDuplicate && !callEmpty(q) && t.hooks.isDuplicate(t, q)) {
+      q.call.fill(' ');
+      q.exchange.fill(' ');
+      t.entry.callCursor = t.entry.exchangePosition = t.entry.exchangeColumn = 1;
+      done = editCall(t, q);
+    }
+    if (!t.logging.editMode && exchangeEmpty(q)) stampTime(t, q);
+    if (exchangeEmpty(q) && !serialsOn(t) && t.hooks.exchangeWorkedElsewhere) {
+      if (auto ex = t.hooks.exchangeWorkedElsewhere(t, q)) {
+        setField(q.exchange, *ex);
+        t.entry.exchangePosition = t.entry.exchangeColumn = 1;
+      }
+    }
+    if (t.logging.editMode && t.entry.escEnded) break;
+    if (!done) {
+      while (true) {
+        done = editExchange(t, q);
+        if (done && !t.logging.editMode && !exchangeIsValid(t, q)) {
+          bothNotices(t);
+          continue;
+        }
+        break;
+      }
+    }
+  }
+  t.logging.done = done;
+}
+
+void bookQso(Tarn& t) {
+  QsoRecord& q = t.logging.currentQso;
+  TextScreen& s = *t.screen;
+  t.logging.lastCall = q.call;
+  if (serialsOn(t)) ++serialCounter(t, q.band);
+  if (t.hooks.markMultiplier) t.hooks.markMultiplier(t, q);
+  if (t.hooks.recordRate) t.hooks.recordRate(t, q);
+  if (t.hooks.showMultiplierInfo) t.hooks.showMultiplierInfo(t, q);
+  if (t.hooks.countQso) t.hooks.countQso(t, q);
+  // The record reaches the disk (fdatasync) before anything else is drawn or read.
+  appendQso(t.log, q);
+  t.entry.exchangePosition = t.entry.exchangeColumn = 1;
+  drawLogLine(t, q, t.logging.entryRow + 2);
+  scrollUp(s, 2, 3, 40, t.logging.entryRow + 2);
+  if (t.hooks.drawStatus) t.hooks.drawStatus(t);
+  if (t.hooks.refreshPanels) t.hooks.refreshPanels(t);
+  t.logging.done = false;
+  ++t.logging.qsoCounter;
+  if (t.settings.save > 0 && t.logging.qsoCounter % t.settings.save == 0) backupFolderCopy(t);
+}
+
+int runMainLoop(Tarn& t) {
+  while (true) {
+    if (t.logging.currentQso.call[0] == '@') {
+      closeLog(t.log);
+      return 0;
+    }
+    prepareQso(t);
+    entryCycle(t, t.logging.currentQso);
+    bookQso(t);
+  }
+}
+
+}  // namespace tarn

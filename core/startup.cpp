@@ -1,0 +1,253 @@
+#include "core/startup.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/command_line.h"
+#include "core/entry_line.h"
+#include "core/main_loop.h"
+#include "device/clock.h"
+#include "screen/line_input.h"
+#include "screen/menu.h"
+#include "screen/sjis.h"
+
+namespace tarn {
+namespace {
+
+constexpr std::uint8_t kTitleColour = 4;  // green
+
+void textAt(Tarn& t, int x, int y, std::string_view sjisText) { writeText(*t.screen, x, y, 7, sjisText); }
+
+// A framed message box: lines centred in a window; returns whether it opened.
+bool openBox(Tarn& t, int x1, int y1, int x2, int y2, std::string_view title) {
+  return openWindow(*t.screen, t.windows, static_cast<std::uint8_t>(x1), static_cast<std::uint8_t>(y1),
+                    static_cast<std::uint8_t>(x2), static_cast<std::uint8_t>(y2), title, kTitleColour,
+                    frameColour(t));
+}
+
+// The log window without the status module: the last QSOs as log lines above the entry line.
+void drawLastQsos(Tarn& t) {
+  int bottom = t.logging.entryRow + 1;  // the row above the entry line
+  int rows = bottom - 3 + 1;
+  const auto& nodes = t.log.nodes;
+  int count = std::min<int>(rows, static_cast<int>(nodes.size()));
+  for (int i = 0; i < count; ++i) {
+    const LogNode& n = nodes[nodes.size() - static_cast<std::size_t>(count) + static_cast<std::size_t>(i)];
+    drawLogLine(t, n.qso, bottom - count + 1 + i);
+  }
+}
+
+void redrawLogWindow(Tarn& t) {
+  if (t.hooks.drawLogWindow) t.hooks.drawLogWindow(t);
+  else drawLastQsos(t);
+}
+
+}  // namespace
+
+std::uint8_t frameColour(const Tarn& t) {
+  return t.commandLine.frameColour >= 0 ? static_cast<std::uint8_t>(t.commandLine.frameColour) : kDefaultFrameColour;
+}
+
+void showBusyFrame(Tarn& t, std::string_view text) {
+  int width = static_cast<int>(text.size()) + 4;
+  int x1 = 40 - width / 2;
+  if (openBox(t, x1, 11, x1 + width - 1, 13, "")) writeAt(*t.screen, x1 + 2, 12, kAttrWhite, text);
+  presentScreen(*t.screen);
+}
+
+void backupCommand(Tarn& t) {
+  showBusyFrame(t, "Saving...");
+  if (t.hooks.replayLog) t.hooks.replayLog(t);  // statistics recomputed from the log
+  rewriteLog(t.log);
+  closeWindow(*t.screen, t.windows);
+  redrawLogWindow(t);
+  if (t.hooks.drawStatus) t.hooks.drawStatus(t);
+}
+
+void backupFolderCopy(Tarn& t) {
+  if (t.settings.bak.empty()) return;
+  showBusyFrame(t, "Saving...");
+  BackupResult r = copyToBackupDirectory(t.log, t.settings.bak);
+  closeWindow(*t.screen, t.windows);
+  if (r != BackupResult::kWriteProtected && r != BackupResult::kDiskError) return;
+  static const std::string kProtected = sjis("ライトプロテクトがかかっています");
+  static const std::string kDisk = sjis("ディスクエラーです");
+  if (openBox(t, 22, 9, 58, 14, "Error")) {
+    textAt(t, 25, 11, r == BackupResult::kWriteProtected ? kProtected : kDisk);
+    writeAt(*t.screen, 25, 12, kAttrWhite, "Hit any key");
+    waitAnyKey(*t.keyboard);
+    closeWindow(*t.screen, t.windows);
+  }
+}
+
+void memoResetCommand(Tarn& t) {
+  showBusyFrame(t, " Reset memo...");
+  resetMemos(t.log);
+  closeWindow(*t.screen, t.windows);
+}
+
+void exitCommand(Tarn& t) {
+  static const std::string kQuestion = sjis("Tarn を終了します。よろしいですか？");
+  bool edit = t.logging.editMode;
+  if (edit) setReverse(*t.screen, false);
+  if (!openBox(t, 20, 7, 60, 14, "")) return;
+  textAt(t, 23, 9, kQuestion);
+  writeAt(*t.screen, 23, 11, kAttrWhite, "Hit ESC to cancel");
+  bool esc = waitAnyKey(*t.keyboard);
+  closeWindow(*t.screen, t.windows);
+  if (esc) {
+    if (edit) setReverse(*t.screen, true);
+    return;
+  }
+  showBusyFrame(t, "Saving...");
+  if (t.hooks.replayLog) t.hooks.replayLog(t);
+  rewriteLog(t.log);
+  closeWindow(*t.screen, t.windows);
+  closeLog(t.log);
+  if (t.hooks.stopDevices) t.hooks.stopDevices(t);
+  setConsoleWindow(*t.screen, 1, 1, kScreenColumns, kScreenRows);
+  clearPage(*t.screen);
+  presentScreen(*t.screen);
+  throw ProgramEnd{1};
+}
+
+void mainMenu(Tarn& t, QsoRecord& qso) {
+  if (t.logging.editMode) return;
+  static const std::vector<std::string> kEntries = {
+      sjis("   バックアップ   "), sjis("   ＣＷ関係設定   "), sjis("　  　メモ       "),
+      sjis("    メモ初期化    "), sjis("  マルチ交信状況  "), sjis("       終了       ")};
+  std::uint16_t choice = menuSelect(*t.screen, t.windows, *t.keyboard, t.menus, 1, kEntries, 30, 5);
+  switch (choice) {
+    case 1: backupCommand(t); break;
+    case 2: if (t.hooks.cwSettingsMenu) t.hooks.cwSettingsMenu(t); break;
+    case 3: if (t.hooks.memoOfQso) t.hooks.memoOfQso(t, qso); break;
+    case 4: memoResetCommand(t); break;
+    case 5: if (t.hooks.multiplierStatus) t.hooks.multiplierStatus(t); break;
+    case 6: exitCommand(t); break;
+    default: break;
+  }
+}
+
+std::string askLogName(Tarn& t, bool& cancelled) {
+  static const std::string kAsk = sjis("ログファイルの名前を入力して下さい。拡張子は必要ありません。");
+  static const std::string kDefault = sjis("（ディフォルト log）");
+  TextScreen& s = *t.screen;
+  newLine(s);
+  newLine(s);
+  writeLine(s, kAsk);
+  writeLine(s, kDefault);
+  int y = std::min(whereY(s) + 1, 21);
+  std::string name;
+  cancelled = false;
+  if (openBox(t, 2, y, 13, y + 2, "File name")) {
+    lineInput(s, *t.keyboard, 1, 1, 8, InputGroups{}, "", name, cancelled);
+    closeWindow(s, t.windows);
+  }
+  if (cancelled) return {};
+  name = name.substr(0, name.find_last_not_of(' ') + 1);
+  std::size_t lead = name.find_first_not_of(' ');
+  name = lead == std::string::npos ? "" : name.substr(lead);
+  return name.empty() ? "log" : name;
+}
+
+void showTitleBox(Tarn& t) {
+  if (!openBox(t, 20, 7, 60, 12, "")) return;
+  TextScreen& s = *t.screen;
+  writeAt(s, 38, 8, kAttrYellow, "Tarn");
+  writeAt(s, 32, 9, kAttrWhite, "Version ACAG 4.1");
+  writeAt(s, 33, 10, kAttrWhite, "August 20,1999");
+  writeAt(s, 26, 11, kAttrCyan, "a contest logger for operators");
+  presentScreen(s);
+  waitAnyKey(*t.keyboard);
+  closeWindow(s, t.windows);
+}
+
+bool startLogging(Tarn& t, std::span<const std::string> args) {
+  TextScreen& s = *t.screen;
+  LocalDateTime today = t.clock->localNow();
+  secondCommandLinePass(t.commandLine, t.logging, t.settings, args, today.month, today.day);
+  t.entry.jMode = t.commandLine.jModeAtStart;
+  for (int b = 0; b < kBandTableSize; ++b) {
+    t.logging.bandPower[b] = t.settings.power[b];
+    t.logging.bandEnabled[b] = t.logging.bandEnabled[b] && t.settings.bandInUse[b];
+  }
+  resetSerialCounters(t.logging.serials, t.settings.serialStart);
+  if (t.hooks.loadDataFiles) t.hooks.loadDataFiles(t);
+
+  setConsoleWindow(s, 1, 1, kScreenColumns, kScreenRows);
+  clearWindow(s);
+  if (!capsLocked(*t.keyboard)) {
+    static const std::string kCaps = sjis("CAPS キーをロックして下さい");
+    if (openBox(t, 25, 10, 55, 12, "")) {
+      textAt(t, 27, 11, kCaps);
+      pauseMs(s, 2500);
+      closeWindow(s, t.windows);
+    }
+  }
+  if (t.commandLine.logName.empty()) {
+    bool cancelled = false;
+    std::string name = askLogName(t, cancelled);
+    if (cancelled) {
+      if (t.hooks.stopDevices) t.hooks.stopDevices(t);
+      return false;
+    }
+    t.commandLine.logName = name;
+  }
+
+  nameLog(t.log, t.commandLine.logName, t.log.folder);
+  if (!openLog(t.log)) {
+    static const std::string kBusy = sjis("このログは他の Tarn が使用中です。終了します。");
+    setConsoleWindow(s, 1, 1, kScreenColumns, kScreenRows);
+    textAt(t, 2, 8, kBusy + " (" + t.log.logPath + ")");
+    writeAt(s, 2, 9, kAttrWhite, "Hit any key");
+    presentScreen(s);
+    waitAnyKey(*t.keyboard);
+    if (t.hooks.stopDevices) t.hooks.stopDevices(t);
+    throw ProgramEnd{1};
+  }
+  static const std::string kNew = sjis("このファイルは存在しません。新しくファイルをオープンします。");
+  static const std::string kOld = sjis("このファイルはすでに存在します。データを追加します。");
+  textAt(t, 2, 8, t.log.existed ? kOld : kNew);
+  pauseMs(s, 800);
+  openMemoFile(t.log);
+
+  t.logging.editMode = false;
+  t.logging.entryRow = 21;
+  clearWindow(s);
+  QsoRecord& q = t.logging.currentQso;
+  q.call.fill(' ');
+  q.exchange.fill(' ');
+  q.memoNo = 0;
+  static const std::string kLoading = sjis("データ読み込み中・・・");
+  textAt(t, 2, 8, kLoading);
+  presentScreen(s);
+  loadLog(t.log, t.logging.serials, static_cast<int>(t.settings.serial));
+  if (t.log.ignoredBytes > 0) {
+    char msg[160];
+    std::snprintf(msg, sizeof msg, "%llu bytes at the end of the log were not a whole QSO;",
+                  static_cast<unsigned long long>(t.log.ignoredBytes));
+    writeAt(s, 2, 10, kAttrYellow, msg);
+    writeAt(s, 2, 11, kAttrYellow, "they are kept in " + t.log.ignoredCopy);
+    writeAt(s, 2, 12, kAttrWhite, "Hit any key");
+    presentScreen(s);
+    waitAnyKey(*t.keyboard);
+  }
+
+  freshQsoDefaults(t);
+  clearWindow(s);
+  if (t.hooks.drawFixedScreen) t.hooks.drawFixedScreen(t);
+  if (!t.log.nodes.empty()) {
+    if (t.hooks.replayLog) t.hooks.replayLog(t);
+    redrawLogWindow(t);
+    q = t.log.nodes.back().qso;
+  }
+  if (t.hooks.drawStatus) t.hooks.drawStatus(t);
+  if (t.hooks.drawFunctionKeyLabels) t.hooks.drawFunctionKeyLabels(t);
+  showTitleBox(t);
+  t.logging.lastCall.fill(' ');
+  drawIndicators(t);
+  if (t.hooks.startDevices) t.hooks.startDevices(t);
+  return true;
+}
+
+}  // namespace tarn

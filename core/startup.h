@@ -1,0 +1,44 @@
+// Start-up, the main menu, the backup commands and the exit of the logger.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "core/tarn.h"
+
+namespace tarn {
+
+// Thrown to end the program with an exit code once everything the exit needs is done.
+struct ProgramEnd {
+  int code;
+};
+
+inline constexpr std::uint8_t kDefaultFrameColour = 5;
+// The frame colour of windows: the -C switch or the default.
+std::uint8_t frameColour(const Tarn& t);
+
+// The main menu (ESC or ","): backup, CW settings, memo, memo reset, multiplier status, exit.
+void mainMenu(Tarn& t, QsoRecord& qso);
+// Exit with confirmation: ESC returns; any other key rewrites the log and throws ProgramEnd{1}.
+void exitCommand(Tarn& t);
+// The backup command: full rewrite with the backup generation, then the log window redrawn.
+void backupCommand(Tarn& t);
+// Copy to the backup folder now (and every SAVE QSOs); reports the write-protect and disk errors.
+void backupFolderCopy(Tarn& t);
+// Memo reset: every memo number cleared, the memo file emptied.
+void memoResetCommand(Tarn& t);
+
+// A small frame with a one-line text ("Saving...") for the duration of a rewrite.
+void showBusyFrame(Tarn& t, std::string_view text);
+
+// The log-name prompt: the name typed ("LOG" when empty), or empty when cancelled with ESC.
+std::string askLogName(Tarn& t, bool& cancelled);
+// The title box; stays until a key is pressed.
+void showTitleBox(Tarn& t);
+
+// Everything from reading the configuration (done by the caller) to the first key wait: log name,
+// log files, loading, the screen, the title box. Returns false when the log-name prompt was
+// cancelled (exit code 0). args are the command-line arguments without the program name.
+bool startLogging(Tarn& t, std::span<const std::string> args);
+
+}  // namespace tarn

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/entry_line.h"
+#include "core/main_loop.h"
+#include "core/tarn.h"
+#include "device/clock.h"
+#include "device/scripted_keys.h"
+
+namespace tarn {
+namespace {
+
+std::string call(const QsoRecord& q) { return std::string(q.call.data(), kCallWidth); }
+std::string exchange(const QsoRecord& q) { return std::string(q.exchange.data(), kExchangeWidth); }
+
+TEST(EntryLine, JModeInsertion) {
+  struct Case { const char* typed; const char* call; int cursor; };
+  for (const Case& c : {Case{"A1ABC", "JA1ABC    ", 7}, Case{"7K1ABC", "7K1ABC    ", 7}}) {
+    EntryState e;
+    e.jMode = true;
+    QsoRecord q;
+    for (const char* p = c.typed; *p; ++p) typeCallCharacter(e, q, *p);
+    EXPECT_EQ(call(q), c.call) << c.typed;
+    EXPECT_EQ(e.callCursor, c.cursor) << c.typed;
+  }
+}
+
+TEST(EntryLine, InsertAndOverwriteInTheCallField) {
+  EntryState e;
+  QsoRecord q;
+  for (char ch : std::string("JA1ABCDEFG")) typeCallCharacter(e, q, ch);
+  EXPECT_EQ(call(q), "JA1ABCDEFG");
+  EXPECT_EQ(e.callCursor, 10);
+  typeCallCharacter(e, q, 'X');  // full call, cursor at 10: the 10th character is replaced
+  EXPECT_EQ(call(q), "JA1ABCDEFX");
+  e.callCursor = 3;
+  typeCallCharacter(e, q, '2');  // insert: the rest moves right, the last character is lost
+  EXPECT_EQ(call(q), "JA21ABCDEF");
+  e.insertMode = false;
+  e.callCursor = 1;
+  typeCallCharacter(e, q, '7');
+  EXPECT_EQ(call(q), "7A21ABCDEF");
+}
+
+TEST(EntryLine, ExchangeWindowScrollsAndKeepsEveryCharacter) {
+  EntryState e;
+  QsoRecord q;
+  int width = entryLayout(true).exchangeWidth;
+  EXPECT_EQ(width, 5);
+  for (char ch : std::string("1234567")) EXPECT_TRUE(typeExchangeCharacter(e, q, ch, width, false));
+  EXPECT_EQ(exchange(q).substr(0, 8), "1234567 ");
+  EXPECT_EQ(e.exchangePosition, 8);
+  EXPECT_EQ(e.exchangeColumn, 5);  // the window shows positions 4..8
+  EXPECT_FALSE(typeExchangeCharacter(e, q, 'A', width, false));
+  EXPECT_TRUE(typeExchangeCharacter(e, q, 'A', width, true));
+  EXPECT_TRUE(typeExchangeCharacter(e, q, 'H', width, false));
+  EXPECT_FALSE(typeExchangeCharacter(e, q, '-', width, true));
+}
+
+TEST(EntryLine, TimeArithmeticAcrossMidnightAndMonthEnds) {
+  struct Case { int month, day, time; bool later; int toMonth, toDay, toTime; };
+  const Case cases[] = {
+      {2, 28, 2359, true, 2, 29, 0}, {2, 29, 2359, true, 3, 1, 0},  {12, 31, 2359, true, 1, 1, 0},
+      {4, 30, 2359, true, 5, 1, 0},  {3, 1, 0, false, 2, 29, 2359}, {1, 1, 0, false, 12, 31, 2359},
+      {6, 10, 1200, false, 6, 10, 1159}, {6, 10, 1259, true, 6, 10, 1300},
+  };
+  for (const Case& c : cases) {
+    QsoRecord q;
+    q.month = static_cast<std::uint8_t>(c.month);
+    q.day = static_cast<std::uint8_t>(c.day);
+    q.time = static_cast<std::int16_t>(c.time);
+    if (c.later) minuteLater(q);
+    else minuteEarlier(q);
+    EXPECT_EQ(q.month, c.toMonth) << c.month << "/" << c.day << " " << c.time;
+    EXPECT_EQ(q.day, c.toDay) << c.month << "/" << c.day << " " << c.time;
+    EXPECT_EQ(q.time, c.toTime) << c.month << "/" << c.day << " " << c.time;
+  }
+}
+
+TEST(EntryLine, BandRing) {
+  std::array<bool, kBandTableSize> all{};
+  all.fill(true);
+  auto variant2 = all;
+  variant2[0] = false;
+  auto variant3 = all;
+  for (int b = 0; b <= 5; ++b) variant3[b] = false;
+  EXPECT_EQ(nextBand(kBand7, true, true, variant3), kBand10);  // WARC ignores the enabled flags
+  EXPECT_EQ(nextBand(kBand10, true, true, all), kBand14);
+  EXPECT_EQ(nextBand(kBand24, true, true, all), kBand28);
+  EXPECT_EQ(nextBand(kBand10G, true, true, all), kBand1_9);
+  EXPECT_EQ(nextBand(kBand1_9, false, true, all), kBand10G);
+  EXPECT_EQ(nextBand(kBand14, false, true, all), kBand10);
+  EXPECT_EQ(nextBand(kBand28, true, false, variant2), kBand50);
+  EXPECT_EQ(nextBand(kBand10G, true, false, variant2), kBand3_5);
+  EXPECT_EQ(nextBand(kBand3_5, false, false, variant2), kBand10G);
+  EXPECT_EQ(nextBand(kBand10G, true, false, variant3), kBand50);
+  EXPECT_EQ(nextBand(kBand7, true, false, all), kBand14);
+}
+
+TEST(EntryLine, ModeCycleAndReportKeys) {
+  auto cycle = [](int band, int presses) {
+    std::string out;
+    int mode = kModeSsb;
+    for (int i = 0; i < presses; ++i) {
+      mode = nextMode(mode, band);
+      out += std::string(modeLabel(mode));
+    }
+    return out;
+  };
+  EXPECT_EQ(cycle(kBand7, 2), "CW SSB");
+  EXPECT_EQ(cycle(kBand50, 4), "CW FM AM SSB");
+  EXPECT_EQ(cycle(kBand144, 3), "CW FM SSB");
+  EXPECT_EQ(cycle(kBand1_9, 3), "CW CW CW ");
+  EXPECT_EQ(nextStrength(59), 51);
+  EXPECT_EQ(nextReadability(59), 19);
+  EXPECT_EQ(nextReadability(19), 29);
+  EXPECT_EQ(reportText(59, kModeCw), "599");
+  EXPECT_EQ(reportText(59, kModeSsb), " 59");
+  EXPECT_EQ(serialText(7), "007 ");
+  EXPECT_EQ(serialText(1234), "1234 ");
+}
+
+// A Tarn with a fake screen, clock and scripted keys, for the field editors.
+struct Bench {
+  TextScreen screen;
+  ScriptedKeys keys;
+  Keyboard keyboard;
+  FakeClock clock;
+  Tarn t;
+  Bench() {
+    keyboard.input = &keys;
+    screen.sleepMs = [](std::uint32_t) {};
+    t.screen = &screen;
+    t.keyboard = &keyboard;
+    t.clock = &clock;
+    addCoreEntryCommands(t.entryCommands);
+    LocalDateTime now;
+    now.month = 12;
+    now.day = 20;
+    now.hour = 21;
+    now.minute = 5;
+    clock.setLocal(now);
+  }
+  void type(std::string_view text) {
+    for (char ch : text) keys.push(characterKey(ch));
+  }
+};
+
+TEST(EntryEditors, CallSpaceExchangeReturn) {
+  Bench b;
+  QsoRecord& q = b.t.logging.currentQso;
+  b.type("JA1ABC");
+  b.keys.push(key::space);
+  b.type("1001");
+  b.keys.push(key::enter);
+  b.t.entry.callCursor = b.t.entry.exchangePosition = b.t.entry.exchangeColumn = 1;
+  entryCycle(b.t, q);
+  EXPECT_EQ(call(q), "JA1ABC    ");
+  EXPECT_EQ(exchange(q).substr(0, 5), "1001 ");
+  EXPECT_EQ(q.time, 2105);  // stamped when the call was completed
+  EXPECT_EQ(b.keys.remaining(), 0u);
+}
+
+TEST(EntryEditors, CommandsChangeTheQsoAndUnboundKeysAreIgnored) {
+  Bench b;
+  QsoRecord& q = b.t.logging.currentQso;
+  q.band = kBand7;
+  q.mode = kModeSsb;
+  b.type("JA1ABC");
+  b.keys.push({key::b, key::m, key::s, key::ctrlE, key::ctrlH, key::ctrlA, key::ctrlD, key::f1, key::tab,
+               key::ctrlF5, key::enter});
+  q.points = 0;
+  bool done = editCall(b.t, q);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(q.band, kBand14);
+  EXPECT_EQ(q.mode, kModeCw);
+  EXPECT_EQ(q.rst, 51);
+  EXPECT_EQ(call(q), "A1AB      ");
+  EXPECT_EQ(q.points, 0);  // points set by "m" from the point table (1), then CTRL f5 down to 0
+}
+
+TEST(EntryEditors, FlagAndLogWithShiftReturn) {
+  Bench b;
+  QsoRecord& q = b.t.logging.currentQso;
+  b.t.hooks.exchangeValid = [](Tarn&, const QsoRecord&) { return false; };
+  setField(q.exchange, "10");
+  b.type("JA1ABC");
+  b.keys.push(key::enter, true);
+  EXPECT_TRUE(editCall(b.t, q));
+  EXPECT_EQ(exchange(q).substr(0, 4), "#10 ");
+  EXPECT_TRUE(exchangeIsValid(b.t, q));
+}
+
+TEST(EntryEditors, InvalidExchangeIsNotLoggedUntilCorrected) {
+  Bench b;
+  QsoRecord& q = b.t.logging.currentQso;
+  b.t.hooks.exchangeValid = [](Tarn&, const QsoRecord& r) { return exchangeText(r) == "1001"; };
+  b.type("JA1ABC ");
+  b.type("100");
+  b.keys.push(key::enter);
+  b.keys.push(characterKey('x'));  // the key that closes the first notice
+  b.keys.push(characterKey('y'));  // and the second
+  b.type("1");
+  b.keys.push(key::enter);
+  entryCycle(b.t, q);
+  EXPECT_EQ(exchangeText(q), "1001");
+  EXPECT_EQ(b.keys.remaining(), 0u);
+}
+
+}  // namespace
+}  // namespace tarn
