@@ -4,3 +4,6 @@ target_link_libraries(tarn_messages PUBLIC tarn_cw tarn_record)
 # The label line and the message editors (screen, windows, field editors).
 add_library(tarn_message_editor STATIC message_editor.cpp)
 target_link_libraries(tarn_message_editor PUBLIC tarn_messages tarn_windows tarn_runtime_error)
+# The CW functions menu, the fixed speed toggle and keyboard sending.
+add_library(tarn_cw_settings STATIC cw_settings.cpp)
+target_link_libraries(tarn_cw_settings PUBLIC tarn_message_editor)

@@ -1,0 +1,488 @@
+#include "cw/cw_settings.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+#include "core/qso_record.h"
+#include "cw/message_editor.h"
+#include "screen/line_input.h"
+#include "screen/sjis.h"
+#include "screen/text_helpers.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr std::uint8_t kFrameColour = 5;   // cyan
+constexpr std::uint8_t kTitleColour = 6;   // yellow
+
+int nextSlot(int slot) { return slot == kTypeAheadSlots ? 1 : slot + 1; }
+int previousSlot(int slot) { return slot == 1 ? kTypeAheadSlots : slot - 1; }
+int slotStart(int slot) { return (slot - 1) * kSlotSize + 1; }
+
+// Absolute screen position of the window-relative (x, y) of the console window.
+int absX(const TextScreen& s, int x) { return s.console.x1 + x; }
+int absY(const TextScreen& s, int y) { return s.console.y1 + y; }
+
+// Shift-JIS text at the window-relative (x, y).
+void writeIn(TextScreen& s, int x, int y, std::string_view text, std::uint16_t colour = 7) {
+  writeText(s, absX(s, x), absY(s, y), colour, text);
+}
+
+// A whole number of digits (blanks around it allowed); nothing for anything else.
+std::optional<int> wholeNumber(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  int n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+// A decimal number such as "2", "2.5" or ".5"; nothing for anything else.
+std::optional<double> decimalNumber(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  bool digit = false, point = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') digit = true;
+    else if (c == '.' && !point) point = true;
+    else return std::nullopt;
+  }
+  if (!digit) return std::nullopt;
+  return std::strtod(std::string(text).c_str(), nullptr);
+}
+
+// Runs a one-field dialog: a window, an optional line of text, a field; the typed text unless ESC.
+std::optional<std::string> fieldDialog(CwPanel& p, int x1, int y1, int x2, int y2, std::string_view title,
+                                       std::string_view text, int fieldX, int fieldY, int width,
+                                       std::string_view initial) {
+  if (!openWindow(p.screen, p.windows, static_cast<std::uint8_t>(x1), static_cast<std::uint8_t>(y1),
+                  static_cast<std::uint8_t>(x2), static_cast<std::uint8_t>(y2), title, kTitleColour, kFrameColour))
+    return std::nullopt;
+  if (!text.empty()) writeIn(p.screen, 1, 1, text);
+  std::string result;
+  bool escaped = false;
+  lineInput(p.screen, p.keyboard, static_cast<std::uint8_t>(fieldX), static_cast<std::uint8_t>(fieldY),
+            static_cast<std::uint8_t>(width), InputGroups{}, initial, result, escaped);
+  closeWindow(p.screen, p.windows);
+  if (escaped) return std::nullopt;
+  return result;
+}
+
+template <typename T>
+T readKeyer(CwPanel& p, T (*get)(const KeyerState&)) {
+  T value{};
+  p.withKeyer([&](KeyerState& k) { value = get(k); });
+  return value;
+}
+
+bool safeInRing(const ElementSlot& slot) {
+  if (slot[0] == kEndOfMessage) return false;
+  for (ElementCode c : slot) {
+    switch (c) {
+      case kEndOfCharacter: return true;
+      case kElementSpace: case kDot: case kLetterSpace: case kDash: case kTriggerOn: case kTriggerOff:
+      case kPttOn: case kPttOff: case kPttDelay: case kNoOperation:
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;  // a slot of codes that fall through into the next one ("{")
+}
+
+void newLine(TypeAheadRing& ring, const RingDraw& draw) {
+  ring.column = 1;
+  ++ring.absoluteLine;
+  if (++ring.line > kTypingLines) {
+    ring.line = kTypingLines;
+    ++ring.scrolled;
+    if (draw.scroll) draw.scroll();
+  }
+}
+
+void put(const RingDraw& draw, int column, int line, std::uint8_t ch, std::uint8_t attribute) {
+  if (draw.put) draw.put(column, line, ch, attribute);
+}
+
+}  // namespace
+
+// ---- CW functions menu ----
+
+std::array<std::string, 7> cwMenuLines(const KeyerState& k, const CutNumbers& cut) {
+  static const std::string kSpeed = sjis("ＣＷ送信速度      ");
+  static const std::string kLoop = sjis("ＣＱループ間隔    ");
+  static const std::string kTone = sjis("サイドトーン      ");
+  static const std::string kCut = sjis("数字省略          ");
+  static const std::string kMessage = sjis("メッセージ変更 ");
+  static const std::string kWeight = sjis("ウエイト          ");
+  static const std::string kTune = sjis("チューン");
+  std::array<std::string, 7> lines = {
+      kSpeed + std::to_string(k.wpm) + " WPM",
+      kLoop + rateText(k.loopSeconds) + " sec",
+      kTone + onOffText(k.sideTone),
+      kCut + cut.one + cut.nine + cut.zero,
+      kMessage,
+      kWeight + std::to_string(k.weight) + " %",
+      kTune,
+  };
+  for (auto& line : lines) line = truncateText(line, 40);
+  return lines;
+}
+
+void drawSideToneIndicator(TextScreen& screen, bool on) { writeAt(screen, 44, 3, kAttrWhite, on ? "ST" : "  "); }
+
+void speedDialog(CwPanel& p) {
+  static const std::string kText = sjis("９から５０ＷＰＭの範囲で入力して下さい");
+  int wpm = readKeyer<int>(p, [](const KeyerState& k) { return static_cast<int>(k.wpm); });
+  auto typed = fieldDialog(p, 30, 12, 73, 15, "Set CW Speed", kText, 1, 2, 2, std::to_string(wpm));
+  if (!typed) return;
+  auto n = wholeNumber(*typed);
+  if (!n || *n < 1 || *n > 60) return;
+  p.withKeyer([&](KeyerState& k) { setSpeed(k, *n); });
+  if (p.redrawSpeed) p.redrawSpeed();
+}
+
+void loopIntervalDialog(CwPanel& p) {
+  double loop = readKeyer<double>(p, [](const KeyerState& k) { return k.loopSeconds; });
+  auto typed = fieldDialog(p, 36, 12, 63, 14, "Set loop interval", "", 1, 1, 4, rateText(loop));
+  std::optional<double> value;
+  if (typed) value = decimalNumber(std::string_view(*typed).substr(0, typed->find(' ')));
+  p.withKeyer([&](KeyerState& k) {
+    if (value && std::isfinite(*value)) k.loopSeconds = *value;
+    k.cqLoopTicks = secondsToTicks(k, k.loopSeconds);
+  });
+}
+
+void toneDialog(CwPanel& p) {
+  bool on = readKeyer<bool>(p, [](const KeyerState& k) { return k.sideTone; });
+  if (openWindow(p.screen, p.windows, 49, 8, 57, 11, "Tone", kTitleColour, kFrameColour)) {
+    int bar = on ? 1 : 2;
+    auto draw = [&] {
+      writeAt(p.screen, absX(p.screen, 1), absY(p.screen, 1), bar == 1 ? kAttrWhite | kAttrReverse : kAttrWhite, "On ");
+      writeAt(p.screen, absX(p.screen, 1), absY(p.screen, 2), bar == 2 ? kAttrWhite | kAttrReverse : kAttrWhite, "Off");
+    };
+    draw();
+    for (;;) {
+      KeyCode key = waitKey(p.keyboard);
+      if (characterOf(key) == 0x1B) break;
+      if (key == key::up) bar = 1;
+      else if (key == key::down) bar = 2;
+      else if (characterOf(key) == 0x0D) {
+        on = bar == 1;
+        p.withKeyer([&](KeyerState& k) {
+          k.sideTone = on;
+          if (!on) k.toneOn = false;
+        });
+        break;
+      }
+      draw();
+    }
+    closeWindow(p.screen, p.windows);
+  }
+  drawSideToneIndicator(p.screen, on);
+}
+
+void cutNumberDialog(CwPanel& p) {
+  CutNumbers& cut = p.messages.cut;
+  std::string initial{cut.one, cut.nine, cut.zero};
+  auto typed = fieldDialog(p, 29, 13, 35, 15, "190", "", 2, 1, 3, initial);
+  if (!typed) return;
+  char* targets[3] = {&cut.one, &cut.nine, &cut.zero};
+  for (std::size_t i = 0; i < 3 && i < typed->size(); ++i)
+    if ((*typed)[i] != ' ') *targets[i] = (*typed)[i];
+}
+
+void weightDialog(CwPanel& p) {
+  int weight = readKeyer<int>(p, [](const KeyerState& k) { return static_cast<int>(k.weight); });
+  auto typed = fieldDialog(p, 40, 12, 58, 15, "Set CW Weight", "0 to 99 %", 1, 2, 2, std::to_string(weight));
+  if (!typed) return;
+  auto n = wholeNumber(*typed);
+  if (!n || *n > 99) return;
+  p.withKeyer([&](KeyerState& k) {
+    k.weight = static_cast<std::uint8_t>(*n);
+    setSpeed(k, k.wpm);
+  });
+}
+
+void tuneDialog(CwPanel& p) {
+  static const std::string kText = sjis("       何かキーを押して下さい");
+  if (!openWindow(p.screen, p.windows, 33, 12, 70, 14, "Tune", kTitleColour, kFrameColour)) return;
+  writeIn(p.screen, 1, 1, kText);
+  // The key line goes off however the wait ends (a key, a fatal error).
+  struct KeyUp {
+    CwPanel& p;
+    ~KeyUp() { p.withKeyer([](KeyerState& k) { k.portValue = 0; }); }
+  };
+  {
+    p.withKeyer([](KeyerState& k) {
+      stopSending(k);
+      k.portValue = kKeyLine;
+    });
+    KeyUp up{p};
+    waitKey(p.keyboard);
+  }
+  closeWindow(p.screen, p.windows);
+}
+
+void cwFunctionsMenu(CwSettingsState& st, CwPanel& p) {
+  (void)st;
+  if (!openWindow(p.screen, p.windows, 27, 4, 54, 13, "CW functions", kTitleColour, kFrameColour)) return;
+  int bar = 1;
+  auto draw = [&] {
+    std::array<std::string, 7> lines;
+    p.withKeyer([&](KeyerState& k) { lines = cwMenuLines(k, p.messages.cut); });
+    clearWindow(p.screen);
+    for (int i = 0; i < 7; ++i)
+      writeIn(p.screen, 1, i + 1, lines[i], i + 1 == bar ? 7 | kTextReverse : 7);
+    writeIn(p.screen, 1, 8, "Hit ESC to exit");
+  };
+  draw();
+  for (;;) {
+    KeyCode key = waitKey(p.keyboard);
+    if (characterOf(key) == 0x1B) break;
+    if (key == key::up && bar > 1) --bar;
+    else if (key == key::down && bar < 7) ++bar;
+    else if (characterOf(key) == 0x0D) {
+      switch (bar) {
+        case 1: speedDialog(p); break;
+        case 2: loopIntervalDialog(p); break;
+        case 3: toneDialog(p); break;
+        case 4: cutNumberDialog(p); break;
+        case 5: chooseAndEditMessage(p.screen, p.windows, p.keyboard, p.messages, p.redrawLabels); break;
+        case 6: weightDialog(p); break;
+        case 7: tuneDialog(p); break;
+      }
+    }
+    draw();
+  }
+  closeWindow(p.screen, p.windows);
+}
+
+// ---- fixed speed ----
+
+void fixedSpeedToggle(CwSettingsState& st, KeyerState& k) {
+  if (st.savedWpm == 0) {
+    st.savedWpm = k.wpm;
+    setSpeed(k, st.fixWpm);
+  } else {
+    setSpeed(k, st.savedWpm);
+    st.savedWpm = 0;
+  }
+}
+
+// ---- keyboard sending: the ring ----
+
+bool isKeyboardSendingCharacter(std::uint8_t ch) {
+  if ((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) return true;
+  if (ch >= 'a' && ch <= 'z') return ch != 'c' && ch != 'p' && ch != 'r' && ch != 'y' && ch != 'u' && ch != 't';
+  if (ch >= 0xA1 && ch <= 0xDF) return true;
+  switch (ch) {
+    case '?': case '/': case ' ': case ',': case '.': case '=': case '-': return true;
+    default: return false;
+  }
+}
+
+int keyerSlot(const KeyerState& k) {
+  int slot = k.sendPos / kSlotSize + 1;
+  while (slot > kTypeAheadSlots) slot -= kTypeAheadSlots;
+  return slot < 1 ? 1 : slot;
+}
+
+void resetRing(TypeAheadRing& ring, KeyerState& k) {
+  ring = TypeAheadRing{};
+  k.buffer.banks[0].fill(kEndOfMessage);
+  k.toneOn = false;
+  k.portValue = 0;
+  k.callInsertPos = 0;
+  k.activeBank = 0;
+  k.sendPos = 1;
+  k.waitTicks = 1;
+  k.buffer.banks[0][1] = kHold;
+  k.sending = true;
+}
+
+bool typeIntoRing(TypeAheadRing& ring, KeyerState& k, std::uint8_t ch, const RingDraw& draw) {
+  const int next = nextSlot(ring.typeWriteSlot);
+  if (next == ring.typeShowSlot) return false;  // full: 159 characters ahead of the keyer
+  const ElementSlot& codes = k.table.entries[ch];
+  if (!safeInRing(codes)) return false;
+  ring.typedCharLog[ring.typeWriteSlot] = {ring.column, ring.absoluteLine, ch};
+  if (ch != '{') put(draw, ring.column, ring.line, ch, kTypedAttribute);
+  if (++ring.column > kTypingColumns) newLine(ring, draw);
+  auto& bank = k.buffer.banks[0];
+  const int start = slotStart(ring.typeWriteSlot);
+  // The first code last: the keyer waits on it, so it must not move before the slot is complete.
+  for (int i = kSlotSize - 1; i >= 0; --i) bank[start + i] = codes[i];
+  ring.typeWriteSlot = next;
+  bank[slotStart(next)] = kHold;
+  return true;
+}
+
+void showProgress(TypeAheadRing& ring, const KeyerState& k, const RingDraw& draw) {
+  const int current = keyerSlot(k);
+  for (int guard = 0; guard < kTypeAheadSlots && ring.typeShowSlot != current; ++guard) {
+    const TypedChar& t = ring.typedCharLog[ring.typeShowSlot];
+    const int line = t.absoluteLine - ring.scrolled;
+    if (t.character != '{' && t.character != 0 && line >= 1) put(draw, t.column, line, t.character, kSentAttribute);
+    ring.typeShowSlot = nextSlot(ring.typeShowSlot);
+  }
+}
+
+bool undoLastTyped(TypeAheadRing& ring, KeyerState& k, const RingDraw& draw) {
+  if (k.buffer.banks[0][k.sendPos] == kHold) return false;            // everything typed has gone out
+  const int last = previousSlot(ring.typeWriteSlot);
+  if (keyerSlot(k) == last) return false;                              // the keyer is on it
+  if (ring.column == 1 && ring.line == 1) return false;
+  const TypedChar t = ring.typedCharLog[last];
+  const int line = t.absoluteLine - ring.scrolled;
+  if (line < 1) return false;                                          // its line has scrolled away
+  k.buffer.banks[0][slotStart(last)] = kHold;
+  ring.typeWriteSlot = last;
+  ring.column = t.column;
+  ring.line = line;
+  ring.absoluteLine = t.absoluteLine;
+  ring.typedCharLog[last] = {};
+  if (t.character != '{') put(draw, t.column, line, ' ', kTypedAttribute);
+  return true;
+}
+
+void cancelTyped(TypeAheadRing& ring, KeyerState& k) {
+  k.activeBank = 0;
+  k.sendPos = static_cast<std::uint16_t>(slotStart(ring.typeWriteSlot));
+  k.toneOn = false;
+  // The key line drops at once; with PTT control the PTT line stays up for what is typed next.
+  k.portValue = k.pttUsed ? kPttLine : 0;
+}
+
+void ringNewLine(TypeAheadRing& ring, KeyerState& k, const RingDraw& draw) {
+  if (ring.column == 1) typeIntoRing(ring, k, '{', draw);
+  newLine(ring, draw);
+}
+
+// ---- keyboard sending: the window and the keys ----
+
+namespace {
+
+constexpr int kWindowLeft = 21, kWindowTop = 10, kWindowRight = 61, kWindowBottom = 16;
+
+std::uint8_t frameAttribute() { return frameColourToAttribute(kFrameColour); }
+
+// The bottom frame: speed, weight, and "tone" while the side tone is on.
+void drawBottomFrame(TextScreen& s, const KeyerState& k, bool paused) {
+  const std::uint8_t a = frameAttribute();
+  const std::uint8_t edge = kRoundedFrameSet[6];
+  for (int x = kWindowLeft + 1; x < kWindowRight; ++x) putCell(s, x, kWindowBottom, a, edge);
+  writeAt(s, 23, kWindowBottom, a, padLeft(std::to_string(k.wpm), 2));
+  writeAt(s, 25, kWindowBottom, a, "wpm");
+  writeAt(s, 31, kWindowBottom, a, std::to_string(k.weight) + "%");
+  if (k.sideTone) writeAt(s, 50, kWindowBottom, a, "tone");
+  if (paused) writeAt(s, 55, kWindowBottom, a, "pause");
+}
+
+}  // namespace
+
+void keyboardSending(CwSettingsState& st, CwPanel& p, const QsoRecord& qso) {
+  TextScreen& s = p.screen;
+  TypeAheadRing& ring = st.ring;
+  if (!openWindow(s, p.windows, kWindowLeft, kWindowTop, kWindowRight, kWindowBottom, "", kTitleColour,
+                  kFrameColour))
+    return;
+  writeAt(s, 23, kWindowTop, frameAttribute(), "Keyboard");
+  RingDraw draw;
+  draw.put = [&s](int column, int line, std::uint8_t ch, std::uint8_t attribute) {
+    putCell(s, column + kWindowLeft, line + kWindowTop, attribute, ch);
+  };
+  draw.scroll = [&s] { scrollUp(s, kWindowLeft + 1, kWindowTop + 1, kWindowRight - 1, kWindowBottom - 1); };
+
+  bool pttUsed = false;
+  auto frame = [&] { p.withKeyer([&](KeyerState& k) { drawBottomFrame(s, k, ring.paused); }); };
+  p.withKeyer([&](KeyerState& k) {
+    resetRing(ring, k);
+    pttUsed = k.pttUsed;
+    if (pttUsed) k.portValue = kPttLine;
+  });
+  frame();
+  // F1..F8 type their message; the ring keeps PTT up itself, so the message is not wrapped in
+  // PTT codes, and a speed prefix would only type its digits.
+  MacroContext macros = p.macros;
+  macros.pttUsed = false;
+
+  bool keepSending = false;
+  for (;;) {
+    p.withKeyer([&](KeyerState& k) { showProgress(ring, k, draw); });
+    gotoXY(s, ring.column, ring.line);
+    showCursor(s);
+    presentScreen(s);
+    if (!idleKeyReady(p.keyboard)) continue;
+    const KeyCode key = readKey(p.keyboard);
+    const std::uint8_t ch = characterOf(key);
+    const std::uint8_t number = keyNumberOf(key);
+    if (ch == 0 && number >= keynum::f1 && number < keynum::f1 + 8) {
+      const int n = number - keynum::f1 + 1;
+      ExpandedMessage e = expandMessage(messageText(p.messages, p.messages.currentBank, n), qso,
+                                        p.messages.cut, macros);
+      std::string_view text = e.text;
+      if (text.size() >= 3 && text[0] == '>') text.remove_prefix(3);
+      p.withKeyer([&](KeyerState& k) {
+        for (char c : text)
+          if (c != '%') typeIntoRing(ring, k, static_cast<std::uint8_t>(c), draw);
+      });
+    } else if (ch == 0x1B) {
+      break;
+    } else if (ch == 0x0D) {
+      if (shiftHeld(p.keyboard)) {
+        keepSending = true;
+        break;
+      }
+      p.withKeyer([&](KeyerState& k) { ringNewLine(ring, k, draw); });
+    } else if (ch == ';') {
+      keepSending = true;
+      break;
+    } else if (ch == 0x08) {
+      p.withKeyer([&](KeyerState& k) { undoLastTyped(ring, k, draw); });
+    } else if (ch == 'c') {
+      p.withKeyer([&](KeyerState& k) { cancelTyped(ring, k); });
+    } else if (ch == 'p') {
+      ring.paused = true;
+      p.withKeyer([&](KeyerState& k) {
+        k.sending = false;
+        k.toneOn = false;
+        k.portValue = 0;
+      });
+      frame();
+    } else if (ch == 'r') {
+      ring.paused = false;
+      p.withKeyer([&](KeyerState& k) {
+        k.sending = true;
+        if (k.pttUsed) k.portValue |= kPttLine;  // what is typed next goes out with PTT again
+      });
+      frame();
+    } else if (ch == 'y' || ch == 'u') {
+      p.withKeyer([&](KeyerState& k) { ch == 'y' ? speedUp(k) : speedDown(k); });
+      if (p.redrawSpeed) p.redrawSpeed();
+      frame();
+    } else if (ch == 't') {
+      bool on = false;
+      p.withKeyer([&](KeyerState& k) { on = toggleSideTone(k); });
+      drawSideToneIndicator(s, on);
+      frame();
+    } else if (isKeyboardSendingCharacter(ch)) {
+      p.withKeyer([&](KeyerState& k) { typeIntoRing(ring, k, ch, draw); });
+    }
+  }
+  if (!keepSending) {
+    p.withKeyer([&](KeyerState& k) {
+      ring = TypeAheadRing{};
+      k.buffer.banks[0].fill(kEndOfMessage);
+      stopSending(k);  // every line off, PTT included
+    });
+  }
+  closeWindow(s, p.windows);
+}
+
+}  // namespace tarn

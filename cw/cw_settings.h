@@ -1,0 +1,125 @@
+// The CW functions menu and its dialogs, the fixed speed toggle and keyboard sending.
+//
+// Keyboard sending turns send-buffer bank 0 into a type-ahead ring of 160 character slots: the
+// operator types into slot typeWriteSlot while the keyer plays the slots before it; the first
+// position of the slot not yet typed holds the hold code, so the keyer waits there. The keyer
+// wraps from slot 160 to slot 1. typeShowSlot runs behind the keyer and recolours each character
+// once it has been sent. The ring is full when the slot after typeWriteSlot is typeShowSlot.
+//
+// Every touch of the keyer state goes through KeyerAccess, which holds the keyer thread off while
+// it runs (the real-time driver's lock; a direct call in tests).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "cw/keyer.h"
+#include "cw/messages.h"
+#include "screen/keyboard.h"
+#include "screen/text_screen.h"
+#include "screen/windows.h"
+
+namespace tarn {
+
+struct QsoRecord;
+
+using KeyerAccess = std::function<void(const std::function<void(KeyerState&)>&)>;
+
+inline constexpr int kTypeAheadSlots = kBankCharacters;  // 160
+inline constexpr int kTypingColumns = 39;
+inline constexpr int kTypingLines = 5;
+inline constexpr std::uint8_t kTypedAttribute = kAttrYellow;
+inline constexpr std::uint8_t kSentAttribute = kAttrCyan;
+
+// What keyboard sending remembers of each slot: where its character was drawn and which it was.
+struct TypedChar {
+  int column = 1;        // 1..39
+  int absoluteLine = 1;  // counts every line typed
+  std::uint8_t character = 0;
+};
+
+struct TypeAheadRing {
+  int typeWriteSlot = 1;                    // 1..160
+  int typeShowSlot = 1;                     // 1..160
+  int column = 1;                           // 1..39
+  int line = 1;                             // 1..5
+  int absoluteLine = 1;
+  int scrolled = 0;                         // lines scrolled out of the window
+  std::array<TypedChar, kTypeAheadSlots + 1> typedCharLog{};  // index 1..160
+  bool paused = false;
+};
+
+struct CwSettingsState {
+  std::uint8_t savedWpm = 0;   // the working speed while FIXWPM is in force; 0 when it is not
+  int fixWpm = 20;             // FIXWPM
+  TypeAheadRing ring;
+};
+
+// Everything the CW functions work on besides their own state.
+struct CwPanel {
+  TextScreen& screen;
+  WindowStack& windows;
+  Keyboard& keyboard;
+  KeyerAccess withKeyer;
+  MessageBank& messages;
+  MacroContext macros;                     // for F1..F8 in keyboard sending
+  std::function<void()> redrawSpeed;       // the speed in the status line
+  std::function<void()> redrawLabels;      // after a message was edited
+};
+
+// The seven lines of the CW functions menu as they read now.
+std::array<std::string, 7> cwMenuLines(const KeyerState& k, const CutNumbers& cut);
+
+// The side-tone indicator of the status line: "ST" at row 3, column 44, or two blanks.
+void drawSideToneIndicator(TextScreen& screen, bool on);
+
+// CW functions menu (GRPH C): the bar moves with the arrows (no wrap), RETURN runs the line's
+// dialog, ESC leaves.
+void cwFunctionsMenu(CwSettingsState& st, CwPanel& p);
+
+// The dialogs of the menu, one per line (also reachable one by one for the tests).
+void speedDialog(CwPanel& p);
+void loopIntervalDialog(CwPanel& p);
+void toneDialog(CwPanel& p);
+void cutNumberDialog(CwPanel& p);
+void weightDialog(CwPanel& p);
+// Tune: the key line on (PTT and trigger off) until any key, then off.
+void tuneDialog(CwPanel& p);
+
+// fixed speed toggle ("."): FIXWPM and back to the working speed.
+void fixedSpeedToggle(CwSettingsState& st, KeyerState& k);
+
+// keyboard sending ("i", GRPH K) for the QSO on the entry line. Returns when the operator leaves:
+// ESC drops what is not yet sent, SHIFT RETURN and ";" leave it sending.
+void keyboardSending(CwSettingsState& st, CwPanel& p, const QsoRecord& qso);
+
+// The pieces of keyboard sending, on the ring and the keyer state alone; the window drawing is
+// left to the caller through RingDraw (either member may be empty).
+struct RingDraw {
+  // The character at the typing window's (column, line) in the attribute (a blank erases).
+  std::function<void(int column, int line, std::uint8_t ch, std::uint8_t attribute)> put;
+  // The window's text moves up one line.
+  std::function<void()> scroll;
+};
+// Whether keyboard sending takes this character code: letters, digits, ? / space , . = - and
+// half-width katakana; the command letters c p r y u t are not characters.
+bool isKeyboardSendingCharacter(std::uint8_t ch);
+// The ring reset: bank 0 all end codes, slot 1 on hold, the keyer waiting there with sending on.
+void resetRing(TypeAheadRing& ring, KeyerState& k);
+// Types one character into the ring; false when it has no sign, the ring is full, or its codes
+// would take the keyer elsewhere (loop, jump and hold codes never go into the ring).
+bool typeIntoRing(TypeAheadRing& ring, KeyerState& k, std::uint8_t ch, const RingDraw& draw);
+// The keyer's progress: recolours every slot sent since the last call.
+void showProgress(TypeAheadRing& ring, const KeyerState& k, const RingDraw& draw);
+// Backspace: undoes the last typed character when the keyer has not started it.
+bool undoLastTyped(TypeAheadRing& ring, KeyerState& k, const RingDraw& draw);
+// Cancel ("c"): everything typed and not yet sent is dropped; the next character goes at once.
+void cancelTyped(TypeAheadRing& ring, KeyerState& k);
+// RETURN: a line break (a "{" marker at column 1), then column 1 of the next line.
+void ringNewLine(TypeAheadRing& ring, KeyerState& k, const RingDraw& draw);
+// The keyer's current slot (1..160).
+int keyerSlot(const KeyerState& k);
+
+}  // namespace tarn
