@@ -75,7 +75,7 @@ uint16_t menuSelect(TextScreen& s, WindowStack& stack, Keyboard& keyboard, MenuS
     cur = 0;  // a menu that does not fit on the screen cannot be shown, so nothing is chosen
   }
   if (cur != 0 && remembers) selections.remembered[id - 1] = static_cast<uint16_t>(cur);
-  closeWindow(s, stack);
+  if (shown) closeWindow(s, stack);
   setDoubleByteMode(s, savedDoubleByte);
   if (reverseAfter) setReverse(s, true);
   showCursor(s);
@@ -92,7 +92,7 @@ bool noticeWindow(TextScreen& s, WindowStack& stack, Keyboard& keyboard, uint8_t
     writeString(s, message);
   }
   const bool escaped = waitAnyKey(keyboard);
-  closeWindow(s, stack);
+  if (shown) closeWindow(s, stack);
   showCursor(s);
   return escaped;
 }

@@ -144,20 +144,14 @@ std::unique_ptr<WindowNode> newNode(std::string_view title) {
 
 bool openWindow(TextScreen& s, WindowStack& stack, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2,
                 std::string_view title, uint8_t titleColour, uint8_t frameColour) {
-  std::unique_ptr<WindowNode> node = newNode(title);
-  node->titleColour = titleColour;
-  node->frameColour = frameColour;
   // A window needs a frame on the screen around at least one inside cell.
   const bool valid = x1 >= 1 && y1 >= 1 && x2 <= kScreenColumns && y2 <= kScreenRows && x1 + 2 <= x2 &&
                      y1 + 2 <= y2;
-  if (!valid) {
-    node->covers = false;
-    node->saved = windowState(s);
-    node->previous = std::move(stack.top);
-    stack.top = std::move(node);
-    return false;
-  }
-  if (stack.top && stack.top->covers) reframe(s, *stack.top, kRoundedFrameSet, stack.top->frameColour);
+  if (!valid) return false;
+  std::unique_ptr<WindowNode> node = newNode(title);
+  node->titleColour = titleColour;
+  node->frameColour = frameColour;
+  if (stack.top) reframe(s, *stack.top, kRoundedFrameSet, stack.top->frameColour);
   node->saved = windowState(s);
   node->x1 = x1;
   node->y1 = y1;
@@ -178,18 +172,15 @@ bool openWindow(TextScreen& s, WindowStack& stack, uint8_t x1, uint8_t y1, uint8
 void closeWindow(TextScreen& s, WindowStack& stack) {
   if (!stack.top) return;
   std::unique_ptr<WindowNode> node = std::move(stack.top);
-  const bool covered = node->covers;
-  if (covered) {
-    setConsoleWindow(s, node->x1, node->y1, node->x2, node->y2);
-    restoreArea(s, node->savedArea);
-  }
+  setConsoleWindow(s, node->x1, node->y1, node->x2, node->y2);
+  restoreArea(s, node->savedArea);
   const WindowState& saved = node->saved;
   setWindow0(s, saved.x1, saved.y1, saved.x2, saved.y2);
   gotoXY(s, saved.cursorX, saved.cursorY);
   setTextAttribute(s, saved.colour);
   stack.top = std::move(node->previous);
   node.reset();
-  if (covered && stack.top && stack.top->covers) reframe(s, *stack.top, kSquareFrameSet, stack.top->titleColour);
+  if (stack.top) reframe(s, *stack.top, kSquareFrameSet, stack.top->titleColour);
 }
 
 }  // namespace tarn

@@ -39,7 +39,6 @@ struct WindowNode {
   uint8_t titleColour = 0;               // frame colour of the title
   uint8_t frameColour = 0;               // frame colour of the frame
   std::vector<uint8_t> savedArea;        // the covered cells, as saveArea lays them out
-  bool covers = true;  // false for a window whose rectangle was refused: it drew and saved nothing
   // The window's rectangle, absolute and 1-based, frame included: closing and redrawing the frame use
   // it, so a dialogue that leaves the console window changed cannot make the wrong cells come back.
   uint8_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -64,9 +63,9 @@ WindowState windowState(const TextScreen& screen);
 // Opens a window on the absolute rectangle (x1, y1)-(x2, y2), 1-based with the frame included: saves
 // what it covers, draws a rounded frame with the title (cut to 63 bytes) and makes the console window
 // its inside, cursor at (1, 1). The inside is not cleared. A window already open is redrawn as covered.
-// A rectangle off the screen, crossed, or too small to have an inside leaves the screen and the console
-// as they were; it is still pushed (drawing and saving nothing) so that its closeWindow pairs with it.
-// The result tells whether the window was drawn.
+// A rectangle off the screen, crossed, or too small to have an inside opens nothing and leaves the
+// screen, the console and the stack as they were: the result is false and the caller must not call
+// closeWindow for it (that would close the window below).
 bool openWindow(TextScreen& screen, WindowStack& stack, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2,
                 std::string_view title, uint8_t titleColour, uint8_t frameColour);
 

@@ -146,12 +146,14 @@ TEST_F(MenuTest, JapaneseEntriesShowAsDoubleWidthCharacters) {
 }
 
 TEST_F(MenuTest, NoEntriesOrAMenuOffTheScreenChooseNothing) {
+  ASSERT_TRUE(openWindow(s, stack, 40, 2, 79, 20, "Below", 4, 4));
   const TextPage original = activeCells(s);
+  const WindowNode* below = stack.top.get();
   EXPECT_EQ(menuSelect(s, stack, keyboard, selections, 3, std::vector<std::string>{}, 10, 5), 0);
   EXPECT_EQ(menuSelect(s, stack, keyboard, selections, 3, modes, 77, 5), 0);
   EXPECT_EQ(keys.remaining(), 0u);
   EXPECT_EQ(activeCells(s), original);
-  EXPECT_EQ(stack.top, nullptr);
+  EXPECT_EQ(stack.top.get(), below);  // the window below stays open
   EXPECT_EQ(selections.remembered[2], 1);
 }
 

@@ -257,17 +257,16 @@ TEST_F(WindowsTest, ClosingWithNoWindowOpenDoesNothing) {
   EXPECT_EQ(s.console.x2, console.x2);
 }
 
-TEST_F(WindowsTest, ARefusedRectangleDrawsNothingAndStillPairsWithItsClose) {
+TEST_F(WindowsTest, ARefusedRectangleOpensNothing) {
   ASSERT_TRUE(openWindow(s, stack, 5, 3, 40, 12, "A", 6, 4));
   const TextPage withA = activeCells(s);
-  for (auto r : {std::array<uint8_t, 4>{30, 5, 81, 9}, {30, 5, 20, 9}, {0, 5, 20, 9}, {30, 5, 31, 9},
-                 {30, 20, 40, 26}, {30, 9, 40, 10}}) {
+  const WindowNode* a = stack.top.get();
+  // Off the screen on each side, crossed, and without an inside.
+  for (auto r : {std::array<uint8_t, 4>{30, 5, 81, 9}, {0, 5, 20, 9}, {30, 0, 40, 9}, {30, 20, 40, 26},
+                 {30, 5, 20, 9}, {30, 9, 40, 5}, {30, 5, 31, 9}, {30, 9, 40, 10}}) {
     EXPECT_FALSE(openWindow(s, stack, r[0], r[1], r[2], r[3], "B", 4, 4));
     EXPECT_EQ(activeCells(s), withA);
-    expectConsoleWindow(6, 4, 39, 11);
-    closeWindow(s, stack);  // closes the refused window, not A
-    ASSERT_NE(stack.top, nullptr);
-    EXPECT_EQ(stack.top->title, "A");
+    EXPECT_EQ(stack.top.get(), a);
     expectConsoleWindow(6, 4, 39, 11);
   }
 }
