@@ -14,6 +14,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+// ncurses keeps one pre-screen block per process for good (freed only by its debug builds); the leak
+// checker is told so instead of failing every program that opens the terminal.
+extern "C" const char* __lsan_default_suppressions() { return "leak:new_prescr\n"; }
+#endif
+
 namespace tarn {
 
 namespace {
