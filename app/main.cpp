@@ -1,0 +1,125 @@
+// tarn, the contest logger: builds the one Tarn with the real devices and runs it.
+//
+// Order: shutdown handlers; -G; the configuration file (before anything is drawn: its display lines and
+// a missing-file message go to the plain terminal); the terminal; start-up; the main loop. Every way
+// out gives the terminal back: a normal end and ProgramEnd through the devices' destructors, a
+// RuntimeError through the shutdown registry (key lines first, then the terminal), then
+// "Runtime error N at WHERE" and exit code N.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/config_file.h"
+#include "core/command_line.h"
+#include "core/main_loop.h"
+#include "core/startup.h"
+#include "core/tarn.h"
+#include "device/clock.h"
+#include "device/runtime_error.h"
+#include "device/shutdown.h"
+#include "device/terminal_input.h"
+#include "device/terminal_output.h"
+#include "screen/sjis.h"
+
+namespace {
+
+// A display line of the configuration file, for the plain terminal: UTF-8, no control bytes.
+void printDisplayLine(const std::string& sjisText) {
+  std::string text;
+  for (char c : tarn::sjisToUtf8(sjisText))
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) text += c;
+  std::printf("%s\n", text.c_str());
+  std::fflush(stdout);
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+}
+
+// The modules of the other subsystems hook themselves in here (entry commands, hooks, devices).
+void wireModules(tarn::Tarn& t) { tarn::addCoreEntryCommands(t.entryCommands); }
+
+// An unnamed failure: key lines off and terminal back (the registry), then the report.
+int fatal(const tarn::RuntimeError& e, tarn::TerminalInput& input, tarn::TerminalOutput& output) {
+  tarn::runShutdownActions();
+  tarn::restoreTerminalOutput(output);
+  tarn::restoreTerminalInput(input);
+  std::fprintf(stderr, "%s\n", tarn::runtimeErrorText(e).c_str());
+  return tarn::runtimeExitCode(e);
+}
+
+int run(const std::vector<std::string>& args) {
+  tarn::Tarn t;
+  tarn::RealClock clock;
+  tarn::TextScreen screen;
+  tarn::Keyboard keyboard;
+  t.clock = &clock;
+  t.screen = &screen;
+  t.keyboard = &keyboard;
+  const char* bak = std::getenv("BAK");
+  t.bakEnvironment = bak ? bak : "";
+
+  tarn::firstCommandLinePass(t.commandLine, args);
+  tarn::ConfigHooks configHooks;
+  configHooks.showLine = printDisplayLine;
+  if (!tarn::readConfiguration(t.settings, t.commandLine.configFile, t.bakEnvironment, configHooks)) {
+    std::printf("%s\n", tarn::missingConfigMessage(t.commandLine.configFile).c_str());
+    return 1;
+  }
+  wireModules(t);
+
+  tarn::TerminalInput input;
+  std::string error;
+  if (!tarn::openTerminalInput(input, STDIN_FILENO, STDOUT_FILENO, {}, &error)) {
+    std::fprintf(stderr, "tarn: %s\n", error.c_str());
+    return 2;
+  }
+  tarn::TerminalOutput output;
+  if (!tarn::openTerminalOutput(output, STDOUT_FILENO, STDIN_FILENO, &error)) {
+    tarn::restoreTerminalInput(input);
+    std::fprintf(stderr, "tarn: %s\n", error.c_str());
+    return 2;
+  }
+  tarn::attachTerminalOutput(output, screen);
+  input.onResize = [&] {
+    tarn::terminalResized(output);
+    tarn::presentScreen(screen);
+  };
+  keyboard.input = &input;
+  // The screen reaches the terminal whenever the program waits for a key (only changed cells are sent).
+  keyboard.idle = [&] { tarn::presentScreen(screen); };
+
+  int code = 0;
+  try {
+    code = tarn::startLogging(t, args) ? tarn::runMainLoop(t) : 0;
+  } catch (const tarn::ProgramEnd& end) {
+    code = end.code;
+  } catch (const std::bad_alloc&) {
+    code = fatal(tarn::RuntimeError{12, "memory"}, input, output);
+  } catch (const tarn::RuntimeError& e) {
+    code = fatal(e, input, output);
+  }
+  tarn::restoreTerminalOutput(output);
+  tarn::restoreTerminalInput(input);
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tarn::installShutdownHandlers();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    try {
+      return run(args);
+    } catch (const std::bad_alloc&) {
+      throw tarn::RuntimeError{12, "memory"};
+    }
+  } catch (const tarn::RuntimeError& e) {
+    tarn::runShutdownActions();
+    std::fprintf(stderr, "%s\n", tarn::runtimeErrorText(e).c_str());
+    return tarn::runtimeExitCode(e);
+  }
+}
