@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <utility>
 
 #include "device/file_names.h"
+#include "device/runtime_error.h"
 
 namespace tarn {
 namespace {
@@ -121,11 +121,11 @@ std::vector<CodeFileProblem> applyCodeFile(ElementTable& table, const std::strin
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (errno == ENOENT) return {};
-    throw std::runtime_error("cannot open " + path);
+    throwRuntimeError("open " + path);
   }
   std::ostringstream all;
   all << in.rdbuf();
-  if (in.bad()) throw std::runtime_error("cannot read " + path);
+  if (in.bad()) throwRuntimeError("read " + path);
   return applyCodeText(table, all.str());
 }
 

@@ -30,7 +30,7 @@ struct AudioControls {
   std::atomic<std::uint64_t> beepSerial{0};         // bumped for each beep() call
   std::atomic<std::shared_ptr<const AudioClip>> clip;  // clip playing, or null
   std::atomic<std::uint64_t> clipSerial{0};         // bumped for each playClip() / stopClip()
-  std::atomic<bool> clipPlaying{false};             // set by playClip, cleared when it has ended
+  std::atomic<std::uint64_t> clipFinishedSerial{0};  // the serial whose clip the mixer finished
 };
 
 // Renders the mix of the controls into samples; owned by whoever pulls samples (the PortAudio
@@ -48,6 +48,8 @@ class AudioMixer {
   double toneEnvelope_ = 0.0;  // 0..1, raised-cosine shaped on output
   double beepPhase_ = 0.0;
   double beepEnvelope_ = 0.0;
+  std::uint64_t beepSerialSeen_ = 0;
+  std::int64_t beepLeft_ = 0;
   std::uint64_t clipSerialSeen_ = 0;
   std::shared_ptr<const AudioClip> clip_;
   double clipPos_ = 0.0;

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "device/shutdown.h"
+
 namespace tarn {
 
 class KeyPort {
@@ -50,6 +52,11 @@ KeyPortOpen openSerialKeyPort(const std::string& device);
 // CLOCK_MONOTONIC since the time origin.
 KeyPortOpen openRecordKeyPort(const std::string& path,
                               std::function<std::int64_t()> nowMicros = nullptr);
+
+// Registers "every line of this port off" in the first tier of the shutdown registry, so exit,
+// fatal errors, SIGINT/SIGTERM/SIGHUP and crash signals unkey the transmitter before anything
+// else. Keep the registration alive as long as the port.
+ShutdownRegistration registerKeyLinesOff(KeyPort& port);
 
 // The fake: keeps every written value; fails with `failErrno` once `failAfterWrites` writes
 // have succeeded (an unplugged adapter). Thread-safe.

@@ -2,12 +2,16 @@
 //
 // It does not wake every 300 us. It asks the keyer how many ticks remain until something can
 // change (the end of waitTicks, the next paddle poll at about 60 Hz), sleeps until that tick of
-// the grid with an absolute deadline (clock_nanosleep, TIMER_ABSTIME), advances the keyer by the
+// the grid with an absolute deadline (CLOCK_MONOTONIC, timer slack 1 ns), advances the keyer by the
 // ticks it slept and applies what changed to the key port, the side tone and the voice player.
 // While nothing plays (and no paddle is connected) it blocks until the main thread starts
 // something. Deadlines are always origin + n * 300 us, never now + duration, so errors never add up.
 //
 // One mutex guards the keyer state: every operation of the main thread goes through withKeyer().
+// The sleep is a condition-variable wait with the grid deadline as an absolute CLOCK_MONOTONIC time
+// (pthread_cond_clockwait), so the main thread can cut it short when it starts a message.
+// The playVoiceCq and voicePlaying callbacks run on the keyer thread with the keyer lock held:
+// they must be quick and must not call back into the Ticker.
 #pragma once
 
 #include <condition_variable>
@@ -62,8 +66,8 @@ class Ticker {
   // The main thread calls it (after each key) to tell the operator.
   int takeDeviceError();
 
-  // Whether the thread got SCHED_FIFO, and the one-line notice when it did not.
-  bool realTime() const { return realTime_; }
+  // Whether the thread got SCHED_FIFO, and the one-line notice (shown once) when it did not.
+  bool realTime() const;
   std::string realTimeNotice() const;
 
   // CLOCK_MONOTONIC ns of tick 0 (also the record port's time zero).
@@ -76,6 +80,10 @@ class Ticker {
  private:
   void run();
   int applyOutputsLocked();
+  void catchUpLocked(std::int64_t targetTick);
+  std::int64_t nextDueLocked() const;
+  std::int64_t gridTickNow() const;
+  bool paddlePolled() const;
 
   KeyerState& k_;
   TickerDevices dev_;
@@ -87,6 +95,10 @@ class Ticker {
   bool stopRequested_ = false;
   bool changed_ = false;
   bool realTime_ = false;
+  bool threadStarted_ = false;
+  bool paddleFailed_ = false;
+  std::int64_t played_ = 0;    // grid ticks the keyer state has been advanced by
+  std::int64_t nextPoll_ = 0;  // grid tick of the next paddle poll
   std::string realTimeError_;
   std::int64_t originNs_ = 0;
   std::uint64_t wakeups_ = 0;

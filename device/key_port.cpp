@@ -1,0 +1,250 @@
+// Key port devices. Each keeps the file descriptor it writes and, for the signal path, an
+// async-signal-safe way to drop every line: one ioctl or one write() on that descriptor.
+#include "device/key_port.h"
+
+#include <fcntl.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "device/file_names.h"
+
+namespace tarn {
+namespace {
+
+std::string errorText(const std::string& what, const std::string& device, int err) {
+  return what + " " + device + ": " + std::strerror(err);
+}
+
+std::int64_t monotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+class NullKeyPort : public KeyPort {
+ public:
+  int write(std::uint8_t) override { return 0; }
+  void linesOffFromSignal() noexcept override {}
+  std::string describe() const override { return "none"; }
+};
+
+class ParallelKeyPort : public KeyPort {
+ public:
+  ParallelKeyPort(int fd, std::string device) : fd_(fd), device_(std::move(device)) {}
+  ~ParallelKeyPort() override {
+    std::uint8_t zero = 0;
+    ioctl(fd_, PPWDATA, &zero);
+    ioctl(fd_, PPRELEASE);
+    close(fd_);
+  }
+  int write(std::uint8_t value) override {
+    std::uint8_t v = value;
+    if (ioctl(fd_, PPWDATA, &v) != 0) return errno ? errno : EIO;
+    shadow_ = value;
+    return 0;
+  }
+  void linesOffFromSignal() noexcept override {
+    const int saved = errno;
+    std::uint8_t zero = 0;
+    ioctl(fd_, PPWDATA, &zero);
+    errno = saved;
+  }
+  std::string describe() const override { return "parport:" + device_; }
+
+ private:
+  int fd_;
+  std::string device_;
+  std::uint8_t shadow_ = 0;  // ppdev cannot read back the data lines: the last value written
+};
+
+class SerialKeyPort : public KeyPort {
+ public:
+  SerialKeyPort(int fd, std::string device) : fd_(fd), device_(std::move(device)) {}
+  ~SerialKeyPort() override {
+    linesOffFromSignal();
+    close(fd_);
+  }
+  int write(std::uint8_t value) override {
+    int set = 0, clear = 0;
+    ((value & 0x01) ? set : clear) |= TIOCM_DTR;
+    ((value & 0x08) ? set : clear) |= TIOCM_RTS;
+    if (clear && ioctl(fd_, TIOCMBIC, &clear) != 0) return errno ? errno : EIO;
+    if (set && ioctl(fd_, TIOCMBIS, &set) != 0) return errno ? errno : EIO;
+    return 0;
+  }
+  void linesOffFromSignal() noexcept override {
+    const int saved = errno;
+    int bits = TIOCM_DTR | TIOCM_RTS;
+    ioctl(fd_, TIOCMBIC, &bits);
+    errno = saved;
+  }
+  std::string describe() const override { return "serial:" + device_; }
+
+ private:
+  int fd_;
+  std::string device_;
+};
+
+// Formats "MICROS VV\n" without the C library's formatting (usable in a signal handler).
+std::size_t formatRecordLine(char* out, std::int64_t micros, std::uint8_t value) {
+  char digits[24];
+  std::size_t n = 0;
+  std::uint64_t u = micros < 0 ? 0 : static_cast<std::uint64_t>(micros);
+  do {
+    digits[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  std::size_t len = 0;
+  while (n > 0) out[len++] = digits[--n];
+  static const char hex[] = "0123456789abcdef";
+  out[len++] = ' ';
+  out[len++] = hex[value >> 4];
+  out[len++] = hex[value & 0x0F];
+  out[len++] = '\n';
+  return len;
+}
+
+class RecordKeyPort : public KeyPort {
+ public:
+  RecordKeyPort(int fd, std::string path, std::function<std::int64_t()> nowMicros)
+      : fd_(fd), path_(std::move(path)), nowMicros_(std::move(nowMicros)) {
+    origin_.store(monotonicNs());
+  }
+  ~RecordKeyPort() override {
+    write(0);
+    close(fd_);
+  }
+  int write(std::uint8_t value) override {
+    if (value == last_.load()) return 0;
+    const std::int64_t micros = nowMicros_ ? nowMicros_() : (monotonicNs() - origin_.load()) / 1000;
+    char line[40];
+    const std::size_t len = formatRecordLine(line, micros, value);
+    if (::write(fd_, line, len) != static_cast<ssize_t>(len)) return errno ? errno : EIO;
+    last_.store(value);
+    return 0;
+  }
+  void linesOffFromSignal() noexcept override {
+    if (last_.exchange(0) == 0) return;
+    const int saved = errno;
+    char line[40];
+    const std::size_t len = formatRecordLine(line, (monotonicNs() - origin_.load()) / 1000, 0);
+    [[maybe_unused]] auto r = ::write(fd_, line, len);
+    errno = saved;
+  }
+  void setTimeOrigin(std::int64_t monotonicNs) override { origin_.store(monotonicNs); }
+  std::string describe() const override { return "record:" + path_; }
+
+ private:
+  int fd_;
+  std::string path_;
+  std::function<std::int64_t()> nowMicros_;
+  std::atomic<std::int64_t> origin_{0};
+  std::atomic<std::uint8_t> last_{0};
+};
+
+static_assert(std::atomic<std::uint8_t>::is_always_lock_free);
+static_assert(std::atomic<std::int64_t>::is_always_lock_free);
+
+std::string lowerCase(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string trim(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  const auto e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+std::unique_ptr<KeyPort> makeNullKeyPort() { return std::make_unique<NullKeyPort>(); }
+
+KeyPortOpen openParallelKeyPort(const std::string& device) {
+  const int fd = open(device.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return {nullptr, errorText("cannot open", device, errno)};
+  if (ioctl(fd, PPEXCL) != 0 || ioctl(fd, PPCLAIM) != 0) {
+    const int err = errno;
+    close(fd);
+    return {nullptr, errorText("cannot claim", device, err)};
+  }
+  auto port = std::make_unique<ParallelKeyPort>(fd, device);
+  if (const int err = port->write(0); err != 0)
+    return {nullptr, errorText("cannot write", device, err)};
+  return {std::move(port), ""};
+}
+
+KeyPortOpen openSerialKeyPort(const std::string& device) {
+  const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {nullptr, errorText("cannot open", device, errno)};
+  // Opening raised DTR and RTS: drop them before anything else, or the transmitter keys.
+  int bits = TIOCM_DTR | TIOCM_RTS;
+  if (ioctl(fd, TIOCMBIC, &bits) != 0) {
+    const int err = errno;
+    close(fd);
+    return {nullptr, errorText("cannot control DTR/RTS of", device, err)};
+  }
+  return {std::make_unique<SerialKeyPort>(fd, device), ""};
+}
+
+KeyPortOpen openRecordKeyPort(const std::string& path, std::function<std::int64_t()> nowMicros) {
+  const std::string name = resolveFileName(path);
+  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return {nullptr, errorText("cannot create", name, errno)};
+  return {std::make_unique<RecordKeyPort>(fd, name, std::move(nowMicros)), ""};
+}
+
+KeyPortOpen openKeyPort(const std::string& setting) {
+  const std::string s = trim(setting);
+  const auto colon = s.find(':');
+  const std::string kind = lowerCase(s.substr(0, colon));
+  const std::string target = colon == std::string::npos ? "" : s.substr(colon + 1);
+  if (kind.empty() || kind == "none") return {makeNullKeyPort(), ""};
+  if (kind != "parport" && kind != "serial" && kind != "record")
+    return {nullptr, "KEYPORT " + s + ": unknown kind (none, parport:, serial:, record:)"};
+  if (target.empty()) return {nullptr, "KEYPORT " + s + ": a device or file must follow the colon"};
+  if (kind == "parport") return openParallelKeyPort(target);
+  if (kind == "serial") return openSerialKeyPort(target);
+  return openRecordKeyPort(target);
+}
+
+ShutdownRegistration registerKeyLinesOff(KeyPort& port) {
+  return ShutdownRegistration(
+      ShutdownTier::keyLines,
+      [](void* context) { static_cast<KeyPort*>(context)->linesOffFromSignal(); }, &port);
+}
+
+int FakeKeyPort::write(std::uint8_t value) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (failAfterWrites_ == 0) return failErrno_;
+  if (failAfterWrites_ > 0) --failAfterWrites_;
+  writes_.push_back(value);
+  return 0;
+}
+
+std::vector<std::uint8_t> FakeKeyPort::writes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return writes_;
+}
+
+std::uint8_t FakeKeyPort::lastValue() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return writes_.empty() ? 0 : writes_.back();
+}
+
+void FakeKeyPort::failAfter(int writes, int error) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  failAfterWrites_ = writes;
+  failErrno_ = error;
+}
+
+}  // namespace tarn

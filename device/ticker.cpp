@@ -1,0 +1,226 @@
+// The keyer thread. `played_` counts the grid ticks the keyer state has been advanced by; grid
+// tick n is due at originNs_ + n * tickMicros. Both the keyer thread (when a deadline comes) and
+// the main thread (before it changes the state in withKeyer) bring the state up to a grid tick
+// with catchUpLocked(), so a change made by the operator lands on the tick it was made at.
+#include "device/ticker.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <time.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "cw/paddle.h"
+#include "device/audio.h"
+#include "device/key_port.h"
+#include "device/paddle_input.h"
+
+namespace tarn {
+namespace {
+
+std::int64_t monotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+}  // namespace
+
+Ticker::Ticker(KeyerState& keyer, TickerDevices devices, TickerOptions options)
+    : k_(keyer), dev_(std::move(devices)), opt_(options) {}
+
+Ticker::~Ticker() { stop(); }
+
+bool Ticker::start() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (running_) return true;
+  originNs_ = monotonicNs();
+  played_ = 0;
+  nextPoll_ = 0;
+  stopRequested_ = false;
+  if (dev_.keyPort) dev_.keyPort->setTimeOrigin(originNs_);
+  applyOutputsLocked();
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  running_ = true;
+  return true;
+}
+
+void Ticker::stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!running_) return;
+    stopRequested_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+  std::lock_guard<std::mutex> lock(mutex_);
+  running_ = false;
+  keyerStop(k_);
+  applyOutputsLocked();
+}
+
+std::int64_t Ticker::gridTickNow() const {
+  const std::int64_t elapsed = monotonicNs() - originNs_;
+  return elapsed <= 0 ? 0 : elapsed / (std::int64_t{k_.tickMicros} * 1000);
+}
+
+std::int64_t Ticker::nextDueLocked() const {
+  std::int64_t due = ticksUntilChange(k_);
+  if (paddlePolled()) due = std::min(due, std::max<std::int64_t>(nextPoll_ - played_, 1));
+  return due;
+}
+
+bool Ticker::paddlePolled() const { return dev_.paddle && dev_.paddle->present() && !paddleFailed_; }
+
+void Ticker::catchUpLocked(std::int64_t target) {
+  while (played_ < target) {
+    k_.voicePlaying = dev_.voicePlaying ? dev_.voicePlaying() : false;
+    const std::int64_t due = nextDueLocked();
+    if (due > target - played_) {
+      advanceTicks(k_, target - played_);
+      played_ = target;
+      break;
+    }
+    advanceTicks(k_, due);
+    played_ += due;
+    if (paddlePolled() && played_ >= nextPoll_) {
+      const PaddleRead r = dev_.paddle->read();
+      if (r.error != 0) {
+        paddleFailed_ = true;
+        if (deviceError_ == 0) deviceError_ = r.error;
+      } else {
+        pollPaddle(k_, r.contacts);
+      }
+      nextPoll_ = played_ + kPollTicks;
+    }
+    applyOutputsLocked();
+  }
+}
+
+int Ticker::applyOutputsLocked() {
+  int err = 0;
+  if (k_.portValue != lastPort_ && dev_.keyPort) {
+    err = dev_.keyPort->write(k_.portValue);
+    if (err != 0) {
+      // The adapter is gone or broken: stop sending, try to drop the lines, tell the operator.
+      if (deviceError_ == 0) deviceError_ = err;
+      stopSending(k_);
+      dev_.keyPort->write(0);
+      lastPort_ = 0;
+    } else {
+      lastPort_ = k_.portValue;
+    }
+  }
+  if (k_.toneOn != lastTone_) {
+    if (dev_.audio) dev_.audio->setTone(k_.toneOn);
+    lastTone_ = k_.toneOn;
+  }
+  if (k_.voiceStarts != lastVoiceStarts_) {
+    lastVoiceStarts_ = k_.voiceStarts;
+    if (dev_.playVoiceCq) dev_.playVoiceCq();
+  }
+  return err;
+}
+
+void Ticker::run() {
+  prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+  bool rt = false;
+  std::string rtError;
+  if (opt_.realTime) {
+    sched_param param{};
+    param.sched_priority = opt_.realTimePriority;
+    const int r = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    rt = r == 0;
+    if (!rt) rtError = std::strerror(r);
+  } else {
+    rtError = "not asked for";
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  realTime_ = rt;
+  realTimeError_ = rtError;
+  nativeHandle_ = pthread_self();
+  threadStarted_ = true;
+  const std::int64_t tickNs = std::int64_t{k_.tickMicros} * 1000;
+  while (!stopRequested_) {
+    const std::int64_t due = nextDueLocked();
+    changed_ = false;
+    if (due == kNoTickDue) {
+      // Nothing plays and no paddle to poll: sleep until the main thread starts something.
+      wake_.wait(lock, [this] { return stopRequested_ || changed_; });
+      continue;
+    }
+    const std::int64_t target = played_ + due;
+    const auto deadline = std::chrono::steady_clock::time_point(
+        std::chrono::nanoseconds(originNs_ + target * tickNs));
+    // An absolute deadline on the tick grid (CLOCK_MONOTONIC), which the main thread can cut
+    // short when it changes the state.
+    wake_.wait_until(lock, deadline, [this] { return stopRequested_ || changed_; });
+    if (stopRequested_) break;
+    if (changed_) continue;  // the main thread caught up and changed the plan
+    ++wakeups_;
+    catchUpLocked(target);
+  }
+}
+
+int Ticker::withKeyer(const std::function<void(KeyerState&)>& fn) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (running_) catchUpLocked(gridTickNow());
+  fn(k_);
+  const int err = applyOutputsLocked();
+  changed_ = true;
+  lock.unlock();
+  wake_.notify_all();
+  return err;
+}
+
+int Ticker::triggerPulse() {
+  const int err = withKeyer([](KeyerState& k) { setTriggerLine(k, true); });
+  timespec ts{0, 30'000'000};
+  while (clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &ts) == EINTR) {
+  }
+  const int err2 = withKeyer([](KeyerState& k) { setTriggerLine(k, false); });
+  return err != 0 ? err : err2;
+}
+
+int Ticker::takeDeviceError() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const int e = deviceError_;
+  deviceError_ = 0;
+  return e;
+}
+
+bool Ticker::realTime() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return realTime_;
+}
+
+std::string Ticker::realTimeNotice() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!threadStarted_ || realTime_) return "";
+  return "Keyer without real-time priority (SCHED_FIFO: " + realTimeError_ +
+         "): keying is good to a few ms only";
+}
+
+std::uint64_t Ticker::wakeups() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return wakeups_;
+}
+
+std::int64_t Ticker::threadCpuNs() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!threadStarted_) return 0;
+  clockid_t cid;
+  if (pthread_getcpuclockid(nativeHandle_, &cid) != 0) return 0;
+  timespec ts{};
+  if (clock_gettime(cid, &ts) != 0) return 0;
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+}  // namespace tarn
