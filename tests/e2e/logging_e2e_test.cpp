@@ -1,0 +1,145 @@
+// The logger in a real terminal: first session, restart, missing configuration, kill after a QSO.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "core/log_store.h"
+#include "tests/e2e/tmux_harness.h"
+
+namespace tarn {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using e2e::TmuxSession;
+
+const std::string kTarn = std::string(TARN_BIN_DIR) + "/tarn";
+
+class LoggerSession : public ::testing::Test {
+ protected:
+  std::string dir = e2e::makeScratchDir("tarn_e2e_log");
+  void TearDown() override { fs::remove_all(dir); }
+  void writeConfig(const std::string& extra = "") {
+    std::ofstream(fs::path(dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100104\r\nF1_A CQ TEST $M\r\n" << extra;
+  }
+  e2e::TmuxOptions options() {
+    e2e::TmuxOptions o;
+    o.workingDir = dir;
+    return o;
+  }
+  std::vector<QsoRecord> records(const std::string& name) {
+    std::ifstream in(fs::path(dir) / name, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<QsoRecord> out;
+    for (std::size_t at = 0; at + kRecordSize <= bytes.size(); at += kRecordSize)
+      out.push_back(decodeRecord(reinterpret_cast<const std::uint8_t*>(bytes.data() + at)));
+    return out;
+  }
+  // Logs one QSO from the call field: call, SPACE, exchange, RETURN; waits for it to reach the file.
+  void logQso(TmuxSession& s, const std::string& call, const std::string& exchange, const std::string& file,
+              std::size_t expected) {
+    s.typeText(call);
+    s.sendKey("Space");
+    s.typeText(exchange);
+    s.sendKey("Enter");
+    for (int i = 0; i < 100 && records(file).size() < expected; ++i) std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(records(file).size(), expected);
+  }
+};
+
+TEST_F(LoggerSession, FirstSessionThenRestartContinuesBandAndMode) {
+  writeConfig();
+  {
+    TmuxSession s(kTarn, {}, options());
+    ASSERT_TRUE(s.waitForText("File name")) << s.lastCapture();
+    EXPECT_NE(s.lastCapture().find("ログファイルの名前を入力して下さい"), std::string::npos);
+    s.sendKey("Enter");  // empty answer: the log "log"
+    ASSERT_TRUE(s.waitForText("Version ACAG 4.1")) << s.lastCapture();
+    s.sendKey("Enter");  // closes the title box
+    ASSERT_TRUE(s.waitForText("INS")) << s.lastCapture();
+    s.sendKeys({"B", "M"});  // band up to 3.5 MHz, mode CW -> SSB on 3.5 MHz
+    ASSERT_TRUE(s.waitForText("3.5")) << s.lastCapture();
+    logQso(s, "ja1abc", "100104", "LOG.bin", 1);
+    logQso(s, "jr2xyz", "1002", "LOG.bin", 2);
+    ASSERT_TRUE(s.waitForText("JR2XYZ")) << s.lastCapture();
+    s.sendKey("M-x");
+    ASSERT_TRUE(s.waitForText("Hit ESC to cancel")) << s.lastCapture();
+    s.sendKey("Enter");
+    auto code = s.waitForExit();
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 1);
+  }
+  auto logged = records("LOG.bin");
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_EQ(callText(logged[0]), "JA1ABC");
+  EXPECT_EQ(exchangeText(logged[0]), "100104");
+  EXPECT_EQ(logged[1].band, kBand3_5);
+  EXPECT_EQ(logged[1].mode, kModeSsb);
+  EXPECT_EQ(records("LOG.bak").size(), 2u);  // the generation before the exit's rewrite
+  EXPECT_TRUE(fs::exists(fs::path(dir) / "LOG.mem"));
+
+  TmuxSession s(kTarn, {"log"}, options());
+  ASSERT_TRUE(s.waitForText("Version ACAG 4.1")) << s.lastCapture();
+  s.sendKey("Enter");
+  ASSERT_TRUE(s.waitForText("JR2XYZ")) << s.lastCapture();  // the log window shows the earlier QSOs
+  EXPECT_NE(s.lastCapture().find("JA1ABC"), std::string::npos);
+  logQso(s, "7k1abc", "1003", "LOG.bin", 3);
+  auto third = records("LOG.bin")[2];
+  EXPECT_EQ(third.band, kBand3_5);  // band and mode continue where the log ended
+  EXPECT_EQ(third.mode, kModeSsb);
+  s.sendKey("M-x");
+  ASSERT_TRUE(s.waitForText("Hit ESC to cancel"));
+  s.sendEscape();  // ESC cancels the exit
+  s.typeText("ja3aaa");
+  ASSERT_TRUE(s.waitForText("JA3AAA")) << s.lastCapture();
+}
+
+TEST_F(LoggerSession, MissingConfigurationFile) {
+  e2e::TmuxOptions o = options();
+  o.afterExit = "echo AFTER; sleep 5";
+  TmuxSession s(kTarn, {"log"}, o);
+  ASSERT_TRUE(s.waitForText("tarn.cfg がみつかりません")) << s.lastCapture();
+  auto code = s.waitForExit();
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 1);
+  EXPECT_FALSE(fs::exists(fs::path(dir) / "LOG.bin"));  // nothing of the start-up happened
+  EXPECT_EQ(s.lastCapture().find("File name"), std::string::npos);
+}
+
+TEST_F(LoggerSession, QsoSurvivesAKillRightAfterIt) {
+  writeConfig();
+  TmuxSession s(kTarn, {"kill"}, options());
+  ASSERT_TRUE(s.waitForText("Version ACAG 4.1")) << s.lastCapture();
+  s.sendKey("Enter");
+  ASSERT_TRUE(s.waitForText("INS"));
+  logQso(s, "ja1kil", "1001", "KILL.bin", 1);
+  ASSERT_GT(s.programPid(), 0);
+  ::kill(s.programPid(), SIGKILL);
+  auto code = s.waitForExit();
+  ASSERT_TRUE(code.has_value());
+  auto logged = records("KILL.bin");
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(callText(logged[0]), "JA1KIL");
+}
+
+TEST_F(LoggerSession, SecondLoggerOnTheSameLogIsRefused) {
+  writeConfig();
+  TmuxSession first(kTarn, {"same"}, options());
+  ASSERT_TRUE(first.waitForText("Version ACAG 4.1")) << first.lastCapture();
+  TmuxSession second(kTarn, {"same"}, options());
+  ASSERT_TRUE(second.waitForText("Hit any key")) << second.lastCapture();
+  EXPECT_NE(second.lastCapture().find("SAME.bin"), std::string::npos);
+  second.sendKey("Enter");
+  auto code = second.waitForExit();
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 1);
+}
+
+}  // namespace
+}  // namespace tarn
