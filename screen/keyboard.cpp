@@ -162,7 +162,10 @@ std::string keyLabel(KeyCode code) {
 }
 
 KeyCode readKey(Keyboard& keyboard) {
-  fill(keyboard, -1);
+  if (keyboard.pending.empty() && !fill(keyboard, 0)) {
+    if (keyboard.present) keyboard.present();
+    fill(keyboard, -1);
+  }
   const KeyEvent event = keyboard.pending.front();
   keyboard.pending.pop_front();
   keyboard.lastShift = event.shift;
@@ -173,7 +176,9 @@ bool keyReady(Keyboard& keyboard) { return fill(keyboard, 0); }
 
 bool idleKeyReady(Keyboard& keyboard) {
   if (keyboard.idle) keyboard.idle();
-  return !keyboard.pending.empty() || fill(keyboard, keyboard.idleSliceMs);
+  if (!keyboard.pending.empty() || fill(keyboard, 0)) return true;
+  if (keyboard.present) keyboard.present();
+  return fill(keyboard, keyboard.idleSliceMs);
 }
 
 KeyCode waitKey(Keyboard& keyboard) {

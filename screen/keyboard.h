@@ -178,6 +178,7 @@ struct Keyboard {
   KeyInput* input = nullptr;       // the device; not owned
   bool caps = true;                // the program's own CAPS state
   std::function<void()> idle{};    // the idle task, run while the program waits for a key
+  std::function<void()> present{};  // draws the screen; called before every wait for a key
   std::function<void()> keyPortReset{};  // all printer data lines low; empty until a key port exists
   int idleSliceMs = 10;            // how long one idle call waits for input before returning
   std::deque<KeyEvent> pending{};  // keys taken from the device, not yet read (CAPS applied)

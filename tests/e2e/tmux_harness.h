@@ -17,13 +17,13 @@
 namespace tarn::e2e {
 
 struct TmuxOptions {
-  std::string workingDir;                 // where the program runs; must exist
-  std::vector<std::string> environment;   // extra NAME=VALUE pairs
+  std::string workingDir{};               // where the program runs; must exist
+  std::vector<std::string> environment{}; // extra NAME=VALUE pairs
   int width = 80;
   int height = 25;
   // A shell command run in the pane after the program ends (its output is not captured here), e.g.
   // "stty -a > /tmp/x/stty.txt" to see the terminal state the program left behind.
-  std::string afterExit;
+  std::string afterExit{};
 };
 
 class TmuxSession {
@@ -67,7 +67,7 @@ class TmuxSession {
   std::string socket_;
   std::string statusFile_;
   std::string lastCapture_;
-  bool exited_ = false;
+  std::string controlDir_;
 };
 
 // A fresh empty folder under TMPDIR (or /tmp), removed by the caller when wanted.

@@ -63,8 +63,11 @@ TEST(Keyboard, WaitKeyRunsTheIdleTaskUntilAKeyComes) {
   keyboard.idle = [&] {
     if (++idleCalls == 5) keys.push(key::f1);
   };
+  int presents = 0;
+  keyboard.present = [&] { ++presents; };
   EXPECT_EQ(waitKey(keyboard), key::f1);
   EXPECT_EQ(idleCalls, 5);
+  EXPECT_EQ(presents, 4) << "the screen is drawn before each wait";
   EXPECT_FALSE(idleKeyReady(keyboard));
   EXPECT_EQ(idleCalls, 6);
 }
