@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -39,6 +40,25 @@ long settle() {
 
 void fillPage(tarn::TextScreen& s, const std::string& line, std::uint16_t colour) {
   for (int y = 1; y <= tarn::kScreenRows; ++y) tarn::writeText(s, 1, y, colour, line);
+}
+
+struct Figures {
+  double cpuMicros;  // per draw, drawing thread only
+  double bytes;      // per draw, as the terminal received them
+};
+
+// Draws step(i) for i in 0..count-1; the CPU time of the draws and the bytes they sent, per draw.
+Figures measure(tarn::TerminalOutput& t, int count, const std::function<const tarn::TextScreen&(int)>& step) {
+  long before = settle();
+  double cpu = 0;
+  for (int i = 0; i < count; ++i) {
+    const tarn::TextScreen& s = step(i);
+    double c0 = threadCpuMicros();
+    tarn::drawScreen(t, s);
+    cpu += threadCpuMicros() - c0;
+    if (i % 20 == 19) settle();  // keep the terminal's buffer from filling
+  }
+  return Figures{cpu / count, static_cast<double>(settle() - before) / count};
 }
 
 }  // namespace
@@ -79,50 +99,24 @@ int main() {
   tarn::drawScreen(t, pageA);
   settle();
 
-  constexpr int kRepaints = 400;
-  long before = settle();
-  double cpu = 0;
-  for (int i = 0; i < kRepaints; ++i) {
-    const tarn::TextScreen& s = (i % 2 == 0) ? pageB : pageA;
-    double c0 = threadCpuMicros();
-    tarn::drawScreen(t, s);
-    cpu += threadCpuMicros() - c0;
-    if (i % 20 == 19) settle();  // keep the terminal's buffer from filling
-  }
-  long repaintBytes = settle() - before;
-  std::printf("full repaint (80x25, 2000 cells of Japanese text): %.1f us CPU, %ld bytes  [goal <= 1000 us]\n",
-              cpu / kRepaints, repaintBytes / kRepaints);
+  const Figures repaint = measure(t, 400, [&](int i) -> const tarn::TextScreen& { return i % 2 ? pageA : pageB; });
+  std::printf("full repaint (80x25, 2000 cells of Japanese text): %.1f us CPU, %.0f bytes  [goal <= 1000 us]\n",
+              repaint.cpuMicros, repaint.bytes);
 
   tarn::TextScreen s = pageA;
   tarn::drawScreen(t, s);
-  constexpr int kChanges = 2000;
-  before = settle();
-  cpu = 0;
-  for (int i = 0; i < kChanges; ++i) {
-    // One cell of the entry line changes, as when the operator types a key.
+  // One cell of the entry line changes, as when the operator types a key.
+  const Figures cell = measure(t, 2000, [&](int i) -> const tarn::TextScreen& {
     tarn::putCell(s, 10 + i % 10, 25, 0xE1, static_cast<std::uint8_t>('A' + i % 26));
-    double c0 = threadCpuMicros();
-    tarn::drawScreen(t, s);
-    cpu += threadCpuMicros() - c0;
-    if (i % 200 == 199) settle();
-  }
-  long changeBytes = settle() - before;
-  std::printf("one-cell change: %.1f us CPU, %.1f bytes  [goal <= 64 bytes]\n", cpu / kChanges,
-              static_cast<double>(changeBytes) / kChanges);
-
+    return s;
+  });
+  std::printf("one-cell change: %.1f us CPU, %.1f bytes  [goal <= 64 bytes]\n", cell.cpuMicros, cell.bytes);
   // A double-width character replaced in the middle of a row.
-  before = settle();
-  cpu = 0;
-  for (int i = 0; i < kChanges; ++i) {
+  const Figures wide = measure(t, 2000, [&](int i) -> const tarn::TextScreen& {
     tarn::writeText(s, 41, 12, 7, i % 2 ? a.substr(0, 2) : b.substr(0, 2));
-    double c0 = threadCpuMicros();
-    tarn::drawScreen(t, s);
-    cpu += threadCpuMicros() - c0;
-    if (i % 200 == 199) settle();
-  }
-  long wideBytes = settle() - before;
-  std::printf("one double-width character changed: %.1f us CPU, %.1f bytes\n", cpu / kChanges,
-              static_cast<double>(wideBytes) / kChanges);
+    return s;
+  });
+  std::printf("one double-width character changed: %.1f us CPU, %.1f bytes\n", wide.cpuMicros, wide.bytes);
 
   tarn::restoreTerminalOutput(t);
   stop = true;

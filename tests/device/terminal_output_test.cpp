@@ -75,6 +75,14 @@ struct Pty {
 
 struct TerminalOutputTest : ::testing::Test {
   void SetUp() override { setenv("TERM", "xterm-256color", 1); }
+  // The renderer opened on the slave side of pty.
+  static bool openOn(Pty& pty, TerminalOutput& t) {
+    std::string error;
+    if (pty.master < 0) error = "no pty";
+    else if (openTerminalOutput(t, pty.slave, pty.slave, &error)) return true;
+    ADD_FAILURE() << error;
+    return false;
+  }
 };
 
 // Checks that every escape sequence in out is one a screen renderer sends (cursor moves, attributes,
@@ -124,10 +132,8 @@ std::string checkOnlyRendererSequences(const std::string& out) {
 
 TEST_F(TerminalOutputTest, HostileCellsReachTheTerminalOnlyAsGlyphs) {
   Pty pty;
-  ASSERT_GE(pty.master, 0);
   TerminalOutput t;
-  std::string error;
-  ASSERT_TRUE(openTerminalOutput(t, pty.slave, pty.slave, &error)) << error;
+  ASSERT_TRUE(openOn(pty, t));
   TextScreen s;
   const char* hostile[] = {
       "\x1b[2J\x1b[31mred",        // CSI: clear screen, colour
@@ -160,10 +166,8 @@ TEST_F(TerminalOutputTest, HostileCellsReachTheTerminalOnlyAsGlyphs) {
 
 TEST_F(TerminalOutputTest, RepaintsOnlyWhatChanged) {
   Pty pty;
-  ASSERT_GE(pty.master, 0);
   TerminalOutput t;
-  std::string error;
-  ASSERT_TRUE(openTerminalOutput(t, pty.slave, pty.slave, &error)) << error;
+  ASSERT_TRUE(openOn(pty, t));
   TextScreen s;
   for (int y = 1; y <= 25; ++y) writeText(s, 1, y, 7, sjis("日本語のテキスト、コンテスト交信記録。"));
   drawScreen(t, s);
@@ -185,10 +189,8 @@ TEST_F(TerminalOutputTest, RepaintsOnlyWhatChanged) {
 
 TEST_F(TerminalOutputTest, SmallTerminalShowsANoticeUntilItGrows) {
   Pty pty(60, 20);
-  ASSERT_GE(pty.master, 0);
   TerminalOutput t;
-  std::string error;
-  ASSERT_TRUE(openTerminalOutput(t, pty.slave, pty.slave, &error)) << error;
+  ASSERT_TRUE(openOn(pty, t));
   TextScreen s;
   writeAt(s, 1, 1, 0xE1, "MAINSCREEN");
   drawScreen(t, s);
@@ -206,8 +208,7 @@ TEST_F(TerminalOutputTest, RestoreIsIdempotentAndTheEmergencyFormWritesResetByte
   ASSERT_GE(pty.master, 0);
   {
     TerminalOutput t;
-    std::string error;
-    ASSERT_TRUE(openTerminalOutput(t, pty.slave, pty.slave, &error)) << error;
+    ASSERT_TRUE(openOn(pty, t));
     TextScreen s;
     drawScreen(t, s);
     pty.take();
@@ -223,8 +224,7 @@ TEST_F(TerminalOutputTest, RestoreIsIdempotentAndTheEmergencyFormWritesResetByte
     EXPECT_EQ(pty.take().find("AFTER"), std::string::npos);
   }
   TerminalOutput t;
-  std::string error;
-  ASSERT_TRUE(openTerminalOutput(t, pty.slave, pty.slave, &error)) << error;
+  ASSERT_TRUE(openOn(pty, t));
   restoreTerminalOutput(t);
   restoreTerminalOutput(t);
   EXPECT_NE(pty.take().find("\x1b[?1049l"), std::string::npos);
@@ -232,13 +232,11 @@ TEST_F(TerminalOutputTest, RestoreIsIdempotentAndTheEmergencyFormWritesResetByte
 
 TEST_F(TerminalOutputTest, NcursesInstallsNoSignalHandlers) {
   Pty pty;
-  ASSERT_GE(pty.master, 0);
   struct sigaction before[3] {}, after[3] {};
   int signals[3] = {SIGINT, SIGTERM, SIGWINCH};
   for (int i = 0; i < 3; ++i) sigaction(signals[i], nullptr, &before[i]);
   TerminalOutput t;
-  std::string error;
-  ASSERT_TRUE(openTerminalOutput(t, pty.slave, pty.slave, &error)) << error;
+  ASSERT_TRUE(openOn(pty, t));
   for (int i = 0; i < 3; ++i) {
     sigaction(signals[i], nullptr, &after[i]);
     EXPECT_EQ(after[i].sa_handler, before[i].sa_handler) << signals[i];
