@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "device/key_port.h"
@@ -22,10 +23,7 @@ namespace {
   auto* reg = new ShutdownRegistration(registerKeyLinesOff(*open.port));
   if (!reg->registered()) _exit(93);
   if (open.port->write(0x09) != 0) _exit(91);
-  if (how == SIGSEGV) {
-    volatile int* p = nullptr;
-    *p = 1;  // a crash while keyed
-  }
+  if (how == SIGABRT) std::abort();  // a failed assertion while keyed
   if (how == 0) std::exit(3);  // exit() from deep inside, without unwinding the port
   raise(how);
   pause();
@@ -33,7 +31,7 @@ namespace {
 }
 
 TEST(KeyLinesOff, EveryWayOutLeavesTheLinesOff) {
-  for (int how : {SIGTERM, SIGINT, SIGHUP, SIGSEGV, 0}) {
+  for (int how : {SIGTERM, SIGINT, SIGHUP, SIGSEGV, SIGBUS, SIGABRT, 0}) {
     const std::string path = test::tempPath("lines_off_" + std::to_string(how));
     const pid_t child = fork();
     ASSERT_GE(child, 0);
