@@ -1,0 +1,167 @@
+// Figures of the logging core. Run: logging_bench [folder] (default: a scratch folder under TMPDIR).
+//   start-up   reading tarn.cfg and starting up on a 100,000-QSO log up to the first key wait (the
+//              title box) and up to the entry line's first key wait; the 800 ms pause that lets the
+//              operator read the log-file message is not counted (pauses are skipped here)
+//   append     one QSO written and fdatasync'ed, p50 / p99 over 2,000 appends
+//   per key    the entry line's work for one key, 100,000 QSOs loaded, no duplicate or exchange checks
+//   memory     heap bytes per logged QSO after loading 100,000
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "config/config_file.h"
+#include "core/entry_line.h"
+#include "core/log_store.h"
+#include "core/main_loop.h"
+#include "core/startup.h"
+#include "core/tarn.h"
+#include "device/clock.h"
+#include "device/scripted_keys.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kQsos = 100000;
+
+double us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+void writeLog(const fs::path& path, int count) {
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(count) * tarn::kRecordSize);
+  for (int i = 0; i < count; ++i) {
+    tarn::QsoRecord q;
+    tarn::setField(q.call, "JA" + std::to_string(i % 10) + std::string(1, static_cast<char>('A' + i % 26)) +
+                               std::to_string(i % 997));
+    tarn::setField(q.exchange, std::to_string(1000 + i % 900));
+    q.band = static_cast<std::uint8_t>(i % 13);
+    q.mode = static_cast<std::uint8_t>(i % 2);
+    q.month = 12;
+    q.day = 20;
+    q.time = static_cast<std::int16_t>(2100 + i % 59);
+    auto r = tarn::encodeRecord(q);
+    bytes.append(r.begin(), r.end());
+  }
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Keys for the start-up: records when each key is asked for; RETURN for the title box, then stops.
+struct StartKeys : tarn::KeyInput {
+  std::vector<Clock::time_point> asked;
+  std::optional<tarn::KeyEvent> nextKey(int) override {
+    asked.push_back(Clock::now());
+    if (asked.size() > 1) throw std::runtime_error("stop");
+    tarn::KeyEvent e;
+    e.code = tarn::key::enter;
+    return e;
+  }
+  bool reportsModifiers() const override { return true; }
+};
+
+struct Rig {
+  tarn::TextScreen screen;
+  tarn::Keyboard keyboard;
+  tarn::FakeClock clock;
+  tarn::Tarn t;
+  explicit Rig(tarn::KeyInput* input) {
+    screen.sleepMs = [](std::uint32_t) {};
+    keyboard.input = input;
+    t.screen = &screen;
+    t.keyboard = &keyboard;
+    t.clock = &clock;
+    tarn::addCoreEntryCommands(t.entryCommands);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / ("tarn_bench_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100104\r\nF1_A CQ TEST $M\r\nWPM 30\r\n";
+  writeLog(dir / "BIG.bin", kQsos);
+
+  // Start-up.
+  {
+    StartKeys keys;
+    Rig rig(&keys);
+    rig.t.log.folder = dir.string();
+    auto start = Clock::now();
+    tarn::readConfiguration(rig.t.settings, (dir / "tarn.cfg").string(), "", {});
+    std::vector<std::string> args{"big"};
+    try {
+      tarn::startLogging(rig.t, args);
+      tarn::runMainLoop(rig.t);
+    } catch (const std::runtime_error&) {
+    }
+    std::printf("start-up, 100,000 QSOs: %.1f ms to the title box's key wait, %.1f ms to the entry line's\n",
+                us(keys.asked.at(0) - start) / 1000, us(keys.asked.at(1) - start) / 1000);
+    tarn::closeLog(rig.t.log);
+  }
+
+  // Memory per QSO.
+  {
+    tarn::LogStore log;
+    tarn::nameLog(log, "big", dir.string());
+    tarn::openLog(log);
+    tarn::SerialCounters counters;
+    struct mallinfo2 before = mallinfo2();
+    tarn::loadLog(log, counters, 0);
+    struct mallinfo2 after = mallinfo2();
+    double perQso = static_cast<double>(after.uordblks - before.uordblks) / static_cast<double>(log.nodes.size());
+    std::printf("memory: %.1f heap bytes per logged QSO (LogNode %zu bytes, %zu QSOs)\n", perQso,
+                sizeof(tarn::LogNode), log.nodes.size());
+
+    // Entry line work per key, with the 100,000 QSOs loaded.
+    tarn::ScriptedKeys keys;
+    Rig rig(&keys);
+    rig.t.log = std::move(log);
+    const int rounds = 2000;
+    for (int i = 0; i < rounds; ++i) {
+      for (char ch : std::string("JA1ABC")) keys.push(tarn::characterKey(ch));
+      keys.push({tarn::key::bs, tarn::key::ctrlA, tarn::key::b, tarn::key::m, tarn::key::ctrlE, tarn::key::right,
+                 tarn::key::ctrlW, tarn::key::enter});
+    }
+    const int perRound = 14;
+    auto start = Clock::now();
+    for (int i = 0; i < rounds; ++i) {
+      rig.t.entry.callCursor = 1;
+      tarn::editCall(rig.t, rig.t.logging.currentQso);
+    }
+    double perKey = us(Clock::now() - start) / (rounds * perRound);
+    std::printf("entry line: %.2f us per key (%d keys, 100,000 QSOs loaded, checks not included)\n", perKey,
+                rounds * perRound);
+    tarn::closeLog(rig.t.log);
+  }
+
+  // One append with fdatasync.
+  {
+    tarn::LogStore log;
+    tarn::nameLog(log, "append", dir.string());
+    tarn::openLog(log);
+    tarn::SerialCounters counters;
+    tarn::loadLog(log, counters, 0);
+    tarn::QsoRecord q;
+    tarn::setField(q.call, "JA1ABC");
+    std::vector<double> times;
+    for (int i = 0; i < 2000; ++i) {
+      auto start = Clock::now();
+      tarn::appendQso(log, q);
+      times.push_back(us(Clock::now() - start));
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("append with fdatasync: p50 %.0f us, p99 %.0f us (2,000 appends, folder %s)\n",
+                times[times.size() / 2], times[times.size() * 99 / 100], dir.c_str());
+    tarn::closeLog(log);
+  }
+  if (argc <= 1) fs::remove_all(dir);
+  return 0;
+}
