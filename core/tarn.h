@@ -16,6 +16,7 @@
 #include "core/log_store.h"
 #include "core/qso_record.h"
 #include "core/statistics.h"
+#include "core/status_display.h"
 #include "rules/exchange_rules.h"
 #include "rules/multiplier_list.h"
 #include "screen/keyboard.h"
@@ -98,6 +99,7 @@ struct Tarn {
   DupeCheckState dupes;          // index by dupeCall, last check results, the duplicate beep
   Statistics statistics;
   RateHistory rates;
+  StatusState status;           // what the status header shows of the keyer
 };
 
 }  // namespace tarn

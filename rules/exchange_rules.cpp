@@ -119,11 +119,4 @@ bool isLocalForPoints(const Settings& s, const QsoRecord& qso) {
   return isLocalText(s.local, s.locMin, joinedNonBlank(exchangeOf(qso)));
 }
 
-std::string serialText(int serial) {
-  if (serial >= 0 && serial <= 9) return "00" + std::to_string(serial) + " ";
-  if (serial >= 10 && serial <= 99) return "0" + std::to_string(serial) + " ";
-  if (serial >= 100 && serial <= 999) return std::to_string(serial) + " ";
-  return std::to_string(serial);
-}
-
 }  // namespace tarn

@@ -48,7 +48,5 @@ int prefectureOf(const Settings& s, const RuleSwitches& sw, const QsoRecord& qso
 bool isLocal(const Settings& s, const QsoRecord& qso);
 // The local test of the points rule: on the joined non-blank characters of the exchange.
 bool isLocalForPoints(const Settings& s, const QsoRecord& qso);
-// Serial as shown on the entry line: "007 ", "099 ", "123 ", "1234".
-std::string serialText(int serial);
 
 }  // namespace tarn

@@ -230,14 +230,5 @@ TEST(ExchangeRules, PrefectureAndLocal) {
   EXPECT_FALSE(isLocal(c.s, qso("1001M")));
 }
 
-TEST(ExchangeRules, SerialText) {
-  EXPECT_EQ(serialText(7), "007 ");
-  EXPECT_EQ(serialText(0), "000 ");
-  EXPECT_EQ(serialText(42), "042 ");
-  EXPECT_EQ(serialText(999), "999 ");
-  EXPECT_EQ(serialText(1234), "1234");
-  EXPECT_EQ(serialText(-3), "-3");
-}
-
 }  // namespace
 }  // namespace tarn

@@ -1,0 +1,395 @@
+#include "core/dupe_check.h"
+
+#include <algorithm>
+
+#include "core/entry_line.h"
+#include "core/status_display.h"
+#include "core/tarn.h"
+#include "rules/exchange_rules.h"
+#include "rules/multiplier_list.h"
+#include "screen/sjis.h"
+#include "screen/text_screen.h"
+#include "screen/windows.h"
+#include "core/qso_record.h"
+#include "screen/text_helpers.h"
+
+namespace tarn {
+
+std::string dupeKey(const QsoRecord& qso) { return std::string(dupeCallOf(callText(qso))); }
+
+void rebuildDupeIndex(DupeIndex& index, const LogStore& log) {
+  index.positions.clear();
+  index.indexed = 0;
+  syncDupeIndex(index, log);
+}
+
+void syncDupeIndex(DupeIndex& index, const LogStore& log) {
+  if (log.nodes.size() < index.indexed) {
+    rebuildDupeIndex(index, log);
+    return;
+  }
+  for (std::size_t i = index.indexed; i < log.nodes.size(); ++i)
+    index.positions[std::string(dupeCall(log.nodes[i]))].push_back(i);
+  index.indexed = log.nodes.size();
+}
+
+namespace {
+
+// The positions of the key's nodes in log order, checked against the log; rebuilt when stale.
+const std::vector<std::size_t>* candidates(DupeIndex& index, const LogStore& log, const std::string& key) {
+  syncDupeIndex(index, log);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto it = index.positions.find(key);
+    if (it == index.positions.end()) return nullptr;
+    const bool fresh = std::all_of(it->second.begin(), it->second.end(), [&](std::size_t p) {
+      return p < log.nodes.size() && dupeCall(log.nodes[p]) == key;
+    });
+    if (fresh) return &it->second;
+    rebuildDupeIndex(index, log);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool isPhoneGroup(int mode) { return mode == kModeSsb || mode == kModeFm; }
+
+DupeCheckResult checkDuplicate(DupeIndex& index, const LogStore& log, const QsoRecord& qso, bool modeRule,
+                               bool countHigh) {
+  DupeCheckResult r;
+  if (log.nodes.empty()) return r;
+  r.previous = static_cast<long>(log.nodes.size()) - 1;   // a walk without a duplicate ends there
+  const std::string key = dupeKey(qso);
+  const std::vector<std::size_t>* hits = candidates(index, log, key);
+  if (hits == nullptr) return r;
+  for (std::size_t p : *hits) {
+    const QsoRecord& other = log.nodes[p].qso;
+    if (other.band != qso.band) {
+      r.workedOtherBand = true;
+      continue;
+    }
+    const bool crossGroup = (other.mode == kModeCw && isPhoneGroup(qso.mode)) ||
+                            (qso.mode == kModeCw && isPhoneGroup(other.mode));
+    if (modeRule && crossGroup) {
+      r.workedOtherBand = true;
+      if (countHigh) r.countHighPartner = static_cast<long>(p);
+      continue;
+    }
+    r.duplicate = true;
+    r.previous = static_cast<long>(p);
+    break;
+  }
+  return r;
+}
+
+DupeCheckResult checkDuplicateInEdit(const LogStore& log, const QsoRecord& qso, long editedPosition,
+                                     bool modeRule) {
+  DupeCheckResult r;
+  const std::string key = dupeKey(qso);
+  for (std::size_t p = 0; p < log.nodes.size(); ++p) {
+    r.previous = static_cast<long>(p);
+    if (static_cast<long>(p) == editedPosition) continue;
+    const LogNode& n = log.nodes[p];
+    if (dupeCall(n) != key || n.qso.band != qso.band) continue;
+    if (modeRule && n.qso.mode != qso.mode) continue;
+    r.duplicate = true;
+    break;
+  }
+  return r;
+}
+
+std::string earlierExchange(DupeIndex& index, const LogStore& log, const QsoRecord& qso) {
+  const std::vector<std::size_t>* hits = candidates(index, log, dupeKey(qso));
+  if (hits == nullptr || hits->empty()) return {};
+  const QsoRecord& first = log.nodes[hits->front()].qso;
+  return std::string(first.exchange.data(), first.exchange.size());
+}
+
+namespace {
+
+std::string_view exchangeView(const QsoRecord& q) { return {q.exchange.data(), q.exchange.size()}; }
+
+// Up to the first blank; empty when the text starts with a blank.
+std::string_view firstWord(std::string_view text) { return text.substr(0, std::min(text.find(' '), text.size())); }
+
+// Wildcard rule when the pattern holds "?" or "*", else a substring anywhere; an empty pattern: nothing.
+bool wordMatches(std::string_view pattern, std::string_view text) {
+  if (pattern.empty()) return false;
+  if (pattern.find_first_of("?*") != std::string_view::npos) return patternMatch(pattern, text);
+  return text.find(pattern) != std::string_view::npos;
+}
+
+}  // namespace
+
+bool partialMatches(PartialKind kind, const QsoRecord& typed, const QsoRecord& node) {
+  switch (kind) {
+    case PartialKind::kCall:
+      return wordMatches(firstWord({typed.call.data(), typed.call.size()}),
+                         firstWord({node.call.data(), node.call.size()}));
+    case PartialKind::kExchange: {
+      std::string_view pattern = firstWord(exchangeView(typed));
+      return wordMatches(pattern.substr(0, std::min<std::size_t>(pattern.size(), 10)),
+                         firstWord(exchangeView(node)));
+    }
+    case PartialKind::kPattern:
+      for (std::size_t i = 0; i < kCallWidth; ++i)
+        if (typed.call[i] != ' ' && typed.call[i] != node.call[i]) return false;
+      return true;
+  }
+  return false;
+}
+
+std::vector<std::size_t> partialMatchesOf(const LogStore& log, PartialKind kind, const QsoRecord& typed,
+                                          bool allBands) {
+  std::vector<std::size_t> out;
+  for (std::size_t p = 0; p < log.nodes.size(); ++p) {
+    const QsoRecord& q = log.nodes[p].qso;
+    if (!allBands && q.band != typed.band) continue;
+    if (partialMatches(kind, typed, q)) out.push_back(p);
+  }
+  return out;
+}
+
+PartialLine partialLine(const QsoRecord& q, int exchangeWidth, bool oldPower) {
+  PartialLine line;
+  std::string t = std::to_string(q.time);
+  line.text = std::string(t.size() < 4 ? 4 - t.size() : 0, '0') + t + " ";
+  line.text.append(q.call.data(), q.call.size());
+  line.text += ' ';
+  line.reportColumn = static_cast<int>(line.text.size()) + 1;
+  line.text += reportText(q.rst, q.mode);
+  line.text.append(q.exchange.data(), static_cast<std::size_t>(std::clamp(exchangeWidth, 0, 30)));
+  line.text += ' ';
+  line.text += bandLabel4(q.band);
+  line.text += ' ';
+  line.text += modeLabel(q.mode);
+  line.powerColumn = static_cast<int>(line.text.size()) + 1;
+  line.text += powerLetter(q.power, oldPower);
+  return line;
+}
+
+// ---- What the operator sees ----
+
+namespace {
+
+constexpr std::uint8_t kAttrDupeCall = 0x61;
+constexpr std::uint8_t kAttrDupeCallEdit = 0x65;
+constexpr std::uint8_t kAttrHighlight = 0xC1;
+constexpr int kDupeBeepHz = 750;
+constexpr int kDupeBeepMs = 400;
+
+std::string fourDigits(int v) {
+  std::string t = std::to_string(v);
+  return std::string(t.size() < 4 ? 4 - t.size() : 0, '0') + t;
+}
+
+bool serialsOn(const Tarn& t) { return t.settings.serial != SerialMode::kOff; }
+
+// Shift-JIS text cut to n bytes (never in the middle of a character) and padded with blanks to n.
+std::string fitted(std::string_view text, std::size_t n) {
+  std::string out = truncateText(text, n);
+  out.resize(n, ' ');
+  return out;
+}
+
+bool variantBand(const Tarn& t, int band) {
+  return (t.ruleSwitches.contestVariant == 2 || t.ruleSwitches.contestVariant == 3) && band >= 0 && band <= 9;
+}
+
+// The prefecture or subprefecture name of a contest-variant number.
+std::string_view variantName(int number) { return number <= 100 ? prefectureName(number) : subprefectureName(number); }
+int variantCell(int number) { return number <= 100 ? number : number - 50; }
+
+bool variantWorkedOn(const MultiplierList& list, int band, int number) {
+  const int j = variantCell(number);
+  if (band < 0 || band >= kVariantBands || j < 0 || j >= kVariantIndexCount) return false;
+  return list.variantWorked[band][j] != 0;
+}
+
+}  // namespace
+
+void reportDuplicate(Tarn& t, const QsoRecord& qso) {
+  TextScreen& screen = *t.screen;
+  const EntryLayout layout = entryLayout(serialsOn(t));
+  const int row = t.logging.entryRow + 2;
+  writeAt(screen, layout.call, row, kAttrQsoLine, "DUPE!!!!  ");
+  if (!t.commandLine.noDupeBeep && t.dupes.beep) t.dupes.beep(kDupeBeepHz, kDupeBeepMs);
+  pauseMs(screen, kDupeBeepMs);
+  writeAt(screen, layout.call, row, t.logging.editMode ? kAttrDupeCallEdit : kAttrDupeCall,
+          std::string_view(qso.call.data(), qso.call.size()));
+  saveRow(screen, 24);
+  const long p = t.dupes.result.previous;
+  if (p >= 0 && static_cast<std::size_t>(p) < t.log.nodes.size()) {
+    const QsoRecord& earlier = t.log.nodes[static_cast<std::size_t>(p)].qso;
+    writeAt(screen, 2, 24, kAttrHighlight, std::string(39, ' '));
+    writeAt(screen, 2, 24, kAttrHighlight, fourDigits(earlier.time));
+    writeAt(screen, layout.call, 24, kAttrHighlight, trimRight({earlier.call.data(), earlier.call.size()}));
+    writeAt(screen, layout.report, 24, kAttrHighlight, reportText(earlier.rst, earlier.mode));
+    writeAt(screen, layout.exchange, 24, kAttrHighlight,
+            trimRight({earlier.exchange.data(), earlier.exchange.size()}));
+    writeAt(screen, layout.band, 24, kAttrHighlight, bandLabel(earlier.band));
+    writeAt(screen, layout.mode, 24, kAttrHighlight, modeLabel(earlier.mode));
+  }
+  waitKey(*t.keyboard);
+  restoreRow(screen, 24);
+}
+
+void showPartialCheck(Tarn& t, const QsoRecord& qso, PartialKind kind, bool allBands) {
+  TextScreen& screen = *t.screen;
+  const std::uint8_t fc = frameColourOf(t);
+  constexpr int kLeft = 41, kTop = 10, kPageLines = 12;
+  const std::vector<std::size_t> matches = partialMatchesOf(t.log, kind, qso, allBands);
+  const int width = entryLayout(serialsOn(t)).exchangeWidth;
+  openWindow(screen, t.windows, 40, 10, 80, 24, "Partial Check", fc, fc);
+  int row = 1;
+  bool quit = false;
+  for (std::size_t p : matches) {
+    if (row > kPageLines) {
+      writeAt(screen, kLeft, kTop + 13, kAttrQsoLine, "Hit any key, ESC to quit");
+      if (waitAnyKey(*t.keyboard)) {
+        quit = true;
+        break;
+      }
+      clearWindow(screen);
+      row = 1;
+    }
+    const QsoRecord& q = t.log.nodes[p].qso;
+    const PartialLine line = partialLine(q, width, t.settings.oldPower);
+    writeAt(screen, kLeft, kTop + row, kAttrQsoLine, line.text);
+    writeAt(screen, kLeft + line.reportColumn - 1, kTop + row, kAttrQsoItem, reportText(q.rst, q.mode));
+    putCell(screen, kLeft + line.powerColumn - 1, kTop + row, kAttrQsoItem,
+            static_cast<std::uint8_t>(line.text[static_cast<std::size_t>(line.powerColumn - 1)]));
+    ++row;
+  }
+  if (!quit) {
+    writeAt(screen, kLeft, kTop + 13, kAttrQsoLine, "Hit any key");
+    waitKey(*t.keyboard);
+  }
+  closeWindow(screen, t.windows);
+}
+
+void showMultiplierInfo(Tarn& t, const QsoRecord& qso) {
+  if (!t.ruleSwitches.multiplierCheck) return;
+  TextScreen& screen = *t.screen;
+  constexpr int kX = 42, kY = 19;   // window column c is screen column kX + c, row r screen row kY + r
+  static const std::string kNoMultiplier = sjis("マルチにはなりません");
+  static const std::string kInvalid = sjis("このナンバーは無効です");
+  constexpr std::uint16_t kWhite = 7, kGreen = 2, kYellow = 14;
+  for (int r : {1, 3, 4}) writeAt(screen, kX + 1, kY + r, kAttrQsoLine, std::string(37, ' '));
+  const int idx = lookupMultiplier(t.multipliers, t.settings, t.ruleSwitches, qso);
+  auto markColour = [](int band) { return (band / 3) % 2 == 0 ? kWhite : kGreen; };
+  if (idx > 0) {
+    if (variantBand(t, qso.band)) {
+      writeText(screen, kX + 2, kY + 3, kWhite, fitted(variantName(idx), 8));
+      for (int b = 0; b < kBandTableSize; ++b) {
+        const bool worked = b <= 9 && variantWorkedOn(t.multipliers, b, idx);
+        writeText(screen, kX + 25 + b, kY + 3, markColour(b), worked ? "*" : ".");
+      }
+    } else {
+      const std::string_view name = multiplierName(t.multipliers, idx);
+      if (t.settings.undefMulti) {
+        writeText(screen, kX + 2, kY + 3, kWhite, truncateText(name, 23));
+      } else {
+        const std::string_view pref = prefectureName(prefectureOf(t.settings, t.ruleSwitches, qso));
+        writeText(screen, kX + 2, kY + 3, kWhite, fitted(pref, 8));
+        if (name != pref) writeText(screen, kX + 10, kY + 3, kWhite, truncateText(name, 15));
+      }
+      for (int b = 0; b < kBandTableSize; ++b)
+        writeText(screen, kX + 25 + b, kY + 3, markColour(b), multiplierWorked(t.multipliers, b, idx) ? "*" : ".");
+    }
+    if (qso.newMulti) writeText(screen, kX + 2, kY + 4, kYellow, "New Multiplier !");
+  } else {
+    writeText(screen, kX + 2, kY + 3, kWhite, t.settings.unlistedMulti ? kNoMultiplier : kInvalid);
+  }
+  drawLogWindowHeader(t);
+}
+
+namespace {
+
+bool powerLetterAt(const QsoRecord& q, int pos) {
+  const char c = q.exchange[static_cast<std::size_t>(pos - 1)];
+  return c == 'H' || c == 'L' || c == 'M' || c == 'P';
+}
+bool blankAt(const QsoRecord& q, int pos) { return q.exchange[static_cast<std::size_t>(pos - 1)] == ' '; }
+void putAt(QsoRecord& q, int pos, char c) { q.exchange[static_cast<std::size_t>(pos - 1)] = c; }
+
+// Contest variants: a missing power letter is supplied before the look-up of the "Needed" window.
+void supplyPowerLetter(QsoRecord& q) {
+  if (q.band >= 10 && q.band <= 12) {
+    if (!blankAt(q, 7)) return;
+    if (blankAt(q, 5)) putAt(q, 5, 'P');
+    else if (blankAt(q, 6) && !powerLetterAt(q, 5)) putAt(q, 6, 'P');
+    else if (!powerLetterAt(q, 6)) putAt(q, 7, 'P');
+  } else if (q.band <= 9) {
+    if (!blankAt(q, 4)) return;
+    if (blankAt(q, 3)) putAt(q, 3, 'P');
+    else if (!powerLetterAt(q, 3)) putAt(q, 4, 'P');
+  }
+}
+
+}  // namespace
+
+void showNeeded(Tarn& t, const QsoRecord& qso) {
+  if (!t.ruleSwitches.multiplierCheck) return;
+  static const std::string kInvalid = sjis(" このナンバーは無効です");
+  static const std::string kWorked = sjis(" このバンドでは交信済みです");
+  static const std::string kNew = sjis(" このバンドではニューマルチです");
+  static const char* const kLabels[7] = {" 1.9           144", " 3.5           430", "   7          1200",
+                                         "  14          2400", "  21          5600", "  28         10G&u",
+                                         "  50              "};
+  TextScreen& screen = *t.screen;
+  const std::uint8_t fc = frameColourOf(t);
+  const bool variant = t.ruleSwitches.contestVariant == 2 || t.ruleSwitches.contestVariant == 3;
+  QsoRecord q = qso;
+  if (variant && t.ruleSwitches.cutEnabled) supplyPowerLetter(q);
+  int idx = lookupMultiplier(t.multipliers, t.settings, t.ruleSwitches, q);
+  if (!variant && idx == 0 && t.settings.cut > 0) {
+    std::string ex = trimRight({q.exchange.data(), q.exchange.size()});
+    ex.append(static_cast<std::size_t>(t.settings.cut), '0');
+    setField(q.exchange, ex);
+    idx = lookupMultiplier(t.multipliers, t.settings, t.ruleSwitches, q);
+  }
+  openWindow(screen, t.windows, 35, 15, 68, 25, "Needed", fc, fc);
+  setTextColour(screen, 7);
+  if (idx <= 0) {
+    writeString(screen, kInvalid);
+  } else {
+    const bool variantTable = variantBand(t, q.band);
+    auto worked = [&](int band) {
+      if (variantTable) return variantWorkedOn(t.multipliers, band, idx);
+      return multiplierWorked(t.multipliers, band, idx);
+    };
+    std::string text = " ";
+    if (variantTable) {
+      text += variantName(idx);
+    } else {
+      const std::string_view pref = prefectureName(prefectureOf(t.settings, t.ruleSwitches, q));
+      const std::string_view name = multiplierName(t.multipliers, idx);
+      text += pref;
+      if (name != pref) text += name;
+    }
+    if (q.band < kBandTableSize) text += worked(q.band) ? kWorked : kNew;
+    writeString(screen, text);
+    newLine(screen);
+    const int top = whereY(screen);
+    // Which bands get a "Needed" mark: the variant bands 0..9, the variant's upper bands 10..12, or all.
+    int first = 0, last = kBandTableSize - 1;
+    if (variant && q.band >= 10 && q.band <= 12) first = 10;
+    if (variantTable) last = 9;
+    for (int i = 0; i < 7; ++i) {
+      setTextColour(screen, 3);
+      gotoXY(screen, 1, top + i);
+      writeString(screen, kLabels[i]);
+      setTextColour(screen, 7);
+      for (int band : {i, i + 7}) {
+        if (band > last || band < first || band >= kBandTableSize || worked(band)) continue;
+        gotoXY(screen, band <= 6 ? 6 : 20, top + i);
+        writeString(screen, "Needed");
+      }
+    }
+  }
+  waitKey(*t.keyboard);
+  closeWindow(screen, t.windows);
+}
+
+}  // namespace tarn

@@ -1,0 +1,295 @@
+#include "core/dupe_check.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "checks_fixture.h"
+#include "screen/sjis.h"
+
+namespace tarn {
+namespace {
+
+TEST(CheckDuplicate, KeysBandsAndModes) {
+  CheckBench b;
+  b.log("JA1ABC", kBand7, kModeCw, "100110H");
+  b.log("JR2XYZ", kBand14, kModeSsb, "2004M");
+  struct Case {
+    const char* call;
+    int band, mode;
+    bool modeRule;
+    bool duplicate, otherBand;
+  };
+  const Case cases[] = {
+      {"JA1ABC", kBand7, kModeCw, false, true, false},
+      {"JA1ABC/1", kBand7, kModeCw, false, true, false},    // portable suffix dropped
+      {"JA1ABC/1", kBand14, kModeCw, false, false, true},
+      {"7K1/JA1ABC", kBand7, kModeCw, false, false, false},  // slash at position 4: a different key
+      {"JA1ABC", kBand7, kModeSsb, false, true, false},      // without MODE any mode is a duplicate
+      {"JA1ABC", kBand7, kModeSsb, true, false, true},       // CW against phone
+      {"JA1ABC", kBand7, kModeFm, true, false, true},
+      {"JA1ABC", kBand7, kModeAm, true, true, false},        // AM is not in the phone group
+      {"JA1AB", kBand7, kModeCw, false, false, false},
+  };
+  for (const Case& c : cases) {
+    const DupeCheckResult r =
+        checkDuplicate(b.t.dupes.index, b.t.log, typed(c.call, c.band, c.mode), c.modeRule, false);
+    EXPECT_EQ(r.duplicate, c.duplicate) << c.call << " band " << c.band << " mode " << c.mode;
+    EXPECT_EQ(r.workedOtherBand, c.otherBand) << c.call << " band " << c.band << " mode " << c.mode;
+    EXPECT_EQ(r.previous, r.duplicate ? 0 : 1) << c.call;   // the duplicate, else the last node
+  }
+  EXPECT_EQ(earlierExchange(b.t.dupes.index, b.t.log, typed("JA1ABC/1", kBand14, kModeCw)).substr(0, 7), "100110H");
+  EXPECT_EQ(earlierExchange(b.t.dupes.index, b.t.log, typed("JA9ZZZ", kBand14, kModeCw)), "");
+}
+
+TEST(CheckDuplicate, EmptyLogAndCountHighPartner) {
+  CheckBench b;
+  DupeCheckResult r = checkDuplicate(b.t.dupes.index, b.t.log, typed("JA1ABC", kBand7, kModeCw), true, true);
+  EXPECT_FALSE(r.duplicate);
+  EXPECT_EQ(r.previous, -1);
+  b.log("JA1ABC", kBand7, kModeCw);
+  b.log("JA1ABC", kBand14, kModeSsb);
+  r = checkDuplicate(b.t.dupes.index, b.t.log, typed("JA1ABC", kBand7, kModeSsb), true, true);
+  EXPECT_FALSE(r.duplicate);
+  EXPECT_EQ(r.countHighPartner, 0);
+  r = checkDuplicate(b.t.dupes.index, b.t.log, typed("JA1ABC", kBand7, kModeSsb), true, false);
+  EXPECT_EQ(r.countHighPartner, -1);
+  // The first duplicate in log order stops the walk.
+  b.log("JA1ABC", kBand7, kModeSsb);
+  b.log("JA1ABC", kBand7, kModeSsb);
+  r = checkDuplicate(b.t.dupes.index, b.t.log, typed("JA1ABC", kBand7, kModeFm), true, true);
+  EXPECT_TRUE(r.duplicate);
+  EXPECT_EQ(r.previous, 2);
+}
+
+// The walk as the operator's log defines it, without the index.
+DupeCheckResult walk(const LogStore& log, const QsoRecord& q, bool modeRule, bool countHigh) {
+  DupeCheckResult r;
+  const std::string key = dupeKey(q);
+  for (std::size_t p = 0; p < log.nodes.size(); ++p) {
+    r.previous = static_cast<long>(p);
+    if (dupeCall(log.nodes[p]) != key) continue;
+    const QsoRecord& o = log.nodes[p].qso;
+    if (o.band != q.band) {
+      r.workedOtherBand = true;
+      continue;
+    }
+    if (modeRule && ((o.mode == kModeCw && isPhoneGroup(q.mode)) || (q.mode == kModeCw && isPhoneGroup(o.mode)))) {
+      r.workedOtherBand = true;
+      if (countHigh) r.countHighPartner = static_cast<long>(p);
+      continue;
+    }
+    r.duplicate = true;
+    break;
+  }
+  return r;
+}
+
+TEST(CheckDuplicate, IndexGivesTheWalksAnswersAsTheLogChanges) {
+  CheckBench b;
+  std::mt19937 rng(7);
+  const char* calls[] = {"JA1ABC", "JA1ABC/2", "JR3XYZ", "7K1/JA1ABC", "JH1AAA", "JH1AAA/QRP", "JE1B"};
+  auto random = [&] {
+    return typed(calls[rng() % 7], static_cast<int>(rng() % 4), static_cast<int>(rng() % 4));
+  };
+  for (int step = 0; step < 400; ++step) {
+    const QsoRecord q = random();
+    for (bool modeRule : {false, true}) {
+      const DupeCheckResult fast = checkDuplicate(b.t.dupes.index, b.t.log, q, modeRule, true);
+      const DupeCheckResult slow = walk(b.t.log, q, modeRule, true);
+      ASSERT_EQ(fast.duplicate, slow.duplicate) << step;
+      ASSERT_EQ(fast.workedOtherBand, slow.workedOtherBand) << step;
+      ASSERT_EQ(fast.previous, slow.previous) << step;
+      ASSERT_EQ(fast.countHighPartner, slow.countHighPartner) << step;
+    }
+    if (step % 50 == 49) {
+      // Edit mode deletes a QSO and changes another one in place, then rebuilds the index.
+      b.t.log.nodes.erase(b.t.log.nodes.begin() + static_cast<long>(rng() % b.t.log.nodes.size()));
+      storeNode(b.t.log.nodes[rng() % b.t.log.nodes.size()], random());
+      if (step % 100 == 49) rebuildDupeIndex(b.t.dupes.index, b.t.log);
+    } else {
+      b.t.log.nodes.emplace_back();
+      storeNode(b.t.log.nodes.back(), q);
+    }
+  }
+}
+
+TEST(CheckDuplicate, EditModeSkipsTheEditedQsoAndComparesModesExactly) {
+  CheckBench b;
+  b.log("JA1ABC", kBand7, kModeCw);
+  b.log("JR3XYZ", kBand7, kModeCw);
+  b.log("JA1ABC", kBand7, kModeAm);
+  DupeCheckResult r = checkDuplicateInEdit(b.t.log, typed("JA1ABC", kBand7, kModeCw), 0, false);
+  EXPECT_TRUE(r.duplicate);   // record 2, any mode without MODE
+  EXPECT_EQ(r.previous, 2);
+  r = checkDuplicateInEdit(b.t.log, typed("JA1ABC", kBand7, kModeCw), 0, true);
+  EXPECT_FALSE(r.duplicate);  // AM is another mode
+  EXPECT_FALSE(r.workedOtherBand);
+  r = checkDuplicateInEdit(b.t.log, typed("JA1ABC", kBand7, kModeSsb), 1, true);
+  EXPECT_FALSE(r.duplicate);
+  r = checkDuplicateInEdit(b.t.log, typed("JA1ABC", kBand7, kModeAm), 0, true);
+  EXPECT_TRUE(r.duplicate);
+}
+
+TEST(PartialCheck, MatchingRules) {
+  struct Case {
+    PartialKind kind;
+    const char* call;
+    const char* exchange;
+    const char* nodeCall;
+    const char* nodeExchange;
+    bool match;
+  };
+  const Case cases[] = {
+      {PartialKind::kCall, "JA1", "", "JA1ABC", "", true},
+      {PartialKind::kCall, "JA1", "", "7J1JA1", "", true},
+      {PartialKind::kCall, "JA1*", "", "7J1JA1", "", false},
+      {PartialKind::kCall, "JA1*", "", "JA1ABC", "", true},
+      {PartialKind::kCall, ".A#*", "", "JA1ABC", "", true},
+      {PartialKind::kCall, ".A#*", "", "JR1ABC", "", false},
+      {PartialKind::kCall, "J#1", "", "JA1ABC", "", false},   // no "?" or "*": literal substring
+      {PartialKind::kCall, "J#1", "", "7J#1", "", true},
+      {PartialKind::kCall, "J?1", "", "JA1ABC", "", true},
+      {PartialKind::kCall, "", "", "JA1ABC", "", false},
+      {PartialKind::kExchange, "", "0011", "JA1ABC", "100110H", true},
+      {PartialKind::kExchange, "", "10#*", "JA1ABC", "100110H", true},
+      {PartialKind::kExchange, "", "2#*", "JA1ABC", "100110H", false},
+      {PartialKind::kExchange, "", "H", "JA1ABC", "1001 H", false},   // the node's first word only
+      {PartialKind::kExchange, "", "100110H0000X", "JA1ABC", "100110H0000", true},  // cut to 10
+      {PartialKind::kExchange, "", "", "JA1ABC", "100110H", false},
+      {PartialKind::kPattern, "J  A", "", "JR1ABC", "", true},    // blanks match anything
+      {PartialKind::kPattern, "J  B", "", "JR1ABC", "", false},
+      {PartialKind::kPattern, " A1", "", "JR1ABC", "", false},
+      {PartialKind::kPattern, "J   B", "", "JR1ABC", "", true},
+      {PartialKind::kPattern, "", "", "JR1ABC", "", true},
+  };
+  for (const Case& c : cases) {
+    QsoRecord t = typed(c.call, kBand7, kModeCw, c.exchange);
+    QsoRecord n = typed(c.nodeCall, kBand7, kModeCw, c.nodeExchange);
+    EXPECT_EQ(partialMatches(c.kind, t, n), c.match) << c.call << "|" << c.exchange << " vs " << c.nodeCall;
+  }
+  CheckBench b;
+  b.log("JA1ABC", kBand7, kModeCw);
+  b.log("JA1XYZ", kBand14, kModeCw);
+  EXPECT_EQ(partialMatchesOf(b.t.log, PartialKind::kCall, typed("JA1", kBand7, kModeCw), false).size(), 1u);
+  EXPECT_EQ(partialMatchesOf(b.t.log, PartialKind::kCall, typed("JA1", kBand7, kModeCw), true).size(), 2u);
+}
+
+TEST(PartialCheck, PagesOfTwelve) {
+  CheckBench b;
+  for (int i = 0; i < 25; ++i) b.log("JA1A" + std::string(1, static_cast<char>('A' + i)), kBand7, kModeCw, "100110H", 1000 + i);
+  b.keys.push({key::space, key::space, key::space});
+  showPartialCheck(b.t, typed("JA1A", kBand7, kModeCw), PartialKind::kCall, false);
+  ASSERT_EQ(b.waits.size(), 3u);
+  EXPECT_EQ(b.keys.remaining(), 0u);
+  auto line = [](const std::string& screen, int y) {
+    std::size_t start = 0;
+    for (int i = 1; i < y; ++i) start = screen.find('\n', start) + 1;
+    return screen.substr(start, screen.find('\n', start) - start);
+  };
+  EXPECT_NE(line(b.waits[0], 23).find("Hit any key, ESC to quit"), std::string::npos);
+  EXPECT_NE(line(b.waits[0], 11).find("1000 JA1AA"), std::string::npos);
+  EXPECT_NE(line(b.waits[0], 22).find("1011 JA1AL"), std::string::npos);
+  EXPECT_NE(line(b.waits[1], 11).find("1012 JA1AM"), std::string::npos);
+  EXPECT_NE(line(b.waits[1], 23).find("Hit any key, ESC to quit"), std::string::npos);
+  EXPECT_NE(line(b.waits[2], 11).find("1024 JA1AY      599100110H   7    CW P"), std::string::npos) << b.waits[2];
+  EXPECT_EQ(line(b.waits[2], 12).find("JA1"), std::string::npos);
+  EXPECT_NE(line(b.waits[2], 23).find("Hit any key"), std::string::npos);
+  EXPECT_EQ(line(b.waits[2], 23).find("ESC"), std::string::npos);
+  EXPECT_EQ(screenText(b.screen), std::string(screenText(TextScreen{})));   // the window left no trace
+
+  // ESC at the first prompt ends the listing.
+  b.waits.clear();
+  b.keys.push(key::esc);
+  showPartialCheck(b.t, typed("JA1A", kBand7, kModeCw), PartialKind::kCall, false);
+  EXPECT_EQ(b.waits.size(), 1u);
+
+  // An empty log shows only "Hit any key".
+  CheckBench empty;
+  empty.keys.push(key::space);
+  showPartialCheck(empty.t, typed("JA1A", kBand7, kModeCw), PartialKind::kCall, true);
+  ASSERT_EQ(empty.waits.size(), 1u);
+  EXPECT_NE(line(empty.waits[0], 23).find("Hit any key"), std::string::npos);
+  EXPECT_EQ(line(empty.waits[0], 11).find("JA1"), std::string::npos);
+}
+
+TEST(ReportDuplicate, NoticeBeepAndEarlierQso) {
+  CheckBench b;
+  b.log("JA1ABC", kBand7, kModeCw, "100110H", 905);
+  std::vector<std::pair<int, int>> beeps;
+  b.t.dupes.beep = [&](int hz, int ms) { beeps.emplace_back(hz, ms); };
+  const QsoRecord q = typed("JA1ABC/1", kBand7, kModeCw);
+  b.t.dupes.result = checkDuplicate(b.t.dupes.index, b.t.log, q, false, false);
+  ASSERT_TRUE(b.t.dupes.result.duplicate);
+  const std::string row24Before = screenLine(b.screen, 24);
+  b.keys.push(key::space);
+  reportDuplicate(b.t, q);
+  ASSERT_EQ(beeps.size(), 1u);
+  EXPECT_EQ(beeps[0], std::make_pair(750, 400));
+  EXPECT_EQ(b.pauses, std::vector<std::uint32_t>{400});
+  ASSERT_EQ(b.waits.size(), 1u);
+  EXPECT_EQ(screenLine(b.screen, 24), row24Before);
+  EXPECT_EQ(textAt(b.screen, 7, 23, 10), "JA1ABC/1  ");
+  EXPECT_EQ(attributeAt(b.screen, 7, 23), 0x61);
+  EXPECT_NE(b.waits[0].find(" 0905 JA1ABC    599100110H   7    CW"), std::string::npos) << b.waits[0];
+
+  b.t.commandLine.noDupeBeep = true;
+  b.keys.push(key::space);
+  reportDuplicate(b.t, q);
+  EXPECT_EQ(beeps.size(), 1u);
+  EXPECT_EQ(b.pauses.size(), 2u);   // the 400 ms still pass
+}
+
+std::string row(const CheckBench& b, int y) { return screenLine(b.screen, y); }
+
+TEST(MultiplierInfo, NameMarksAndNotices) {
+  CheckBench b;
+  QsoRecord q = typed("JA1ABC", kBand14, kModeCw, "100110H");
+  markMultiplier(b.t.multipliers, b.t.settings, b.t.ruleSwitches, q);
+  showMultiplierInfo(b.t, q);
+  EXPECT_NE(row(b, 22).find("東京都  Chiyoda"), std::string::npos) << row(b, 22);
+  EXPECT_EQ(textAt(b.screen, 67, 22, 13), "...*.........");
+  EXPECT_EQ(attributeAt(b.screen, 70, 22), textColourToAttribute(2));   // 14 MHz: green group
+  EXPECT_EQ(attributeAt(b.screen, 67, 22), textColourToAttribute(7));
+  EXPECT_NE(row(b, 23).find("New Multiplier !"), std::string::npos);
+
+  QsoRecord bad = typed("JA1XYZ", kBand14, kModeCw, "1099H");
+  showMultiplierInfo(b.t, bad);
+  EXPECT_NE(row(b, 22).find("このナンバーは無効です"), std::string::npos);
+  EXPECT_EQ(row(b, 23).find("New Multiplier"), std::string::npos);
+  b.t.settings.unlistedMulti = true;
+  showMultiplierInfo(b.t, bad);
+  EXPECT_NE(row(b, 22).find("マルチにはなりません"), std::string::npos);
+
+  b.t.ruleSwitches.contestVariant = 2;
+  QsoRecord fd = typed("JA8ABC", kBand7, kModeCw, "101M");
+  markMultiplier(b.t.multipliers, b.t.settings, b.t.ruleSwitches, fd);
+  showMultiplierInfo(b.t, fd);
+  EXPECT_NE(row(b, 22).find("宗谷"), std::string::npos);
+  EXPECT_EQ(textAt(b.screen, 67, 22, 13), "..*..........");
+}
+
+TEST(Needed, WorkedBandsAndMissingPowerLetter) {
+  CheckBench b;
+  QsoRecord q = typed("JA1ABC", kBand7, kModeCw, "100110H");
+  markMultiplier(b.t.multipliers, b.t.settings, b.t.ruleSwitches, q);
+  b.keys.push({key::space, key::space, key::space});
+  showNeeded(b.t, typed("JA1XYZ", kBand7, kModeCw, "100110"));   // no power letter: a "0" is added
+  ASSERT_EQ(b.waits.size(), 1u);
+  const std::string& w = b.waits[0];
+  EXPECT_NE(w.find("東京都Chiyoda"), std::string::npos) << w;
+  EXPECT_NE(w.find("このバンドでは交"), std::string::npos) << w;   // the sentence wraps at the frame
+  EXPECT_NE(w.find("信済みです"), std::string::npos);
+  EXPECT_NE(w.find(" 3.5 Needed"), std::string::npos);
+  EXPECT_EQ(w.find("   7 Needed"), std::string::npos);
+  EXPECT_NE(w.find("   7          1200 Needed"), std::string::npos);
+
+  showNeeded(b.t, typed("JA1XYZ", kBand14, kModeCw, "100110H"));
+  EXPECT_NE(b.waits[1].find("ューマルチです"), std::string::npos) << b.waits[1];
+  showNeeded(b.t, typed("JA1XYZ", kBand14, kModeCw, "9999H"));
+  EXPECT_NE(b.waits[2].find("このナンバーは無効です"), std::string::npos);
+  EXPECT_EQ(screenText(b.screen), std::string(screenText(TextScreen{})));
+}
+
+}  // namespace
+}  // namespace tarn
