@@ -55,14 +55,21 @@ std::vector<NamedKey> buildNames() {
       {key::right, "RIGHT"},     {key::down, "DOWN"},       {key::homeClr, "HOME CLR"},
       {key::help, "HELP"},       {key::nfer, "NFER"},       {key::shiftNfer, "SHIFT NFER"},
   };
+  // Appending to a prefix (rather than prefix + text) keeps g++ 12 -O3 free of a false -Wrestrict.
+  auto named = [](std::string prefix, const std::string& tail) {
+    prefix.append(tail);
+    return prefix;
+  };
   for (int n = 1; n <= 10; ++n) {
-    names.push_back({functionKey(n), "f" + std::to_string(n)});
-    names.push_back({shiftFunctionKey(n), "SHIFT f" + std::to_string(n)});
-    names.push_back({ctrlFunctionKey(n), "CTRL f" + std::to_string(n)});
+    const std::string number = std::to_string(n);
+    names.push_back({functionKey(n), named("f", number)});
+    names.push_back({shiftFunctionKey(n), named("SHIFT f", number)});
+    names.push_back({ctrlFunctionKey(n), named("CTRL f", number)});
   }
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    names.push_back({ctrlKey(letter), std::string("CTRL ") + letter});
-    if (grphCharacter(letter) != 0) names.push_back({grphKey(letter), std::string("GRPH ") + letter});
+    const std::string text(1, letter);
+    names.push_back({ctrlKey(letter), named("CTRL ", text)});
+    if (grphCharacter(letter) != 0) names.push_back({grphKey(letter), named("GRPH ", text)});
   }
   return names;
 }
