@@ -127,8 +127,8 @@ void drawCursor(TerminalOutput& t, const TextScreen& s) {
 }  // namespace
 
 std::string smallTerminalNotice(int columns, int rows) {
-  return "tarn needs a terminal of 80 x 25; this one is " + std::to_string(columns) + " x " +
-         std::to_string(rows) + ". Please enlarge it.";
+  // Short, so that most of it shows even on a narrow terminal.
+  return "tarn needs 80 x 25 (now " + std::to_string(columns) + " x " + std::to_string(rows) + ")";
 }
 
 TerminalOutput::~TerminalOutput() { restoreTerminalOutput(*this); }
