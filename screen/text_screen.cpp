@@ -200,6 +200,12 @@ void consoleByte(TextScreen& s, std::uint8_t b) {
     case 0x08:
       if (c.cursorX > 1) --c.cursorX;
       return;
+    case 0x09: {  // to the next tab stop (every 8 columns of the window)
+      TextCell blank{0x20, attribute};
+      do putAtCursor(s, &blank, 1);
+      while (c.cursorX > 1 && (c.cursorX - 1) % 8 != 0);
+      return;
+    }
     case 0x0A: lineFeed(s); return;
     case 0x0D: c.cursorX = 1; return;
     default: break;

@@ -150,7 +150,8 @@ void clearWindow(TextScreen& s);
 // The cursor's row of the window deleted: rows below move up, the last row becomes blank.
 void deleteLine(TextScreen& s);
 // Written at the cursor in the text colour, wrapping at the window's right edge and scrolling the
-// window at its bottom. CR goes to column 1, LF to the next row, BS one column back, BEL is ignored;
+// window at its bottom. CR goes to column 1, LF to the next row, BS one column back, TAB to the next
+// multiple of 8 columns, BEL is ignored;
 // other bytes are characters. In double-byte output mode a lead byte and the byte after it make one
 // double-width character (moved to the next row when it would not fit).
 void writeString(TextScreen& s, std::string_view text);

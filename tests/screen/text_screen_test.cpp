@@ -231,6 +231,11 @@ TEST_F(TextScreenTest, ConsoleWrapsAndScrollsInsideTheWindow) {
   EXPECT_EQ(whereX(s), 3);
   writeString(s, "\r");
   EXPECT_EQ(whereX(s), 1);
+  setConsoleWindow(s, 1, 1, 20, 2);
+  writeString(s, "AB\tC\t\tD");  // tab stops at columns 9 and 17; the third wraps to the next row
+  EXPECT_EQ(ch(9, 1), 'C');
+  EXPECT_EQ(ch(17, 1), ' ');
+  EXPECT_EQ(ch(1, 2), 'D');
 }
 
 TEST_F(TextScreenTest, ConsoleDoubleByteMode) {
