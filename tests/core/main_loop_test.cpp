@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/entry_line.h"
+#include "core/log_store.h"
+#include "core/main_loop.h"
+#include "core/startup.h"
+#include "core/tarn.h"
+#include "device/clock.h"
+#include "device/fake_terminal.h"
+#include "device/scripted_keys.h"
+
+namespace tarn {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rig {
+  fs::path dir;
+  TextScreen screen;
+  ScriptedKeys keys;
+  Keyboard keyboard;
+  FakeClock clock;
+  Tarn t;
+  explicit Rig(const std::string& name) {
+    dir = fs::temp_directory_path() / ("tarn_loop_" + std::to_string(::getpid()) + "_" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    keyboard.input = &keys;
+    screen.sleepMs = [](std::uint32_t) {};
+    t.screen = &screen;
+    t.keyboard = &keyboard;
+    t.clock = &clock;
+    t.log.folder = dir.string();
+    addCoreEntryCommands(t.entryCommands);
+    LocalDateTime now;
+    now.month = 12;
+    now.day = 20;
+    now.hour = 21;
+    now.minute = 30;
+    clock.setLocal(now);
+  }
+  ~Rig() { fs::remove_all(dir); }
+  void type(std::string_view text) {
+    for (char ch : text) keys.push(ch == '\r' ? key::enter : characterKey(ch));
+  }
+  // Start-up on the log `name`: the title box takes one key.
+  void start(const std::string& name) {
+    keys.push(key::enter);
+    std::vector<std::string> args{name};
+    ASSERT_TRUE(startLogging(t, args));
+  }
+  // One turn of the main loop with the keys already queued.
+  void turn() {
+    prepareQso(t);
+    entryCycle(t, t.logging.currentQso);
+    bookQso(t);
+  }
+};
+
+QsoRecord record(std::string_view call, int band, int mode, int power) {
+  QsoRecord q;
+  setField(q.call, call);
+  q.band = static_cast<std::uint8_t>(band);
+  q.mode = static_cast<std::uint8_t>(mode);
+  q.power = static_cast<std::uint8_t>(power);
+  return q;
+}
+
+TEST(MainLoop, StartOnALogOfThreeCarriesTheLastQsoAndAppendsRecordThree) {
+  Rig r("three");
+  {
+    LogStore log;
+    nameLog(log, "three", r.dir.string());
+    ASSERT_TRUE(openLog(log));
+    appendQso(log, record("JA1AAA", kBand7, kModeSsb, 3));
+    appendQso(log, record("JA1BBB", kBand7, kModeSsb, 3));
+    appendQso(log, record("JA1CCC", kBand430, kModeFm, 1));
+    closeLog(log);
+  }
+  r.start("three");
+  EXPECT_EQ(r.t.logging.currentQso.band, kBand430);
+  EXPECT_EQ(r.t.logging.currentQso.mode, kModeFm);
+  EXPECT_EQ(r.t.logging.currentQso.power, 1);
+  std::string screen = screenText(r.screen);
+  EXPECT_NE(screen.find("JA1AAA"), std::string::npos);
+  EXPECT_NE(screen.find("JA1CCC"), std::string::npos);
+  r.type("JA1DDD 1001\r");
+  r.turn();
+  ASSERT_EQ(r.t.log.nodes.size(), 4u);
+  EXPECT_EQ(callText(r.t.log.nodes[3]), "JA1DDD");
+  EXPECT_EQ(r.t.log.nodes[3].qso.band, kBand430);
+  EXPECT_EQ(r.t.log.nodes[3].qso.time, 2130);
+  EXPECT_EQ(fs::file_size(r.dir / "THREE.bin"), 4 * kRecordSize);
+  EXPECT_EQ(std::string(r.t.logging.lastCall.data(), 6), "JA1DDD");
+}
+
+TEST(MainLoop, EmptyLogStartsOnTheLowestEnabledBand) {
+  Rig r("fresh");
+  r.t.logging.contestVariant = 2;
+  r.t.logging.bandEnabled[0] = false;
+  r.start("fresh");
+  EXPECT_EQ(r.t.logging.currentQso.band, kBand3_5);
+  EXPECT_EQ(r.t.logging.currentQso.mode, kModeSsb);
+  EXPECT_EQ(r.t.logging.currentQso.power, 3);
+  EXPECT_TRUE(r.t.log.nodes.empty());
+}
+
+TEST(MainLoop, BackupFolderCopyEverySaveQsos) {
+  for (bool withBak : {true, false}) {
+    SCOPED_TRACE(withBak ? "with BAK" : "without BAK");
+    Rig r(withBak ? "bak" : "nobak");
+    fs::create_directories(r.dir / "bak");
+    r.t.settings.save = 2;
+    if (withBak) r.t.settings.bak = (r.dir / "bak").string() + "/";
+    r.start("save");
+    r.type("JA1AAA 1001\r");
+    r.turn();
+    EXPECT_FALSE(fs::exists(r.dir / "bak" / "SAVE.bin"));
+    r.type("JA1BBB 1002\r");
+    r.turn();
+    EXPECT_EQ(fs::exists(r.dir / "bak" / "SAVE.bin"), withBak);
+    if (withBak) {
+      EXPECT_EQ(fs::file_size(r.dir / "bak" / "SAVE.bin"), 2 * kRecordSize);
+    }
+    r.type("JA1CCC 1003\r");
+    r.turn();
+    if (withBak) {
+      EXPECT_EQ(fs::file_size(r.dir / "bak" / "SAVE.bin"), 2 * kRecordSize);
+    }
+    r.type("JA1DDD 1004\r");
+    r.turn();
+    if (withBak) {
+      EXPECT_EQ(fs::file_size(r.dir / "bak" / "SAVE.bin"), 4 * kRecordSize);
+    }
+    EXPECT_EQ(fs::directory_iterator(r.dir / "bak") == fs::directory_iterator(), !withBak);
+  }
+}
+
+TEST(MainLoop, SerialsPerBandAndTheExchangeWindow) {
+  Rig r("serial");
+  r.t.settings.serial = SerialMode::kBand;
+  {
+    LogStore log;
+    nameLog(log, "serial", r.dir.string());
+    ASSERT_TRUE(openLog(log));
+    QsoRecord a = record("JA1AAA", kBand14, kModeCw, 3);
+    a.serial = 40;
+    QsoRecord b = record("JA1BBB", kBand14, kModeCw, 3);
+    b.serial = 37;
+    appendQso(log, a);
+    appendQso(log, b);
+    closeLog(log);
+  }
+  r.start("serial");
+  r.type("JA1CCC 1234567\r");
+  r.turn();
+  const QsoRecord& q = r.t.log.nodes.back().qso;
+  EXPECT_EQ(q.serial, 38);
+  EXPECT_EQ(exchangeText(q), "1234567");
+  EXPECT_EQ(r.t.logging.serials.band[kBand14], 39);
+  // The logged line: serial, time, call, report and the exchange from its start in 5 columns.
+  EXPECT_EQ(textAt(r.screen, 2, 22, 27), "038 2130 JA1CCC    59912345");
+}
+
+TEST(MainLoop, CallBeginningWithAtEndsTheLoopWithZero) {
+  Rig r("at");
+  r.start("at");
+  setField(r.t.logging.currentQso.call, "@QUIT");
+  EXPECT_EQ(runMainLoop(r.t), 0);
+  EXPECT_EQ(r.t.log.fd, -1);
+}
+
+TEST(MainLoop, ExitRewritesWithBackupAndEscCancels) {
+  Rig r("exit");
+  r.start("exit");
+  r.type("JA1AAA 1001\r");
+  r.turn();
+  r.keys.push(key::esc);  // cancel
+  exitCommand(r.t);
+  EXPECT_FALSE(fs::exists(r.dir / "EXIT.bak"));
+  r.keys.push(key::enter);
+  try {
+    exitCommand(r.t);
+    FAIL() << "the exit did not end the program";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.code, 1);
+  }
+  EXPECT_EQ(fs::file_size(r.dir / "EXIT.bak"), kRecordSize);
+  EXPECT_EQ(fs::file_size(r.dir / "EXIT.bin"), kRecordSize);
+}
+
+TEST(MainLoop, CancelledLogNamePromptTouchesNoFile) {
+  Rig r("prompt");
+  r.keys.push(key::esc);
+  std::vector<std::string> none;
+  EXPECT_FALSE(startLogging(r.t, none));
+  EXPECT_TRUE(fs::is_empty(r.dir));
+}
+
+TEST(MainLoop, EmptyLogNameBecomesLog) {
+  Rig r("name");
+  r.keys.push({key::enter, key::enter});
+  std::vector<std::string> none;
+  ASSERT_TRUE(startLogging(r.t, none));
+  EXPECT_TRUE(fs::exists(r.dir / "LOG.bin"));
+  EXPECT_TRUE(fs::exists(r.dir / "LOG.mem"));
+}
+
+}  // namespace
+}  // namespace tarn
