@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "txtlog/file_error.h"
+#include "device/runtime_error.h"
 #include "screen/sjis.h"
 
 namespace tarn {
@@ -41,7 +41,7 @@ void writeAll(int fd, std::string_view bytes) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      throwFileError("write console");
+      throwRuntimeError("write console");
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -64,7 +64,7 @@ int readByte(ConverterConsole& c, int waitMs) {
   char buf[256];
   ssize_t n;
   do n = ::read(c.inFd, buf, sizeof buf); while (n < 0 && errno == EINTR);
-  if (n < 0) throwFileError("read console");
+  if (n < 0) throwRuntimeError("read console");
   if (n == 0) {
     c.inEof = true;
     return -1;

@@ -10,7 +10,7 @@
 
 #include "core/qso_record.h"
 #include "device/file_names.h"
-#include "txtlog/file_error.h"
+#include "device/runtime_error.h"
 #include "screen/sjis.h"
 #include "screen/text_helpers.h"
 #include "txtlog/listing_format.h"
@@ -42,7 +42,7 @@ std::string readWhole(int fd, const std::string& name) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throwFileError("read " + name);
+      throwRuntimeError("read " + name);
     }
     if (n == 0) break;
     bytes.append(buf, static_cast<std::size_t>(n));
@@ -63,7 +63,7 @@ void writeAllTo(int fd, std::string_view bytes, const std::string& name) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      throwFileError("write " + name);
+      throwRuntimeError("write " + name);
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -94,7 +94,7 @@ void openPendingListing(PendingListing& p, const std::string& path, const std::s
   if (p.file.fd >= 0) return;
   std::string templ = path + ".XXXXXX";
   p.file.fd = ::mkostemp(templ.data(), O_CLOEXEC);
-  if (p.file.fd < 0) throwFileError("create " + shownName);
+  if (p.file.fd < 0) throwRuntimeError("create " + shownName);
   p.tempPath = templ;
   mode_t mask = ::umask(0);
   ::umask(mask);
@@ -102,7 +102,7 @@ void openPendingListing(PendingListing& p, const std::string& path, const std::s
 }
 
 void commitListing(PendingListing& p, const std::string& shownName) {
-  if (::fsync(p.file.fd) != 0) throwFileError("write " + shownName);
+  if (::fsync(p.file.fd) != 0) throwRuntimeError("write " + shownName);
   if (p.tempPath.empty()) {
     // Give the unnamed file a temporary name, then move it over the listing in one step.
     std::string procPath = "/proc/self/fd/" + std::to_string(p.file.fd);
@@ -112,10 +112,10 @@ void commitListing(PendingListing& p, const std::string& shownName) {
         p.tempPath = temp;
         break;
       }
-      if (errno != EEXIST || attempt > 100) throwFileError("create " + shownName);
+      if (errno != EEXIST || attempt > 100) throwRuntimeError("create " + shownName);
     }
   }
-  if (::rename(p.tempPath.c_str(), p.path.c_str()) != 0) throwFileError("rename " + shownName);
+  if (::rename(p.tempPath.c_str(), p.path.c_str()) != 0) throwRuntimeError("rename " + shownName);
   p.committed = true;
   FileHandle folder(::open(folderOf(p.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.fd >= 0) ::fsync(folder.fd);

@@ -19,11 +19,12 @@ int main(int argc, char** argv) {
   try {
     code = tarn::runConverter(args, console);
   } catch (const tarn::RuntimeError& e) {
-    code = e.code >= 1 && e.code <= 255 ? e.code : 255;
-    failure = "Runtime error " + std::to_string(e.code) + " at " + e.where;
+    code = tarn::runtimeExitCode(e);
+    failure = tarn::runtimeErrorText(e);
   } catch (const std::bad_alloc&) {
-    code = ENOMEM;
-    failure = "Runtime error " + std::to_string(ENOMEM) + " at heap";
+    const tarn::RuntimeError e{ENOMEM, "heap"};
+    code = tarn::runtimeExitCode(e);
+    failure = tarn::runtimeErrorText(e);
   }
   try {
     if (!failure.empty()) {

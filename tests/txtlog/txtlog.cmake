@@ -2,3 +2,5 @@ tarn_add_test(test_txtlog SOURCES listing_format_test.cpp romaji_kana_test.cpp r
               field_input_test.cpp LIBS tarn_txtlog)
 tarn_add_test(test_txtlog_program SOURCES converter_program_test.cpp LIBS tarn_txtlog)
 add_dependencies(test_txtlog_program TXTLOG)
+tarn_add_test(test_txtlog_e2e SOURCES txtlog_e2e_test.cpp LIBS tarn_e2e tarn_record LABELS e2e)
+add_dependencies(test_txtlog_e2e TXTLOG)

@@ -1,0 +1,102 @@
+// TXTLOG in a real terminal (tmux, 80 x 25): line fields, the overwrite key, ESC, and the terminal
+// left as it was found.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/qso_record.h"
+#include "tests/e2e/tmux_harness.h"
+
+namespace tarn {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class TxtlogTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = e2e::makeScratchDir("txtlog_e2e");
+    std::ofstream(dir_ / "tarn.cfg") << "; test\r\n";
+    std::string log;
+    for (int i = 0; i < 25; ++i) {
+      QsoRecord q;
+      q.month = 12;
+      q.day = 20;
+      q.time = static_cast<std::int16_t>(1200 + i);
+      setField(q.call, "JA1ABC");
+      setField(q.exchange, "100110M");
+      q.band = kBand7;
+      q.mode = kModeCw;
+      q.power = 3;
+      q.newMulti = 1;
+      q.points = 1;
+      RecordBytes b = encodeRecord(q);
+      log.append(reinterpret_cast<const char*>(b.data()), b.size());
+    }
+    std::ofstream(dir_ / "LOG1.bin", std::ios::binary) << log;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  e2e::TmuxOptions options() {
+    e2e::TmuxOptions o;
+    o.workingDir = dir_.string();
+    o.afterExit = "stty -a > '" + (dir_ / "stty.txt").string() + "'";
+    return o;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(TxtlogTerminal, PromptsOverwriteAndEscape) {
+  {
+    e2e::TmuxSession s(TARN_BIN_DIR "/TXTLOG", {}, options());
+    ASSERT_TRUE(s.waitForText("TXTLOG.EXE  for Tarn")) << s.lastCapture();
+    ASSERT_TRUE(s.waitForText("拡張子は必要ありません。")) << s.lastCapture();
+    s.typeText("LOGX1");
+    s.sendKeys({"Left", "BSpace", "Enter"});  // LOGX1 -> LOG1
+    ASSERT_TRUE(s.waitForText("あなたの市郡区ナンバーを入力して下さい。")) << s.lastCapture();
+    s.typeText("100110");
+    s.sendKey("Enter");
+    ASSERT_TRUE(s.waitForText("completed  :-)")) << s.lastCapture();
+    EXPECT_NE(s.lastCapture().find("\noo\n"), std::string::npos) << s.lastCapture();
+    EXPECT_EQ(s.waitForExit(), 0);
+  }
+  const std::string listing = readAll(dir_ / "LOG1.TXT");
+  EXPECT_NE(listing.find(" 12  20 1224 JA1ABC     599100110H   599100110M   100110     7  CW  1  \r\n"),
+            std::string::npos);
+  const std::string stty = readAll(dir_ / "stty.txt");
+  EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
+  EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
+
+  {
+    e2e::TmuxSession s(TARN_BIN_DIR "/TXTLOG", {"LOG1"}, options());
+    ASSERT_TRUE(s.waitForText("あなたの市郡区ナンバーを入力して下さい。")) << s.lastCapture();
+    s.typeText("100110");
+    s.sendKey("Enter");
+    ASSERT_TRUE(s.waitForText("Hit Y or y to continue")) << s.lastCapture();
+    s.sendKey("n");
+    EXPECT_EQ(s.waitForExit(), 0);
+  }
+  EXPECT_EQ(readAll(dir_ / "LOG1.TXT"), listing);
+
+  {
+    e2e::TmuxSession s(TARN_BIN_DIR "/TXTLOG", {}, options());
+    ASSERT_TRUE(s.waitForText("拡張子は必要ありません。")) << s.lastCapture();
+    s.sendEscape();
+    EXPECT_EQ(s.waitForExit(), 1);
+  }
+  EXPECT_NE(readAll(dir_ / "stty.txt").find(" icanon"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarn
