@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,8 +104,9 @@ TEST(Shutdown, SignalsRunTheActionsAndEndTheProcess) {
 
 TEST(Shutdown, ARealCrashAndAnAbortRunTheActions) {
   ChildResult crash = runChild([] {
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
+    // A store to a page that may not be touched: a real fault, which no sanitizer reports first.
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
   });
   EXPECT_EQ(crash.markers, "KT");
   EXPECT_TRUE(WIFSIGNALED(crash.status));
