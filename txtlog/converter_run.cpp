@@ -164,13 +164,13 @@ bool askQuestions(ConverterConsole& c, RunSettings& s) {
   if (s.logName.empty()) {
     FieldAnswer a = ask(c, kLogName1, kLogName2, 30, kFieldAll);
     if (a.escaped) return false;
-    s.logName = a.text;
+    s.logName = trimRight(a.text);  // a DEL on the last character leaves a blank behind
     consoleLine(c);
   }
   if (s.sendNr.empty()) {
     FieldAnswer a = ask(c, kOwn1, kOwn2, 6, kFieldAll);
     if (a.escaped) return false;
-    s.ownNumber = cutText(a.text, kOwnNumberMax);
+    s.ownNumber = cutText(trimRight(a.text), kOwnNumberMax);
     if ((s.sixD || s.fd) && s.ownNumber.starts_with("01")) {
       consoleLine(c);
       // ESC only ends this field.

@@ -187,7 +187,7 @@ TEST_F(TxtlogProgram, MissingConfigurationAndMissingLog) {
 TEST_F(TxtlogProgram, PromptsForTheLogNameAndStopsOnEscape) {
   put("my-log.BIN", records({qso()}));
   // A name with "-" cannot come from the command line but can be typed.
-  RunResult r = run("", "my-log\n100110\n");
+  RunResult r = run("", "my-log  \n100110\n");
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find(sjisToUtf8(sjis("拡張子は必要ありません。"))), std::string::npos);
   EXPECT_TRUE(exists("my-log.TXT"));
