@@ -148,11 +148,10 @@ void restoreTerminalInput(TerminalInput& input) {
   input.modifyOtherKeysSent_ = false;
 }
 
-// Waits at most waitMs for bytes (or a size change) and decodes what came; a wait that ends with no
-// byte counts as time passed for the lone ESC.
+// Waits at most waitMs for bytes (or a size change) and decodes what came. Without a byte, the time
+// since the last one is what counts for the lone ESC, however short the polls that make it up.
 void TerminalInput::readAvailable(int waitMs) {
   pollfd fds[2] = {{inFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-  const std::int64_t start = nowMs();
   const int ready = poll(fds, 2, waitMs);
   if (ready < 0) {
     if (errno == EINTR) return;
@@ -168,6 +167,7 @@ void TerminalInput::readAvailable(int waitMs) {
     char bytes[4096];
     const ssize_t n = read(inFd_, bytes, sizeof bytes);
     if (n > 0) {
+      lastByteMs_ = nowMs();
       feed(decoder_, std::string_view(bytes, static_cast<std::size_t>(n)));
       return;
     }
@@ -175,7 +175,10 @@ void TerminalInput::readAvailable(int waitMs) {
     if (errno != EINTR && errno != EAGAIN) throwRuntimeError("read terminal");
     return;
   }
-  elapsed(decoder_, static_cast<int>(nowMs() - start));
+  if (awaitingMore(decoder_)) {
+    const std::int64_t quiet = nowMs() - lastByteMs_;
+    if (quiet > decoder_.pendingMs) elapsed(decoder_, static_cast<int>(std::min<std::int64_t>(quiet - decoder_.pendingMs, 1000000)));
+  }
 }
 
 std::optional<KeyEvent> TerminalInput::nextKey(int timeoutMs) {

@@ -19,6 +19,7 @@
 #include "device/shutdown.h"
 #include "screen/keyboard.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <termios.h>
@@ -62,6 +63,7 @@ class TerminalInput : public KeyInput {
   termios saved_{};
   char resetBytes_[32] = {};
   int resetLength_ = 0;
+  std::int64_t lastByteMs_ = 0;  // when the last byte came (monotonic ms), for the lone ESC
   KeyDecoder decoder_;
   ShutdownRegistration emergency_;
 };

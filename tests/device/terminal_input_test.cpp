@@ -109,6 +109,15 @@ TEST(TerminalInput, OtherTerminalsGetModifyOtherKeys) {
   EXPECT_EQ(esc->code, key::esc);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
   EXPECT_FALSE(input.nextKey(0)) << "nothing else waiting";
+  // Polled without waiting, as keyboard sending polls keyReady, the ESC still comes out.
+  pty.type("\x1b");
+  std::optional<KeyEvent> polled;
+  const auto pollStart = std::chrono::steady_clock::now();
+  while (!polled && std::chrono::steady_clock::now() - pollStart < std::chrono::seconds(2)) {
+    polled = input.nextKey(0);
+  }
+  ASSERT_TRUE(polled);
+  EXPECT_EQ(polled->code, key::esc);
   restoreTerminalInput(input);
   EXPECT_NE(pty.readUntil("\x1b[>4;0m").find("\x1b[>4;0m"), std::string::npos);
 }
