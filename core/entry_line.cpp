@@ -362,8 +362,10 @@ bool editField(Tarn& t, QsoRecord& q, EntryField field) {
       r = *early;
     } else {
       presentScreen(*t.screen);
-      c.key = waitKey(*t.keyboard);
-      c.shift = shiftHeld(*t.keyboard);
+      std::optional<KeyCode> given;
+      if (t.hooks.pendingKey) given = t.hooks.pendingKey(t, field);
+      c.key = given ? *given : waitKey(*t.keyboard);
+      c.shift = !given && shiftHeld(*t.keyboard);
       std::uint8_t ch = characterOf(c.key);
       if (ch == ' ') r = R::kEndField;
       else if (ch == '\r') r = c.shift ? flagAndLog(t, q) : R::kEndFieldDone;

@@ -101,6 +101,8 @@ struct EntryHooks {
   std::function<std::optional<std::string>(Tarn&, const QsoRecord&)> exchangeWorkedElsewhere;
   // Points of a band and mode (before the QSO is counted).
   std::function<int(Tarn&, int band, int mode)> points;
+  // A key to take instead of waiting for one (the character decoded from the paddle in the call field).
+  std::function<std::optional<KeyCode>(Tarn&, EntryField)> pendingKey;
   // Before each key wait of a field (the TAB repeat check); a result ends the field that way.
   std::function<std::optional<EntryResult>(EntryContext&)> beforeKeyWait;
   // A character typed into the call field (the CQ loop stops on typing).

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,72 @@ TEST(MainLoop, EmptyLogNameBecomesLog) {
   ASSERT_TRUE(startLogging(r.t, none));
   EXPECT_TRUE(fs::exists(r.dir / "LOG.bin"));
   EXPECT_TRUE(fs::exists(r.dir / "LOG.mem"));
+}
+
+}  // namespace
+}  // namespace tarn
+
+namespace tarn {
+namespace {
+
+TEST(EntryCommandsTable, RowsAreUniqueAndOtherModulesKeysStayUnbound) {
+  EntryCommands table;
+  addCoreEntryCommands(table);
+  std::set<KeyCode> seen;
+  for (const EntryCommand& row : table.rows) {
+    EXPECT_TRUE(seen.insert(row.key).second) << keyLabel(row.key);
+    EXPECT_TRUE(row.call || row.exchange) << keyLabel(row.key);
+    EXPECT_FALSE(row.name.empty());
+  }
+  for (KeyCode k : {key::f1, key::f8, key::shiftF1, key::tab, key::semicolon, key::f9, key::f10, key::at,
+                    key::f, key::z, key::ctrlZ, key::y, key::ctrlT, key::nfer, key::up, key::grphT})
+    EXPECT_EQ(findEntryCommand(table, k), nullptr) << keyLabel(k);
+  // "d" works in the call field only, serial keys too; ";" is not the core's.
+  EXPECT_FALSE(findEntryCommand(table, key::d)->exchange);
+  EXPECT_FALSE(findEntryCommand(table, key::ctrlF3)->exchange);
+  // A later row for the same key replaces the core's, and sameInBothFields copies the call action.
+  addEntryCommand(table, {key::b, "test", [](EntryContext&) { return EntryResult::kEndField; }, sameInBothFields});
+  const EntryCommand* b = findEntryCommand(table, key::b);
+  ASSERT_TRUE(b->exchange);
+  EXPECT_EQ(b->name, "test");
+  EXPECT_EQ(table.rows.size(), seen.size());
+}
+
+TEST(MainLoop, TimeDialogAndTimeInPlace) {
+  Rig r("time");
+  r.start("time");
+  QsoRecord& q = r.t.logging.currentQso;
+  prepareQso(r.t);
+  EXPECT_EQ(q.time, 2130);
+  r.keys.push({key::v});
+  r.type("2359\r");
+  r.keys.push({key::v});
+  r.type("2461\r");  // minute 61: ignored
+  r.keys.push({key::ctrlP, key::enter});
+  editCall(r.t, q);
+  EXPECT_EQ(q.time, 0);
+  EXPECT_EQ(q.day, 21);
+  EXPECT_EQ(r.t.logging.manualTimeValue, 2359);  // the dialog set it; CTRL P follows only in manual mode
+}
+
+TEST(MainLoop, MainMenuMemoResetAndBackupCommand) {
+  Rig r("menu");
+  r.start("menu");
+  appendMemo(r.t.log, "a memo");
+  r.type("JA1AAA 1001\r");
+  r.turn();
+  r.t.log.nodes[0].qso.memoNo = 1;
+  rewriteLog(r.t.log);
+  r.keys.push({key::esc, key::down, key::down, key::down, key::enter});  // ESC: main menu, 4th entry
+  r.keys.push({key::grphB, key::enter});                                // backup command, then log
+  QsoRecord& q = r.t.logging.currentQso;
+  prepareQso(r.t);
+  r.type("JA1BBB");
+  editCall(r.t, q);
+  EXPECT_EQ(r.t.log.memoCount, 0);
+  EXPECT_EQ(fs::file_size(r.dir / "MENU.mem"), 0u);
+  EXPECT_EQ(r.t.log.nodes[0].qso.memoNo, 0);
+  EXPECT_EQ(fs::file_size(r.dir / "MENU.bak"), kRecordSize);
 }
 
 }  // namespace
