@@ -74,26 +74,29 @@ int main() {
   const std::filesystem::path old = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   int devNull = ::open("/dev/null", O_RDWR);
-  std::vector<double> seconds;
-  for (int run = 0; run < kRuns; ++run) {
-    std::filesystem::remove("BENCH.TXT");
-    tarn::ConverterConsole console = tarn::openConsole(devNull, devNull);
-    auto start = std::chrono::steady_clock::now();
-    int code = tarn::runConverter({"BENCH"}, console);
-    tarn::closeConsole(console);
-    auto end = std::chrono::steady_clock::now();
-    if (code != 0) {
-      std::fprintf(stderr, "TXTLOG run failed with exit code %d\n", code);
-      return 1;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"BENCH"}, std::vector<std::string>{"-RK", "BENCH"}}) {
+    std::vector<double> seconds;
+    for (int run = 0; run < kRuns; ++run) {
+      std::filesystem::remove("BENCH.TXT");
+      tarn::ConverterConsole console = tarn::openConsole(devNull, devNull);
+      auto start = std::chrono::steady_clock::now();
+      int code = tarn::runConverter(args, console);
+      tarn::closeConsole(console);
+      auto end = std::chrono::steady_clock::now();
+      if (code != 0) {
+        std::fprintf(stderr, "TXTLOG run failed with exit code %d\n", code);
+        return 1;
+      }
+      seconds.push_back(std::chrono::duration<double>(end - start).count());
     }
-    seconds.push_back(std::chrono::duration<double>(end - start).count());
+    auto listingSize = std::filesystem::file_size("BENCH.TXT");
+    std::sort(seconds.begin(), seconds.end());
+    std::printf("txtlog%s: %d QSOs with memos -> %ju-byte listing: median %.3f s, best %.3f s, worst %.3f s "
+                "(%d runs; goal <= 0.5 s)\n",
+                args.size() > 1 ? " -RK" : "", kQsos, static_cast<std::uintmax_t>(listingSize),
+                seconds[seconds.size() / 2], seconds.front(), seconds.back(), kRuns);
   }
-  auto listingSize = std::filesystem::file_size("BENCH.TXT");
-  std::sort(seconds.begin(), seconds.end());
-  std::printf("txtlog: %d QSOs with memos -> %ju-byte listing: median %.3f s, best %.3f s, worst %.3f s "
-              "(%d runs; goal <= 0.5 s)\n",
-              kQsos, static_cast<std::uintmax_t>(listingSize), seconds[seconds.size() / 2], seconds.front(),
-              seconds.back(), kRuns);
   ::close(devNull);
   std::filesystem::current_path(old);
   std::filesystem::remove_all(dir);
