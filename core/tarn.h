@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "config/config_file.h"
 #include "config/settings.h"
 #include "core/dupe_check.h"
 #include "core/entry_line.h"
@@ -17,6 +18,7 @@
 #include "core/qso_record.h"
 #include "core/statistics.h"
 #include "core/status_display.h"
+#include "cw/message_keys.h"
 #include "rules/exchange_rules.h"
 #include "rules/multiplier_list.h"
 #include "screen/keyboard.h"
@@ -87,6 +89,7 @@ struct Tarn {
   EntryState entry;
   EntryCommands entryCommands;   // the entry line's key table; modules add their rows
   EntryHooks hooks;              // checks and bookkeeping other modules provide
+  ConfigHooks configHooks;       // what configuration lines ask of other modules (speed, display, voice)
   WindowStack windows;
   MenuSelections menus;
   std::string bakEnvironment;    // the BAK environment variable as found at start
@@ -100,6 +103,9 @@ struct Tarn {
   Statistics statistics;
   RateHistory rates;
   StatusState status;           // what the status header shows of the keyer
+
+  // ---- CW messages, CQ loops, CW settings, keyboard sending, voice messages ----
+  MessageModuleState messageState;
 };
 
 }  // namespace tarn

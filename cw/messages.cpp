@@ -55,10 +55,6 @@ void startExpanded(KeyerState& k, const ExpandedMessage& e) {
 
 }  // namespace
 
-MessageBank::MessageBank() {
-  for (auto& bank : voiceLabels) bank.fill(std::string(kVoiceLabelChars, ' '));
-}
-
 const std::string& messageText(const MessageBank& bank, int bankNo, int n) {
   if (!validBank(bankNo) || !validMessage(n)) return kEmpty;
   return bank.messages[bankNo - 1][n - 1];

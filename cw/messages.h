@@ -48,7 +48,9 @@ struct MessageBank {
   int voiceBank = 1;               // the voice bank F1..F8 play in the phone modes
   CutNumbers cut;
 
-  MessageBank();
+  MessageBank() {
+    for (auto& b : voiceLabels) b.fill(std::string(kVoiceLabelChars, ' '));
+  }
 };
 
 // Text of message n (1..8) of bank (1..2); empty for numbers out of range.

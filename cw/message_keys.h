@@ -1,0 +1,51 @@
+// The entry-line keys of the CW messages, the CQ loops, the CW settings and the voice messages,
+// and the hooks through which the entry line reaches them.
+//
+// Keys: f1..f8 (send message n of the current bank, or play voice message n in the phone modes
+// with the voice player), SHIFT f1..f8 (edit message n in CW), TAB (duplicate check and message 2
+// or 8 of bank A), ";" "+" down in the exchange field (message 3 or 4 of bank A, then log), "f"
+// (toggle bank), "z" and CTRL Z (CQ loop; CTRL Z stops on typing), "." (FIXWPM and back), "i" and
+// GRPH K (keyboard sending), GRPH C (CW functions menu). Hooks: ESC stops a voice message or the
+// keyer, a typed call character stops a CTRL Z loop, a changed call is passed to the keyer, the
+// label line, the TAB repeat check, the CW entry of the main menu.
+//
+// Nothing is bound while the keyer is not running (Tarn::messageState.withKeyer empty).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/qso_record.h"
+#include "cw/cw_settings.h"
+#include "cw/messages.h"
+#include "voice/voice.h"
+
+namespace tarn {
+
+struct Tarn;
+
+// The message module's part of Tarn.
+struct MessageModuleState {
+  MessageBank bank;
+  CwSettingsState cw;
+  VoiceState voice;
+  // Runs a function on the keyer state with the keyer thread held off; set where the keyer starts.
+  KeyerAccess withKeyer;
+  // The operator list's text for $O: (operatorNo, cw) -> text; empty until the list is loaded.
+  std::function<std::string(int operatorNo, bool cw)> operatorText;
+};
+
+// The configuration and command line as the message module takes them: the banks, CQ2 and CQ3
+// (also into send-buffer banks 1 and 2), the voice labels, the cut numbers and FIXWPM.
+void applyMessageSettings(Tarn& t);
+
+// What the macros read of the logger's state.
+MacroContext macroContext(const Tarn& t);
+
+// A phone mode with the voice player present: F1..F8, TAB and the CQ loop play recordings.
+bool phoneWithVoice(const Tarn& t, const QsoRecord& qso);
+
+// Adds the rows and hooks; each hook set before keeps working after this one (they are chained).
+void addMessageCommands(Tarn& t);
+
+}  // namespace tarn

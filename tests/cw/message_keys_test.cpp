@@ -1,0 +1,220 @@
+// The message keys of the entry line, walked through the entry-command table.
+#include "cw/message_keys.h"
+
+#include <gtest/gtest.h>
+
+#include "core/tarn.h"
+#include "device/scripted_keys.h"
+
+namespace tarn {
+namespace {
+
+std::string rowText(const TextScreen& s, int x, int y, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += static_cast<char>(cellAt(s, x + i, y)->code & 0xFF);
+  return out;
+}
+
+// The first code of slot `slot` of bank 0 is the first code of character ch.
+bool slotHolds(const KeyerState& k, int slot, char ch) {
+  const auto& codes = k.table.entries[static_cast<std::uint8_t>(ch)];
+  for (int i = 0; i < kSlotSize; ++i)
+    if (k.buffer.banks[0][(slot - 1) * kSlotSize + 1 + i] != codes[i]) return false;
+  return true;
+}
+
+struct KeysFixture : ::testing::Test {
+  TextScreen screen;
+  ScriptedKeys keys;
+  Keyboard keyboard;
+  Tarn t;
+  KeyerState k;
+  std::unique_ptr<Audio> sink;
+  bool duplicate = false;
+  bool valid = true;
+
+  void SetUp() override {
+    keyerInit(k, "/nonexistent-folder", 5);
+    keyerStart(k);
+    keyboard.input = &keys;
+    screen.sleepMs = [](std::uint32_t) {};
+    t.screen = &screen;
+    t.keyboard = &keyboard;
+    t.messageState.withKeyer = [this](const std::function<void(KeyerState&)>& fn) { fn(k); };
+    t.hooks.isDuplicate = [this](Tarn&, const QsoRecord&) { return duplicate; };
+    t.hooks.exchangeValid = [this](Tarn&, const QsoRecord&) { return valid; };
+    for (int n = 1; n <= 8; ++n) {
+      t.settings.messages[0][n - 1] = "A" + std::to_string(n);
+      t.settings.messages[1][n - 1] = "B" + std::to_string(n);
+    }
+    t.settings.messages[0][1] = "$C TU";
+    t.settings.cq2 = "CQ2";
+    t.settings.cq3 = "CQ3";
+    t.settings.fixWpm = 18;
+    applyMessageSettings(t);
+    addMessageCommands(t);
+    qso().mode = kModeCw;
+    setField(qso().call, "JA1ABC");
+  }
+  QsoRecord& qso() { return t.logging.currentQso; }
+  EntryResult press(KeyCode key, EntryField field = EntryField::kCall) {
+    const EntryCommand* row = findEntryCommand(t.entryCommands, key);
+    EXPECT_NE(row, nullptr) << keyLabel(key);
+    if (!row) return EntryResult::kContinue;
+    const EntryAction& act = field == EntryField::kCall ? row->call : row->exchange;
+    EXPECT_TRUE(static_cast<bool>(act)) << keyLabel(key);
+    EntryContext c{t, qso(), field, key, false};
+    return act ? act(c) : EntryResult::kContinue;
+  }
+  void withVoice() {
+    sink = Audio::openWavSink(::testing::TempDir() + "/message_keys_voice.wav", 8000);
+    auto clip = std::make_shared<AudioClip>();
+    clip->samples.assign(8000, 0.1f);
+    clip->sampleRate = 8000;
+    VoiceState& v = t.messageState.voice;
+    v.audio = sink.get();
+    v.pcmPresent = true;
+    for (auto& c : v.clips) c = clip;
+  }
+};
+
+TEST_F(KeysFixture, FunctionKeysSendTheCurrentBankAndFTogglesIt) {
+  k.abortOnType = true;
+  press(key::f3);
+  EXPECT_TRUE(k.sending);
+  EXPECT_TRUE(slotHolds(k, 1, 'A'));
+  EXPECT_TRUE(slotHolds(k, 2, '3'));
+  EXPECT_FALSE(k.abortOnType);
+  press(key::f);
+  EXPECT_EQ(t.messageState.bank.currentBank, 2);
+  EXPECT_EQ(rowText(screen, 1, 25, 10), "B1      B2");
+  press(key::f3, EntryField::kExchange);
+  EXPECT_TRUE(slotHolds(k, 1, 'B'));
+  press(key::f);
+  EXPECT_EQ(t.messageState.bank.currentBank, 1);
+}
+
+TEST_F(KeysFixture, PhoneModesPlayTheVoiceBankInstead) {
+  withVoice();
+  qso().mode = kModeSsb;
+  press(key::f2);
+  EXPECT_FALSE(k.sending);
+  EXPECT_TRUE(isVoicePlaying(t.messageState.voice));
+  press(key::f);  // the voice bank changes, not the CW bank
+  EXPECT_EQ(t.messageState.bank.voiceBank, 2);
+  EXPECT_EQ(t.messageState.bank.currentBank, 1);
+  // ESC stops the recording and nothing else.
+  startMessage(k, "<");
+  EXPECT_TRUE(t.hooks.stopSending(t));
+  EXPECT_FALSE(k.sending);
+  EXPECT_EQ(k.buffer.banks[0][1], k.table.entries['<'][0]);
+  sink->renderFrames(1);
+  EXPECT_FALSE(t.hooks.stopSending(t));  // nothing left to stop: ESC goes on to the menu
+  // Without a voice player the phone modes send CW like the CW mode.
+  t.messageState.voice.pcmPresent = false;
+  press(key::f2);
+  EXPECT_TRUE(k.sending);
+}
+
+TEST_F(KeysFixture, TabSendsTwoOrEightAndTheRepeatCheckEndsTheCallField) {
+  press(key::tab);
+  EXPECT_TRUE(t.entry.tabPending);
+  EXPECT_EQ(k.callInsertPos, 1);
+  EXPECT_TRUE(slotHolds(k, 1, 'J'));
+  EntryContext c{t, qso(), EntryField::kCall, 0, false};
+  // While the call is still ahead of the keyer, the check waits; a key ends the wait.
+  keys.push(characterKey('X'));
+  EXPECT_FALSE(t.hooks.beforeKeyWait(c).has_value());
+  EXPECT_TRUE(t.entry.tabPending);
+  EXPECT_EQ(readKey(keyboard), characterKey('X'));  // the call field takes the key
+  // The keyer has passed the call: no duplicate, the field ends without the done flag.
+  k.callInsertPos = 0;
+  auto r = t.hooks.beforeKeyWait(c);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, EntryResult::kEndField);
+  EXPECT_FALSE(t.entry.tabPending);
+  EXPECT_TRUE(slotHolds(k, 1, 'J'));  // message 2 again in the buffer
+
+  // A duplicate: message 8, then the repeat check clears the QSO and the field goes on.
+  duplicate = true;
+  press(key::tab);
+  EXPECT_TRUE(slotHolds(k, 1, 'A'));
+  EXPECT_TRUE(slotHolds(k, 2, '8'));
+  r = t.hooks.beforeKeyWait(c);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, EntryResult::kContinue);
+  EXPECT_EQ(callText(qso()), "");
+  EXPECT_EQ(t.entry.callCursor, 1);
+  // In the exchange field TAB sends message 2 and sets nothing.
+  press(key::tab, EntryField::kExchange);
+  EXPECT_FALSE(t.entry.tabPending);
+  EXPECT_EQ(k.callInsertPos, 1);
+}
+
+TEST_F(KeysFixture, ConfirmSendsThreeOrFourAndEndsTheField) {
+  for (KeyCode key : {key::semicolon, key::plus, key::down}) {
+    valid = true;
+    EXPECT_EQ(press(key, EntryField::kExchange), EntryResult::kEndFieldDone);
+    EXPECT_TRUE(slotHolds(k, 2, '3'));
+    valid = false;
+    EXPECT_EQ(press(key, EntryField::kExchange), EntryResult::kEndFieldDone);
+    EXPECT_TRUE(slotHolds(k, 2, '4'));
+    const EntryCommand* row = findEntryCommand(t.entryCommands, key);
+    EXPECT_FALSE(static_cast<bool>(row->call));  // not a command in the call field
+  }
+}
+
+TEST_F(KeysFixture, CqLoopsAndStopOnTyping) {
+  press(key::z);
+  EXPECT_TRUE(k.sending);
+  EXPECT_FALSE(k.abortOnType);
+  t.hooks.callCharacterTyped(t);
+  EXPECT_TRUE(k.sending);  // "z": typing does not stop it
+  press(key::ctrlZ);
+  EXPECT_TRUE(k.abortOnType);
+  t.hooks.callCharacterTyped(t);
+  EXPECT_FALSE(k.sending);
+  EXPECT_FALSE(k.abortOnType);
+  // CQ2 and CQ3 are in send-buffer banks 1 and 2.
+  EXPECT_EQ(k.buffer.banks[1][1], k.table.entries['C'][0]);
+  EXPECT_EQ(k.buffer.banks[2][2 * kSlotSize + 1], k.table.entries['3'][0]);
+  EXPECT_EQ(k.buffer.banks[2][3 * kSlotSize + 1], k.table.entries['@'][0]);
+}
+
+TEST_F(KeysFixture, CorrectedCallGoesIntoTheMessageBeingSent) {
+  press(key::f2);
+  ASSERT_EQ(k.callInsertPos, 1);
+  setField(qso().call, "JA1ABD");
+  t.hooks.callChanged(t, qso());
+  EXPECT_TRUE(slotHolds(k, 6, 'D'));
+}
+
+TEST_F(KeysFixture, EditInCwOnlyAndTheFixedSpeedKey) {
+  qso().mode = kModeFm;
+  press(key::shiftF4);  // nothing in the phone modes: no key is read
+  keys.push(characterKey('X'));
+  keys.push(key::enter);
+  qso().mode = kModeCw;
+  press(key::shiftF4);
+  EXPECT_EQ(messageText(t.messageState.bank, 1, 4), "XA4");
+  EXPECT_EQ(keys.remaining(), 0u);
+  setSpeed(k, 33);
+  press(key::period);
+  EXPECT_EQ(k.wpm, 18);
+  press(key::period);
+  EXPECT_EQ(k.wpm, 33);
+}
+
+TEST_F(KeysFixture, EscStopsSendingAndNothingIsBoundWithoutAKeyer) {
+  press(key::f1);
+  EXPECT_TRUE(t.hooks.stopSending(t));
+  EXPECT_FALSE(k.sending);
+  EXPECT_EQ(k.portValue, 0);
+  EXPECT_FALSE(t.hooks.stopSending(t));
+  Tarn bare;
+  addMessageCommands(bare);
+  EXPECT_EQ(findEntryCommand(bare.entryCommands, key::f1), nullptr);
+}
+
+}  // namespace
+}  // namespace tarn
