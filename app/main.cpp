@@ -38,7 +38,8 @@ void printDisplayLine(const std::string& sjisText) {
   std::this_thread::sleep_for(std::chrono::seconds(4));
 }
 
-// The modules of the other subsystems hook themselves in here (entry commands, hooks, devices).
+// The modules of the other subsystems hook themselves in here, before the configuration file is read
+// (the keyer starts first): entry commands, hooks, configuration hooks, devices.
 void wireModules(tarn::Tarn& t) { tarn::addCoreEntryCommands(t.entryCommands); }
 
 // An unnamed failure: key lines off and terminal back (the registry), then the report.
@@ -61,14 +62,14 @@ int run(const std::vector<std::string>& args) {
   const char* bak = std::getenv("BAK");
   t.bakEnvironment = bak ? bak : "";
 
+  t.configHooks.showLine = printDisplayLine;
+  wireModules(t);
   tarn::firstCommandLinePass(t.commandLine, args);
-  tarn::ConfigHooks configHooks;
-  configHooks.showLine = printDisplayLine;
-  if (!tarn::readConfiguration(t.settings, t.commandLine.configFile, t.bakEnvironment, configHooks)) {
+  if (!tarn::readConfiguration(t.settings, t.commandLine.configFile, t.bakEnvironment, t.configHooks)) {
     std::printf("%s\n", tarn::missingConfigMessage(t.commandLine.configFile).c_str());
+    if (t.hooks.stopDevices) t.hooks.stopDevices(t);
     return 1;
   }
-  wireModules(t);
 
   tarn::TerminalInput input;
   std::string error;

@@ -609,6 +609,7 @@ namespace {
 void drawQsoLine(Tarn& t, const QsoRecord& q, int row, bool reverse, int start) {
   TextScreen& s = *t.screen;
   std::uint8_t a = reverse ? kReverse : kNormal;
+  if (!reverse && start == 1 && q.exchange[0] == '#') a |= kAttrBlink;  // flagged for later checking
   bool serials = serialsOn(t);
   EntryLayout l = entryLayout(serials);
   if (serials) writeAt(s, l.serial, row, a, serialText(q.serial));

@@ -221,8 +221,10 @@ bool startLogging(Tarn& t, std::span<const std::string> args) {
   q.exchange.fill(' ');
   q.memoNo = 0;
   static const std::string kLoading = sjis("データ読み込み中・・・");
-  textAt(t, 2, 8, kLoading);
-  presentScreen(s);
+  if (t.log.existed) {
+    textAt(t, 2, 8, kLoading);
+    presentScreen(s);
+  }
   loadLog(t.log, t.logging.serials, static_cast<int>(t.settings.serial));
   if (t.log.ignoredBytes > 0) {
     char msg[160];
