@@ -13,36 +13,15 @@
 
 #include "core/qso_record.h"
 #include "screen/sjis.h"
+#include "tests/txtlog/sample_qso.h"
 
 namespace tarn {
 namespace {
 
 namespace fs = std::filesystem;
 
-QsoRecord qso(const char* exchange = "100110M", int memoNo = 0) {
-  QsoRecord q;
-  q.month = 12;
-  q.day = 20;
-  q.time = 1234;
-  setField(q.call, "JA1ABC");
-  setField(q.exchange, exchange);
-  q.band = kBand7;
-  q.mode = kModeCw;
-  q.power = 3;
-  q.newMulti = 1;
-  q.points = 1;
-  q.memoNo = static_cast<std::int16_t>(memoNo);
-  return q;
-}
-
-std::string records(const std::vector<QsoRecord>& qs) {
-  std::string bytes;
-  for (const QsoRecord& q : qs) {
-    RecordBytes b = encodeRecord(q);
-    bytes.append(reinterpret_cast<const char*>(b.data()), b.size());
-  }
-  return bytes;
-}
+QsoRecord qso(const char* exchange = "100110M", int memoNo = 0) { return test::sevenMegaCwQso(exchange, memoNo); }
+std::string records(const std::vector<QsoRecord>& qs) { return test::logBytes(qs); }
 
 std::string memoRecord(const std::string& text) {
   std::string r(256, '\0');

@@ -4,26 +4,12 @@
 
 #include "core/qso_record.h"
 #include "screen/sjis.h"
+#include "tests/txtlog/sample_qso.h"
 
 namespace tarn {
 namespace {
 
-// The 7 MHz CW QSO every case starts from: own number 100110, power H, received 100110M, new multiplier.
-QsoRecord baseQso() {
-  QsoRecord q;
-  q.month = 12;
-  q.day = 20;
-  q.time = 1234;
-  setField(q.call, "JA1ABC");
-  q.rst = 59;
-  setField(q.exchange, "100110M");
-  q.band = kBand7;
-  q.mode = kModeCw;
-  q.power = 3;
-  q.newMulti = 1;
-  q.points = 1;
-  return q;
-}
+QsoRecord baseQso() { return test::sevenMegaCwQso(); }
 
 RunSettings baseSettings() {
   RunSettings s;

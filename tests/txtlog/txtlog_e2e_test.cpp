@@ -9,6 +9,7 @@
 
 #include "core/qso_record.h"
 #include "tests/e2e/tmux_harness.h"
+#include "tests/txtlog/sample_qso.h"
 
 namespace tarn {
 namespace {
@@ -27,22 +28,12 @@ class TxtlogTerminal : public ::testing::Test {
   void SetUp() override {
     dir_ = e2e::makeScratchDir("txtlog_e2e");
     std::ofstream(dir_ / "tarn.cfg") << "; test\r\n";
-    std::string log;
+    std::vector<QsoRecord> qsos;
     for (int i = 0; i < 25; ++i) {
-      QsoRecord q;
-      q.month = 12;
-      q.day = 20;
-      q.time = static_cast<std::int16_t>(1200 + i);
-      setField(q.call, "JA1ABC");
-      setField(q.exchange, "100110M");
-      q.band = kBand7;
-      q.mode = kModeCw;
-      q.power = 3;
-      q.newMulti = 1;
-      q.points = 1;
-      RecordBytes b = encodeRecord(q);
-      log.append(reinterpret_cast<const char*>(b.data()), b.size());
+      qsos.push_back(test::sevenMegaCwQso());
+      qsos.back().time = static_cast<std::int16_t>(1200 + i);
     }
+    const std::string log = test::logBytes(qsos);
     std::ofstream(dir_ / "LOG1.bin", std::ios::binary) << log;
   }
   void TearDown() override { fs::remove_all(dir_); }
