@@ -214,6 +214,17 @@ void addMessageCommands(Tarn& t) {
   addEntryCommand(cmds, {key::grphC, "CW functions", cwMenuKey, sameInBothFields});
 
   EntryHooks& h = t.hooks;
+  // After the configuration file and the command line: the banks, CQ2/CQ3, labels, cut numbers.
+  auto prevLoad = h.loadDataFiles;
+  h.loadDataFiles = [prevLoad](Tarn& tt) {
+    if (prevLoad) prevLoad(tt);
+    applyMessageSettings(tt);
+  };
+  auto prevStopDevices = h.stopDevices;
+  h.stopDevices = [prevStopDevices](Tarn& tt) {
+    closeVoice(ms(tt).voice);
+    if (prevStopDevices) prevStopDevices(tt);
+  };
   h.cwSettingsMenu = [](Tarn& tt) { cwMenu(tt); };
   h.drawFunctionKeyLabels = [](Tarn& tt) { redrawLabels(tt); };
   auto prevStop = h.stopSending;

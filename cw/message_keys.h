@@ -46,6 +46,8 @@ MacroContext macroContext(const Tarn& t);
 bool phoneWithVoice(const Tarn& t, const QsoRecord& qso);
 
 // Adds the rows and hooks; each hook set before keeps working after this one (they are chained).
+// The configuration is taken (applyMessageSettings) in the start-up's data-file step, after the
+// command line. Call it once withKeyer is set.
 void addMessageCommands(Tarn& t);
 
 }  // namespace tarn

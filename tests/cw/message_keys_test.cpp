@@ -51,8 +51,8 @@ struct KeysFixture : ::testing::Test {
     t.settings.cq2 = "CQ2";
     t.settings.cq3 = "CQ3";
     t.settings.fixWpm = 18;
-    applyMessageSettings(t);
     addMessageCommands(t);
+    t.hooks.loadDataFiles(t);  // start-up takes the configuration
     qso().mode = kModeCw;
     setField(qso().call, "JA1ABC");
   }
