@@ -27,10 +27,10 @@ struct RawMode {
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    active = tcsetattr(fd, TCSAFLUSH, &raw) == 0;
+    active = tcsetattr(fd, TCSANOW, &raw) == 0;
   }
   ~RawMode() {
-    if (active) tcsetattr(fd, TCSAFLUSH, &saved);
+    if (active) tcsetattr(fd, TCSANOW, &saved);
   }
   RawMode(const RawMode&) = delete;
   RawMode& operator=(const RawMode&) = delete;
