@@ -17,53 +17,113 @@ namespace tarn {
 
 std::string dupeKey(const QsoRecord& qso) { return std::string(dupeCallOf(callText(qso))); }
 
-void rebuildDupeIndex(DupeIndex& index, const LogStore& log) {
-  index.positions.clear();
+PackedCall packCall(std::string_view call) {
+  PackedCall k;
+  const std::size_t n = std::min<std::size_t>(call.size(), kCallWidth);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<std::uint8_t>(call[i]);
+    if (i < 8) k.low |= std::uint64_t{c} << (8 * i);
+    else k.high = static_cast<std::uint16_t>(k.high | (c << (8 * (i - 8))));
+  }
+  // The length keeps "AB" apart from "AB" followed by a zero byte.
+  k.high = static_cast<std::uint16_t>(k.high ^ (n << 12));
+  return k;
+}
+
+namespace {
+
+std::size_t slotOf(const PackedCall& k, std::size_t mask) {
+  const std::uint64_t h = (k.low ^ (k.low >> 29) ^ (std::uint64_t{k.high} << 47)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(h >> 20) & mask;
+}
+
+void growSlots(DupeIndex& index, std::size_t keys) {
+  std::size_t size = 64;
+  while (size < keys * 2) size *= 2;
+  if (size <= index.slots.size()) return;
+  std::vector<DupeIndex::Slot> old = std::move(index.slots);
+  index.slots.assign(size, DupeIndex::Slot{});
+  for (const DupeIndex::Slot& s : old) {
+    if (s.chain.first == DupeIndex::kNoNode) continue;
+    std::size_t i = slotOf(s.key, size - 1);
+    while (index.slots[i].chain.first != DupeIndex::kNoNode) i = (i + 1) & (size - 1);
+    index.slots[i] = s;
+  }
+}
+
+}  // namespace
+
+const DupeIndex::Chain* findChain(const DupeIndex& index, const PackedCall& key) {
+  if (index.slots.empty()) return nullptr;
+  const std::size_t mask = index.slots.size() - 1;
+  for (std::size_t i = slotOf(key, mask);; i = (i + 1) & mask) {
+    const DupeIndex::Slot& s = index.slots[i];
+    if (s.chain.first == DupeIndex::kNoNode) return nullptr;
+    if (s.key == key) return &s.chain;
+  }
+}
+
+DupeIndex::Chain& chainOf(DupeIndex& index, const PackedCall& key) {
+  growSlots(index, index.keys + 1);
+  const std::size_t mask = index.slots.size() - 1;
+  for (std::size_t i = slotOf(key, mask);; i = (i + 1) & mask) {
+    DupeIndex::Slot& s = index.slots[i];
+    if (s.chain.first == DupeIndex::kNoNode) {
+      s.key = key;
+      ++index.keys;
+      return s.chain;   // still empty: the caller links its node at once
+    }
+    if (s.key == key) return s.chain;
+  }
+}
+
+void clearDupeIndex(DupeIndex& index, std::size_t nodes) {
+  index.slots.assign(index.slots.size(), DupeIndex::Slot{});
+  index.keys = 0;
+  growSlots(index, nodes);
+  index.links.assign(nodes, DupeIndex::Link{});
   index.indexed = 0;
+}
+
+void rebuildDupeIndex(DupeIndex& index, const LogStore& log) {
+  clearDupeIndex(index, log.nodes.size());
   syncDupeIndex(index, log);
 }
+
+namespace {
+
+// Links node p (the last node taken in so far plus one) to the end of its key's chain.
+void appendToChain(DupeIndex& index, DupeIndex::Chain& chain, std::size_t p, const QsoRecord& q) {
+  const auto pos = static_cast<std::uint32_t>(p);
+  index.links[p] = DupeIndex::Link{DupeIndex::kNoNode, q.band, q.mode};
+  if (chain.first == DupeIndex::kNoNode) chain.first = pos;
+  else index.links[chain.last].next = pos;
+  chain.last = pos;
+}
+
+}  // namespace
 
 void syncDupeIndex(DupeIndex& index, const LogStore& log) {
   if (log.nodes.size() < index.indexed) {
     rebuildDupeIndex(index, log);
     return;
   }
+  index.links.resize(log.nodes.size());
   for (std::size_t i = index.indexed; i < log.nodes.size(); ++i)
-    index.positions[std::string(dupeCall(log.nodes[i]))].push_back(i);
+    appendToChain(index, chainOf(index, packCall(dupeCall(log.nodes[i]))), i, log.nodes[i].qso);
   index.indexed = log.nodes.size();
 }
 
-namespace {
-
-// The positions of the key's nodes in log order, checked against the log; rebuilt when stale.
-const std::vector<std::size_t>* candidates(DupeIndex& index, const LogStore& log, const std::string& key) {
-  syncDupeIndex(index, log);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    auto it = index.positions.find(key);
-    if (it == index.positions.end()) return nullptr;
-    const bool fresh = std::all_of(it->second.begin(), it->second.end(), [&](std::size_t p) {
-      return p < log.nodes.size() && dupeCall(log.nodes[p]) == key;
-    });
-    if (fresh) return &it->second;
-    rebuildDupeIndex(index, log);
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 bool isPhoneGroup(int mode) { return mode == kModeSsb || mode == kModeFm; }
 
-DupeCheckResult checkDuplicate(DupeIndex& index, const LogStore& log, const QsoRecord& qso, bool modeRule,
-                               bool countHigh) {
+namespace {
+
+// The walk of the normal check over a chain; result.previous is left to the caller when no duplicate.
+DupeCheckResult walkChain(const DupeIndex& index, std::uint32_t first, const QsoRecord& qso, bool modeRule,
+                          bool countHigh) {
   DupeCheckResult r;
-  if (log.nodes.empty()) return r;
-  r.previous = static_cast<long>(log.nodes.size()) - 1;   // a walk without a duplicate ends there
-  const std::string key = dupeKey(qso);
-  const std::vector<std::size_t>* hits = candidates(index, log, key);
-  if (hits == nullptr) return r;
-  for (std::size_t p : *hits) {
-    const QsoRecord& other = log.nodes[p].qso;
+  for (std::uint32_t p = first; p != DupeIndex::kNoNode; p = index.links[p].next) {
+    const DupeIndex::Link& other = index.links[p];
     if (other.band != qso.band) {
       r.workedOtherBand = true;
       continue;
@@ -79,6 +139,45 @@ DupeCheckResult checkDuplicate(DupeIndex& index, const LogStore& log, const QsoR
     r.previous = static_cast<long>(p);
     break;
   }
+  return r;
+}
+
+// The first node of the key's chain after checking the chain against the log (rebuilt once when an
+// edit left it stale); kNoNode when the key is not in the log.
+std::uint32_t freshChain(DupeIndex& index, const LogStore& log, std::string_view key) {
+  syncDupeIndex(index, log);
+  const PackedCall packed = packCall(key);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DupeIndex::Chain* chain = findChain(index, packed);
+    if (chain == nullptr) return DupeIndex::kNoNode;
+    bool fresh = true;
+    for (std::uint32_t p = chain->first; p != DupeIndex::kNoNode && fresh; p = index.links[p].next) {
+      fresh = p < log.nodes.size() && dupeCall(log.nodes[p]) == key &&
+              log.nodes[p].qso.band == index.links[p].band && log.nodes[p].qso.mode == index.links[p].mode;
+    }
+    if (fresh) return chain->first;
+    rebuildDupeIndex(index, log);
+  }
+  return DupeIndex::kNoNode;
+}
+
+}  // namespace
+
+DupeCheckResult checkDuplicate(DupeIndex& index, const LogStore& log, const QsoRecord& qso, bool modeRule,
+                               bool countHigh) {
+  if (log.nodes.empty()) return DupeCheckResult{};
+  DupeCheckResult r = walkChain(index, freshChain(index, log, dupeKey(qso)), qso, modeRule, countHigh);
+  if (!r.duplicate) r.previous = static_cast<long>(log.nodes.size()) - 1;   // the walk ended there
+  return r;
+}
+
+DupeCheckResult checkDuplicateAmongEarlier(DupeIndex& index, std::size_t position, const QsoRecord& qso,
+                                           bool modeRule, bool countHigh) {
+  DupeIndex::Chain& chain = chainOf(index, packCall(dupeKey(qso)));
+  DupeCheckResult r = walkChain(index, chain.first, qso, modeRule, countHigh);
+  if (index.links.size() <= position) index.links.resize(position + 1);
+  appendToChain(index, chain, position, qso);
+  index.indexed = position + 1;
   return r;
 }
 
@@ -99,9 +198,9 @@ DupeCheckResult checkDuplicateInEdit(const LogStore& log, const QsoRecord& qso, 
 }
 
 std::string earlierExchange(DupeIndex& index, const LogStore& log, const QsoRecord& qso) {
-  const std::vector<std::size_t>* hits = candidates(index, log, dupeKey(qso));
-  if (hits == nullptr || hits->empty()) return {};
-  const QsoRecord& first = log.nodes[hits->front()].qso;
+  const std::uint32_t p = freshChain(index, log, dupeKey(qso));
+  if (p == DupeIndex::kNoNode) return {};
+  const QsoRecord& first = log.nodes[p].qso;
   return std::string(first.exchange.data(), first.exchange.size());
 }
 

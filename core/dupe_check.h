@@ -9,10 +9,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/log_store.h"
@@ -28,10 +28,44 @@ struct MultiplierList;
 struct RuleSwitches;
 struct EntryLayout;
 
-struct DupeIndex {
-  std::unordered_map<std::string, std::vector<std::size_t>> positions;  // dupeCall -> node positions
-  std::size_t indexed = 0;   // nodes taken in so far
+// A call of up to 10 characters packed into 80 bits: compared and hashed without allocating.
+struct PackedCall {
+  std::uint64_t low = 0;
+  std::uint16_t high = 0;
+  friend bool operator==(const PackedCall&, const PackedCall&) = default;
 };
+PackedCall packCall(std::string_view call);
+
+// The nodes of each dupeCall as a chain in log order: first and last position per key (an open-
+// addressing table, so building it for a long log allocates once), and for every node a link with the
+// position of the next node of its key (kNoNode at the end) and the node's band and mode, so a check
+// walks this compact array rather than the log.
+struct DupeIndex {
+  static constexpr std::uint32_t kNoNode = 0xFFFFFFFFu;
+  struct Chain {
+    std::uint32_t first = kNoNode;
+    std::uint32_t last = kNoNode;
+  };
+  struct Slot {
+    PackedCall key;
+    Chain chain;   // chain.first == kNoNode: the slot is free
+  };
+  struct Link {
+    std::uint32_t next = kNoNode;
+    std::uint8_t band = 0;
+    std::uint8_t mode = 0;
+  };
+  std::vector<Slot> slots;     // size a power of two, at most half full
+  std::size_t keys = 0;
+  std::vector<Link> links;
+  std::size_t indexed = 0;     // nodes taken in so far
+};
+// The chain of a key, or nullptr.
+const DupeIndex::Chain* findChain(const DupeIndex& index, const PackedCall& key);
+// The chain of a key, made empty when the key is new.
+DupeIndex::Chain& chainOf(DupeIndex& index, const PackedCall& key);
+// Empties the index and makes room for `nodes` nodes.
+void clearDupeIndex(DupeIndex& index, std::size_t nodes);
 
 // Check results, overwritten by every check. Positions are node positions of LogStore, -1 for none.
 struct DupeCheckResult {
@@ -62,6 +96,11 @@ bool isPhoneGroup(int mode);
 // countHigh that node becomes the count-high partner), or worked on another band.
 DupeCheckResult checkDuplicate(DupeIndex& index, const LogStore& log, const QsoRecord& qso, bool modeRule,
                                bool countHigh);
+// The check of the node at `position` during a recomputation from the first node on: only the nodes
+// before it are walked (what the full walk finds before it reaches the node itself), then the node is
+// linked into the index. The index must hold exactly the nodes before `position`.
+DupeCheckResult checkDuplicateAmongEarlier(DupeIndex& index, std::size_t position, const QsoRecord& qso,
+                                           bool modeRule, bool countHigh);
 // Edit-mode check: the node at editedPosition is never a duplicate of itself; with MODE only the same
 // mode is a duplicate; workedOtherBand and the partner are not set.
 DupeCheckResult checkDuplicateInEdit(const LogStore& log, const QsoRecord& qso, long editedPosition,

@@ -47,15 +47,15 @@ void recomputeStatistics(Statistics& stats, MultiplierList& list, DupeIndex& ind
                          const Settings& s, const RuleSwitches& sw) {
   resetMultiplierTables(list);
   clearStatistics(stats);
-  rebuildDupeIndex(index, log);
-  for (LogNode& node : log.nodes) {
-    markMultiplier(list, s, sw, node.qso);
-    QsoRecord* partner = nullptr;
-    if (s.countHigh) {
-      const DupeCheckResult r = checkDuplicate(index, log, node.qso, s.mode, true);
-      if (r.countHighPartner >= 0) partner = &log.nodes[static_cast<std::size_t>(r.countHighPartner)].qso;
-    }
-    countQso(stats, s, node.qso, partner);
+  // The index is built again on the way, each node joining it after its own check.
+  clearDupeIndex(index, log.nodes.size());
+  for (std::size_t p = 0; p < log.nodes.size(); ++p) {
+    QsoRecord& q = log.nodes[p].qso;
+    markMultiplier(list, s, sw, q);
+    const DupeCheckResult r = checkDuplicateAmongEarlier(index, p, q, s.mode, s.countHigh);
+    QsoRecord* partner = r.countHighPartner >= 0 ? &log.nodes[static_cast<std::size_t>(r.countHighPartner)].qso
+                                                 : nullptr;
+    countQso(stats, s, q, s.countHigh ? partner : nullptr);
   }
 }
 

@@ -1,0 +1,119 @@
+// Prints the rules and checks figures for a 100,000-QSO log (a plain main: every figure is one line).
+//
+//   duplicate check + redraw per key: what the call field does after each key of a call (the check
+//     through the index by duplicate key, the entry line and the status table drawn again)
+//   first check after start-up: the index built from the whole log
+//   recompute statistics: COUNTHIGH and MODE on (multiplier tables, duplicate check, count QSO)
+//   load the multiplier list: the full list of the shared data
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/dupe_check.h"
+#include "core/entry_line.h"
+#include "core/statistics.h"
+#include "core/status_display.h"
+#include "core/tarn.h"
+#include "rules/exchange_rules.h"
+#include "rules/multiplier_list.h"
+
+using namespace tarn;
+using Steady = std::chrono::steady_clock;
+
+namespace {
+
+double msSince(Steady::time_point start) {
+  return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+}
+
+std::string callOf(std::uint32_t n) {
+  static const char* prefixes[] = {"JA", "JR", "JH", "JE", "JF", "JG", "JI", "JJ", "JK", "JL", "7K", "7L"};
+  std::string c = prefixes[n % 12];
+  c += static_cast<char>('0' + (n / 12) % 10);
+  n /= 120;
+  for (int i = 0; i < 3; ++i, n /= 26) c += static_cast<char>('A' + n % 26);
+  return c;
+}
+
+}  // namespace
+
+int main() {
+  constexpr int kQsos = 100000;
+  Tarn t;
+  TextScreen screen;
+  screen.sleepMs = [](std::uint32_t) {};
+  t.screen = &screen;
+  t.settings.mode = true;
+  t.settings.countHigh = true;
+
+  auto start = Steady::now();
+  MultiplierLoadReport report = loadMultiplierList(t.multipliers, TARN_SHARED_DATA "/ACAG.DAT", false);
+  const double loadMs = msSince(start);
+  if (!report.fileRead) {
+    std::fprintf(stderr, "cannot read %s\n", TARN_SHARED_DATA "/ACAG.DAT");
+    return 1;
+  }
+  std::vector<std::string> codes;
+  for (const auto& bucket : t.multipliers.buckets)
+    for (const BucketNode& n : bucket) codes.push_back(n.code);
+
+  // 100,000 QSOs: 30,000 stations, each worked on a few bands and modes, no duplicates.
+  std::mt19937 rng(2026);
+  while (t.log.nodes.size() < static_cast<std::size_t>(kQsos)) {
+    QsoRecord q;
+    setField(q.call, callOf(rng() % 30000));
+    setField(q.exchange, codes[rng() % codes.size()] + "H");
+    q.band = static_cast<std::uint8_t>(rng() % kBandTableSize);
+    q.mode = static_cast<std::uint8_t>(rng() % 3);
+    q.time = static_cast<std::int16_t>((rng() % 24) * 100 + rng() % 60);
+    q.points = 1;
+    if (checkDuplicate(t.dupes.index, t.log, q, true, false).duplicate) continue;
+    t.log.nodes.emplace_back();
+    storeNode(t.log.nodes.back(), q);
+  }
+
+  rebuildDupeIndex(t.dupes.index, t.log);   // as at start-up, before timing the first check
+  DupeIndex fresh;
+  start = Steady::now();
+  rebuildDupeIndex(fresh, t.log);
+  const double indexMs = msSince(start);
+
+  start = Steady::now();
+  recomputeStatistics(t.statistics, t.multipliers, t.dupes.index, t.log, t.settings, t.ruleSwitches);
+  const double recomputeMs = msSince(start);
+
+  // Typing calls key by key: after each key the call is checked and the entry line and status redrawn.
+  constexpr int kCalls = 2000;
+  std::vector<double> perKey;
+  perKey.reserve(kCalls * 6);
+  for (int i = 0; i < kCalls; ++i) {
+    const std::string call = callOf(rng() % 40000);
+    QsoRecord q;
+    q.band = static_cast<std::uint8_t>(rng() % kBandTableSize);
+    q.mode = kModeCw;
+    for (std::size_t k = 1; k <= call.size(); ++k) {
+      setField(q.call, call.substr(0, k));
+      const auto keyStart = Steady::now();
+      t.dupes.result = checkDuplicate(t.dupes.index, t.log, q, t.settings.mode, t.settings.countHigh);
+      drawEntryLine(t, q, 23);
+      drawStatus(t);
+      perKey.push_back(msSince(keyStart));
+    }
+  }
+  std::sort(perKey.begin(), perKey.end());
+  double sum = 0;
+  for (double v : perKey) sum += v;
+
+  std::printf("log: %zu QSOs; multiplier list: %d entries\n", t.log.nodes.size(), t.multipliers.multiplierCount);
+  std::printf("load multiplier list (ACAG.DAT, %d entries): %.3f ms\n", report.entriesTaken, loadMs);
+  std::printf("build the duplicate index from 100,000 QSOs (first check after start-up): %.3f ms\n", indexMs);
+  std::printf("recompute statistics, COUNTHIGH and MODE on: %.3f ms (score %lld)\n", recomputeMs,
+              static_cast<long long>(totalScore(t.statistics, t.multipliers)));
+  std::printf("duplicate check + entry line + status table per key (%zu keys): mean %.4f ms, p99 %.4f ms, max %.4f ms\n",
+              perKey.size(), sum / static_cast<double>(perKey.size()),
+              perKey[perKey.size() * 99 / 100], perKey.back());
+  return 0;
+}
