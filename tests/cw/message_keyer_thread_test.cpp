@@ -1,0 +1,133 @@
+// The message keys and keyboard sending with the real keyer thread and the recording key port:
+// what goes out on the key line is read back from the record file.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "core/tarn.h"
+#include "cw/message_keys.h"
+#include "device/key_port.h"
+#include "device/scripted_keys.h"
+#include "device/ticker.h"
+
+namespace tarn {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Line {
+  std::int64_t micros;
+  int value;
+};
+
+std::vector<Line> readRecord(const fs::path& path) {
+  std::vector<Line> lines;
+  std::ifstream in(path);
+  std::int64_t us;
+  std::string hex;
+  while (in >> us >> hex) lines.push_back({us, std::stoi(hex, nullptr, 16)});
+  return lines;
+}
+
+// Key-down lengths in ms.
+std::vector<double> marksMs(const std::vector<Line>& lines) {
+  std::vector<double> out;
+  std::int64_t on = -1;
+  for (const Line& l : lines) {
+    if ((l.value & kKeyLine) && on < 0) on = l.micros;
+    else if (!(l.value & kKeyLine) && on >= 0) out.push_back((l.micros - on) / 1000.0), on = -1;
+  }
+  return out;
+}
+
+struct ThreadFixture : ::testing::Test {
+  fs::path record;
+  TextScreen screen;
+  ScriptedKeys keys;
+  Keyboard keyboard;
+  Tarn t;
+  KeyerState k;
+  std::unique_ptr<KeyPort> port;
+  std::unique_ptr<Ticker> ticker;
+
+  void SetUp() override {
+    record = fs::temp_directory_path() / ("tarn_msg_thread_" + std::to_string(::getpid()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove(record);
+    keyerInit(k, "/nonexistent-folder", 3);
+    keyerStart(k);
+    setSpeed(k, 60);  // a dot is 20 ms (66 ticks: 19.8 ms)
+    KeyPortOpen opened = openRecordKeyPort(record.string());
+    ASSERT_TRUE(opened.port) << opened.error;
+    port = std::move(opened.port);
+    TickerDevices devices;
+    devices.keyPort = port.get();
+    TickerOptions options;
+    options.realTime = false;
+    ticker = std::make_unique<Ticker>(k, devices, options);
+    ASSERT_TRUE(ticker->start());
+    keyboard.input = &keys;
+    screen.sleepMs = [](std::uint32_t) {};
+    t.screen = &screen;
+    t.keyboard = &keyboard;
+    t.messageState.withKeyer = [this](const std::function<void(KeyerState&)>& fn) { ticker->withKeyer(fn); };
+    t.settings.messages[0][0] = "EE";
+    addMessageCommands(t);
+    t.hooks.loadDataFiles(t);
+    t.logging.currentQso.mode = kModeCw;
+  }
+  void TearDown() override {
+    ticker.reset();
+    port.reset();
+    fs::remove(record);
+  }
+  // Waits (up to 5 s) until the keyer has nothing left to play.
+  void waitIdle(bool holdCounts = false) {
+    for (int i = 0; i < 500; ++i) {
+      bool busy = true;
+      ticker->withKeyer([&](KeyerState& ks) {
+        busy = ks.sending && !(holdCounts && ks.buffer.banks[0][ks.sendPos] == kHold);
+      });
+      if (!busy) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "the keyer did not finish";
+  }
+};
+
+TEST_F(ThreadFixture, F1KeysTheLineThroughTheKeyerThread) {
+  const EntryCommand* f1 = findEntryCommand(t.entryCommands, key::f1);
+  ASSERT_NE(f1, nullptr);
+  EntryContext c{t, t.logging.currentQso, EntryField::kCall, key::f1, false};
+  f1->call(c);
+  waitIdle();
+  ticker->stop();
+  std::vector<double> m = marksMs(readRecord(record));
+  // Two dots. The timing itself is the benchmark's business; a loaded machine may stretch it.
+  ASSERT_EQ(m.size(), 2u);
+  for (double ms : m) EXPECT_GT(ms, 15.0);
+}
+
+TEST_F(ThreadFixture, KeyboardSendingWhileTheKeyerPlays) {
+  for (char ch : std::string("TEST")) keys.push(characterKey(ch));
+  keys.push(key::semicolon);  // leave it sending
+  const EntryCommand* i = findEntryCommand(t.entryCommands, key::i);
+  ASSERT_NE(i, nullptr);
+  EntryContext c{t, t.logging.currentQso, EntryField::kCall, key::i, false};
+  i->call(c);
+  waitIdle(true);
+  ticker->stop();
+  std::vector<double> m = marksMs(readRecord(record));
+  // T E S T: dash, dot, three dots, dash.
+  ASSERT_EQ(m.size(), 6u);
+  for (int dot : {1, 2, 3, 4}) {
+    EXPECT_GT(m[0], 2 * m[dot]);
+    EXPECT_GT(m[5], 2 * m[dot]);
+  }
+}
+
+}  // namespace
+}  // namespace tarn
