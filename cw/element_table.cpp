@@ -8,6 +8,7 @@
 
 #include "device/file_names.h"
 #include "device/runtime_error.h"
+#include "screen/sjis.h"
 
 namespace tarn {
 namespace {
@@ -126,7 +127,8 @@ std::vector<CodeFileProblem> applyCodeFile(ElementTable& table, const std::strin
   std::ostringstream all;
   all << in.rdbuf();
   if (in.bad()) throwRuntimeError("read " + path);
-  return applyCodeText(table, all.str());
+  // A file saved as UTF-8 is read as the Shift-JIS it stands for (the middle dot becomes 0xA5).
+  return applyCodeText(table, textToSjis(all.str()));
 }
 
 }  // namespace tarn

@@ -65,7 +65,8 @@ ElementTable buildElementTable();
 // fit one slot: that line is rejected and reported, the entry is left as it was.
 std::vector<CodeFileProblem> applyCodeText(ElementTable& table, const std::string& bytes);
 
-// Reads "tarn.cod" (case-insensitively resolved, in `folder`) when it exists and applies it.
+// Reads "tarn.cod" (case-insensitively resolved, in `folder`) when it exists and applies it; a
+// file written in UTF-8 is converted to Shift-JIS first.
 // A missing file does nothing. A file that exists but cannot be read throws RuntimeError.
 std::vector<CodeFileProblem> applyCodeFile(ElementTable& table, const std::string& folder = ".");
 

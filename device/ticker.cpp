@@ -10,7 +10,6 @@
 #include <time.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #include "cw/paddle.h"
@@ -29,13 +28,48 @@ std::int64_t monotonicNs() {
 
 }  // namespace
 
-Ticker::Ticker(KeyerState& keyer, TickerDevices devices, TickerOptions options)
-    : k_(keyer), dev_(std::move(devices)), opt_(options) {}
+PiMutex::PiMutex() {
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  // Without priority inheritance support the mutex is an ordinary one.
+  pthread_mutexattr_setprotocol(&attr, PTHREAD_PRIO_INHERIT);
+  if (pthread_mutex_init(&m_, &attr) != 0) pthread_mutex_init(&m_, nullptr);
+  pthread_mutexattr_destroy(&attr);
+}
 
-Ticker::~Ticker() { stop(); }
+PiMutex::~PiMutex() { pthread_mutex_destroy(&m_); }
+void PiMutex::lock() { pthread_mutex_lock(&m_); }
+void PiMutex::unlock() { pthread_mutex_unlock(&m_); }
+
+Ticker::Ticker(KeyerState& keyer, TickerDevices devices, TickerOptions options)
+    : k_(keyer), dev_(std::move(devices)), opt_(options) {
+  pthread_condattr_t attr;
+  pthread_condattr_init(&attr);
+  pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+  pthread_cond_init(&wake_, &attr);
+  pthread_condattr_destroy(&attr);
+}
+
+Ticker::~Ticker() {
+  stop();
+  pthread_cond_destroy(&wake_);
+}
+
+void Ticker::waitLocked(std::int64_t deadlineNs) {
+  timespec ts{};
+  ts.tv_sec = deadlineNs / 1'000'000'000;
+  ts.tv_nsec = deadlineNs % 1'000'000'000;
+  while (!stopRequested_ && !changed_) {
+    const int r = deadlineNs < 0 ? pthread_cond_wait(&wake_, mutex_.native())
+                                 : pthread_cond_timedwait(&wake_, mutex_.native(), &ts);
+    if (r == ETIMEDOUT) return;
+  }
+}
+
+void Ticker::notify() { pthread_cond_broadcast(&wake_); }
 
 bool Ticker::start() {
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::lock_guard<PiMutex> lock(mutex_);
   if (running_) return true;
   originNs_ = monotonicNs();
   played_ = 0;
@@ -54,13 +88,13 @@ bool Ticker::start() {
 
 void Ticker::stop() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<PiMutex> lock(mutex_);
     if (!running_) return;
     stopRequested_ = true;
+    notify();
   }
-  wake_.notify_all();
   thread_.join();
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<PiMutex> lock(mutex_);
   running_ = false;
   keyerStop(k_);
   applyOutputsLocked();
@@ -142,7 +176,7 @@ void Ticker::run() {
   } else {
     rtError = "not asked for";
   }
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::lock_guard<PiMutex> lock(mutex_);
   realTime_ = rt;
   realTimeError_ = rtError;
   nativeHandle_ = pthread_self();
@@ -153,15 +187,13 @@ void Ticker::run() {
     changed_ = false;
     if (due == kNoTickDue) {
       // Nothing plays and no paddle to poll: sleep until the main thread starts something.
-      wake_.wait(lock, [this] { return stopRequested_ || changed_; });
+      waitLocked(-1);
       continue;
     }
     const std::int64_t target = played_ + due;
-    const auto deadline = std::chrono::steady_clock::time_point(
-        std::chrono::nanoseconds(originNs_ + target * tickNs));
     // An absolute deadline on the tick grid (CLOCK_MONOTONIC), which the main thread can cut
     // short when it changes the state.
-    wake_.wait_until(lock, deadline, [this] { return stopRequested_ || changed_; });
+    waitLocked(originNs_ + target * tickNs);
     if (stopRequested_) break;
     if (changed_) continue;  // the main thread caught up and changed the plan
     ++wakeups_;
@@ -170,13 +202,12 @@ void Ticker::run() {
 }
 
 int Ticker::withKeyer(const std::function<void(KeyerState&)>& fn) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::lock_guard<PiMutex> lock(mutex_);
   if (running_) catchUpLocked(gridTickNow());
   fn(k_);
   const int err = applyOutputsLocked();
   changed_ = true;
-  lock.unlock();
-  wake_.notify_all();
+  notify();
   return err;
 }
 
@@ -190,31 +221,31 @@ int Ticker::triggerPulse() {
 }
 
 int Ticker::takeDeviceError() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<PiMutex> lock(mutex_);
   const int e = deviceError_;
   deviceError_ = 0;
   return e;
 }
 
 bool Ticker::realTime() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<PiMutex> lock(mutex_);
   return realTime_;
 }
 
 std::string Ticker::realTimeNotice() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<PiMutex> lock(mutex_);
   if (!threadStarted_ || realTime_) return "";
   return "Keyer without real-time priority (SCHED_FIFO: " + realTimeError_ +
          "): keying is good to a few ms only";
 }
 
 std::uint64_t Ticker::wakeups() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<PiMutex> lock(mutex_);
   return wakeups_;
 }
 
 std::int64_t Ticker::threadCpuNs() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<PiMutex> lock(mutex_);
   if (!threadStarted_) return 0;
   clockid_t cid;
   if (pthread_getcpuclockid(nativeHandle_, &cid) != 0) return 0;

@@ -9,12 +9,14 @@
 //
 // One mutex guards the keyer state: every operation of the main thread goes through withKeyer().
 // The sleep is a condition-variable wait with the grid deadline as an absolute CLOCK_MONOTONIC time
-// (pthread_cond_clockwait), so the main thread can cut it short when it starts a message.
+// (pthread_cond_timedwait on a monotonic condition), so the main thread can cut it short when it
+// starts a message. The lock has priority inheritance.
 // The playVoiceCq and voicePlaying callbacks run on the keyer thread with the keyer lock held:
 // they must be quick and must not call back into the Ticker.
 #pragma once
 
-#include <condition_variable>
+#include <pthread.h>
+
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -28,6 +30,22 @@ namespace tarn {
 class Audio;
 class KeyPort;
 class PaddleInput;
+
+// A mutex with priority inheritance: the main thread, holding the keyer lock, runs at the keyer
+// thread's priority until it lets go, so a real-time keyer never waits behind an ordinary thread.
+class PiMutex {
+ public:
+  PiMutex();
+  ~PiMutex();
+  PiMutex(const PiMutex&) = delete;
+  PiMutex& operator=(const PiMutex&) = delete;
+  void lock();
+  void unlock();
+  pthread_mutex_t* native() { return &m_; }
+
+ private:
+  pthread_mutex_t m_;
+};
 
 struct TickerDevices {
   KeyPort* keyPort = nullptr;    // required
@@ -88,8 +106,12 @@ class Ticker {
   KeyerState& k_;
   TickerDevices dev_;
   TickerOptions opt_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
+  mutable PiMutex mutex_;
+  pthread_cond_t wake_;  // on CLOCK_MONOTONIC
+  // Waits until stop or a change by the main thread, or until `deadlineNs` (CLOCK_MONOTONIC;
+  // < 0: no deadline). Called with mutex_ held.
+  void waitLocked(std::int64_t deadlineNs);
+  void notify();
   std::thread thread_;
   bool running_ = false;
   bool stopRequested_ = false;
