@@ -1,6 +1,6 @@
 # Stored CW messages, macros, CQ loops and the function-key labels.
 add_library(tarn_messages STATIC messages.cpp)
-target_link_libraries(tarn_messages PUBLIC tarn_cw tarn_record)
+target_link_libraries(tarn_messages PUBLIC tarn_cw tarn_record tarn_text)
 # The label line and the message editors (screen, windows, field editors).
 add_library(tarn_message_editor STATIC message_editor.cpp)
 target_link_libraries(tarn_message_editor PUBLIC tarn_messages tarn_windows tarn_runtime_error)

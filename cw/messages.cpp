@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/qso_record.h"
+#include "screen/sjis.h"
 
 namespace tarn {
 
@@ -67,7 +68,8 @@ void setMessage(MessageBank& bank, int bankNo, int n, std::string_view text) {
 
 void setVoiceLabel(MessageBank& bank, int bankNo, int n, std::string_view value) {
   if (!validBank(bankNo) || !validMessage(n)) return;
-  std::string label = cutTo(value.substr(0, value.find(' ')), kVoiceLabelChars);
+  // Labels may be Shift-JIS: a double-byte character is never cut in half.
+  std::string label = truncateText(value.substr(0, value.find(' ')), kVoiceLabelChars);
   label.resize(kVoiceLabelChars, ' ');
   bank.voiceLabels[bankNo - 1][n - 1] = label;
 }
@@ -149,7 +151,7 @@ std::string labelText(const MessageBank& bank, bool phoneWithVoice, int key) {
   if (!validMessage(key)) return std::string(kVoiceLabelChars, ' ');
   std::string label = phoneWithVoice ? (validBank(bank.voiceBank) ? bank.voiceLabels[bank.voiceBank - 1][key - 1] : kEmpty)
                                      : messageText(bank, bank.currentBank, key);
-  label = cutTo(label, kVoiceLabelChars);
+  label = truncateText(label, kVoiceLabelChars);
   label.resize(kVoiceLabelChars, ' ');
   return label;
 }

@@ -122,6 +122,11 @@ TEST(MessageBank, StoreCutAndLabels) {
   EXPECT_EQ(labelText(b, false, 1), "CCCCCCC");
   EXPECT_EQ(labelText(b, true, 4), "CQTEST ");
   EXPECT_EQ(labelText(b, true, 5), "       ");
+  // A double-byte character that would be cut in half at column 7 is left out.
+  setMessage(b, 1, 2, "ABCDEF\x83\x41");
+  EXPECT_EQ(labelText(b, false, 2), "ABCDEF ");
+  setVoiceLabel(b, 1, 2, "\x83\x41\x83\x42\x83\x43\x83\x44");
+  EXPECT_EQ(labelText(b, true, 2), "\x83\x41\x83\x42\x83\x43 ");
   // "f" twice returns to the same bank, in both kinds of bank.
   toggleBank(b, false);
   EXPECT_EQ(b.currentBank, 2);
