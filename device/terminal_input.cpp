@@ -55,7 +55,33 @@ constexpr char kModifyOtherKeysOn[] = "\x1b[>4;2m";
 constexpr char kModifyOtherKeysOff[] = "\x1b[>4;0m";
 static_assert(kKittyFlags == 13);
 
+constexpr tcflag_t kCookedInput = IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
+                                  IXOFF | IXANY | INPCK;
+constexpr tcflag_t kCookedLocal = ECHO | ECHONL | ICANON | ISIG | IEXTEN;
+
+// Raw input: no signals, no flow control, no literal-next, no line editing, no echo, 8-bit bytes.
+// The output flags are left alone.
+void makeRawInput(termios& modes) {
+  modes.c_iflag &= ~kCookedInput;
+  modes.c_lflag &= ~kCookedLocal;
+  modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  modes.c_cflag |= CS8;
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+}
+
 }  // namespace
+
+void TerminalInput::keepRawMode() {
+  termios now{};
+  if (tcgetattr(inFd_, &now) != 0) return;
+  if ((now.c_iflag & kCookedInput) == 0 && (now.c_lflag & kCookedLocal) == 0 && now.c_cc[VMIN] == 1 &&
+      now.c_cc[VTIME] == 0) {
+    return;
+  }
+  makeRawInput(now);
+  tcsetattr(inFd_, TCSANOW, &now);
+}
 
 TerminalInput::~TerminalInput() { restoreTerminalInput(*this); }
 
@@ -72,13 +98,7 @@ bool openTerminalInput(TerminalInput& input, int inFd, int outFd, const Terminal
   if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return fail(std::string("pipe: ") + std::strerror(errno));
 
   termios raw = input.saved_;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                        IXON | IXOFF | IXANY | INPCK);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  raw.c_cflag |= CS8;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
+  makeRawInput(raw);
   if (tcsetattr(inFd, TCSANOW, &raw) != 0) {
     close(wake[0]);
     close(wake[1]);
@@ -183,6 +203,7 @@ void TerminalInput::readAvailable(int waitMs) {
 
 std::optional<KeyEvent> TerminalInput::nextKey(int timeoutMs) {
   if (!open_) return takeKey(decoder_);
+  keepRawMode();
   const std::int64_t deadline = timeoutMs < 0 ? -1 : nowMs() + timeoutMs;
   for (;;) {
     if (std::optional<KeyEvent> key = takeKey(decoder_)) return key;

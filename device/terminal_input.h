@@ -9,7 +9,9 @@
 // other way out (terminal tier; async-signal-safe: write(2) of precomputed bytes, then tcsetattr).
 //
 // Open the input before the screen's output and restore it after: the registry then restores the
-// tty modes last, to what the shell had.
+// tty modes last, to what the shell had. A library that sets the tty modes afterwards (ncurses'
+// newterm turns ISIG back on) is overruled: every nextKey puts the raw input modes back when they
+// were changed, leaving the output modes as the screen set them.
 //
 // SIGWINCH wakes a waiting nextKey, which calls onResize on the main thread (the app draws the
 // screen again there); the signal handler itself only writes one byte to a pipe.
@@ -52,6 +54,7 @@ class TerminalInput : public KeyInput {
   friend void restoreTerminalInput(TerminalInput&);
   friend void emergencyRestoreTerminalInput(void*);
   void readAvailable(int waitMs);
+  void keepRawMode();
 
   int inFd_ = -1;
   int outFd_ = -1;

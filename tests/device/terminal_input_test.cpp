@@ -122,6 +122,25 @@ TEST(TerminalInput, OtherTerminalsGetModifyOtherKeys) {
   EXPECT_NE(pty.readUntil("\x1b[>4;0m").find("\x1b[>4;0m"), std::string::npos);
 }
 
+TEST(TerminalInput, RawModeComesBackWhenALibraryChangedIt) {
+  Pty pty;
+  TerminalInput input;
+  openAnswering(pty, input, "\x1b[?1;2c");
+  // What ncurses' newterm does to the modes: signals (and here line editing) on again.
+  termios cooked = pty.modes();
+  cooked.c_lflag |= ISIG | ICANON;
+  cooked.c_oflag &= ~static_cast<tcflag_t>(ONLCR);  // an output flag the screen chose
+  ASSERT_EQ(tcsetattr(pty.slave, TCSANOW, &cooked), 0);
+  EXPECT_FALSE(input.nextKey(0));
+  const termios now = pty.modes();
+  EXPECT_FALSE(now.c_lflag & (ISIG | ICANON));
+  EXPECT_FALSE(now.c_oflag & ONLCR) << "output modes stay the screen's";
+  pty.type("\x03");
+  const auto key = input.nextKey(1000);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->code, key::ctrlC);
+}
+
 TEST(TerminalInput, NoAnswerMeansNoKittyAndKeysTypedDuringTheProbeSurvive) {
   Pty pty;
   TerminalInput input;

@@ -39,6 +39,12 @@ TEST(DemoE2E, FramedJapaneseWindowAndKeys) {
       {"Enter", "KEY RETURN 1C0D"},
       {"C-S-l", "KEY CTRL L +SHIFT 250C"},
       {"C-q", "KEY CTRL Q 1011"},
+      // No signal, flow control or literal-next: these reach the program as keys.
+      {"C-c", "KEY CTRL C 2B03"},
+      {"C-z", "KEY CTRL Z 291A"},
+      {"C-s", "KEY CTRL S 1E13"},
+      {"C-v", "KEY CTRL V 2C16"},
+      {"C-o", "KEY CTRL O 180F"},
       {"M-w", "KEY GRPH W 119D"},
       {"F11", "KEY NFER 5100"},
       {"S-F11", "KEY SHIFT NFER +SHIFT A100"},
@@ -56,6 +62,9 @@ TEST(DemoE2E, FramedJapaneseWindowAndKeys) {
       EXPECT_TRUE(tmux.waitForText(shown)) << key << "\n" << tmux.lastCapture();
     }
   }
+  // Text of the host's input method arrives as Shift-JIS bytes (日 is 93 FA).
+  tmux.typeText("日");
+  EXPECT_TRUE(tmux.waitForText("KEY 0x00FA 00FA")) << tmux.lastCapture();
   tmux.sendEscape();
   const auto status = tmux.waitForExit();
   ASSERT_TRUE(status.has_value()) << tmux.lastCapture();

@@ -107,7 +107,8 @@ TmuxSession::TmuxSession(const std::string& program, const std::vector<std::stri
     out << "\necho $? > " << shellQuote(statusFile_ + ".part") << "\n";
     out << "mv " << shellQuote(statusFile_ + ".part") << " " << shellQuote(statusFile_) << "\n";
     if (!options.afterExit.empty()) out << options.afterExit << "\n";
-    out << "exec sleep 100000\n";
+    // The pane stays for capture-pane; should the test die without killing the server, it ends soon.
+    out << "exec sleep 600\n";
   }
   int status = 0;
   const std::string started =
