@@ -50,6 +50,13 @@ TEST(KeyPortSetting, KindsAndErrors) {
     EXPECT_FALSE(open.port) << b.setting;
     EXPECT_NE(open.error.find(b.inError), std::string::npos) << b.setting << ": " << open.error;
   }
+  // A path that is not a parallel port device: refused when claimed, nothing left open.
+  const std::string plain = test::tempPath("not_a_parport");
+  std::ofstream(plain) << "x";
+  const auto notPort = openKeyPort("parport:" + plain);
+  EXPECT_FALSE(notPort.port);
+  EXPECT_NE(notPort.error.find("cannot claim"), std::string::npos) << notPort.error;
+  std::filesystem::remove(plain);
   const std::string path = test::tempPath("record_kind");
   const auto rec = openKeyPort("Record:" + path);
   ASSERT_TRUE(rec.port) << rec.error;
