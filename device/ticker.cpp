@@ -212,11 +212,12 @@ int Ticker::withKeyer(const std::function<void(KeyerState&)>& fn) {
 }
 
 int Ticker::triggerPulse() {
-  const int err = withKeyer([](KeyerState& k) { setTriggerLine(k, true); });
+  // The whole port is written: 0x80, then 0.
+  const int err = withKeyer([](KeyerState& k) { k.portValue = kTriggerLine; });
   timespec ts{0, 30'000'000};
   while (clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &ts) == EINTR) {
   }
-  const int err2 = withKeyer([](KeyerState& k) { setTriggerLine(k, false); });
+  const int err2 = withKeyer([](KeyerState& k) { k.portValue = 0; });
   return err != 0 ? err : err2;
 }
 

@@ -77,7 +77,7 @@ class Ticker {
   // tone the state now asks for and wakes the keyer thread. Returns the key port's errno (0 = ok).
   int withKeyer(const std::function<void(KeyerState&)>& fn);
 
-  // The trigger line on for 30 ms (the "x" key: starts an external voice keyer once).
+  // The key port written 0x80, then 0 after 30 ms (the "x" key: starts an external voice keyer).
   int triggerPulse();
 
   // A key port write failed: the keyer stopped sending and this holds the errno until taken.
