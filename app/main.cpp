@@ -17,6 +17,7 @@
 #include "config/config_file.h"
 #include "core/command_line.h"
 #include "core/main_loop.h"
+#include "core/rule_hooks.h"
 #include "core/startup.h"
 #include "core/tarn.h"
 #include "device/clock.h"
@@ -40,7 +41,10 @@ void printDisplayLine(const std::string& sjisText) {
 
 // The modules of the other subsystems hook themselves in here, before the configuration file is read
 // (the keyer starts first): entry commands, hooks, configuration hooks, devices.
-void wireModules(tarn::Tarn& t) { tarn::addCoreEntryCommands(t.entryCommands); }
+void wireModules(tarn::Tarn& t) {
+  tarn::addCoreEntryCommands(t.entryCommands);
+  tarn::installRuleHooks(t);
+}
 
 // An unnamed failure: key lines off and terminal back (the registry), then the report.
 int fatal(const tarn::RuntimeError& e, tarn::TerminalInput& input, tarn::TerminalOutput& output) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/entry_line.h"
+#include "core/startup.h"
 #include "core/status_display.h"
 #include "core/tarn.h"
 #include "rules/exchange_rules.h"
@@ -335,11 +336,12 @@ void reportDuplicate(Tarn& t, const QsoRecord& qso) {
 
 void showPartialCheck(Tarn& t, const QsoRecord& qso, PartialKind kind, bool allBands) {
   TextScreen& screen = *t.screen;
-  const std::uint8_t fc = frameColourOf(t);
+  const std::uint8_t fc = frameColour(t);
   constexpr int kLeft = 41, kTop = 10, kPageLines = 12;
   const std::vector<std::size_t> matches = partialMatchesOf(t.log, kind, qso, allBands);
   const int width = entryLayout(serialsOn(t)).exchangeWidth;
   openWindow(screen, t.windows, 40, 10, 80, 24, "Partial Check", fc, fc);
+  clearWindow(screen);
   int row = 1;
   bool quit = false;
   for (std::size_t p : matches) {
@@ -437,7 +439,7 @@ void showNeeded(Tarn& t, const QsoRecord& qso) {
                                          "  14          2400", "  21          5600", "  28         10G&u",
                                          "  50              "};
   TextScreen& screen = *t.screen;
-  const std::uint8_t fc = frameColourOf(t);
+  const std::uint8_t fc = frameColour(t);
   const bool variant = t.ruleSwitches.contestVariant == 2 || t.ruleSwitches.contestVariant == 3;
   QsoRecord q = qso;
   if (variant && t.ruleSwitches.cutEnabled) supplyPowerLetter(q);
@@ -449,6 +451,7 @@ void showNeeded(Tarn& t, const QsoRecord& qso) {
     idx = lookupMultiplier(t.multipliers, t.settings, t.ruleSwitches, q);
   }
   openWindow(screen, t.windows, 35, 15, 68, 25, "Needed", fc, fc);
+  clearWindow(screen);
   setTextColour(screen, 7);
   if (idx <= 0) {
     writeString(screen, kInvalid);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/entry_line.h"
+#include "core/startup.h"
 #include "core/statistics.h"
 #include "core/tarn.h"
 #include "rules/multiplier_list.h"
@@ -29,10 +30,6 @@ std::string zeroPadded(int value, std::size_t width) {
 }
 
 }  // namespace
-
-std::uint8_t frameColourOf(const Tarn& t) {
-  return t.commandLine.frameColour >= 0 ? static_cast<std::uint8_t>(t.commandLine.frameColour) : 4;
-}
 
 std::string logWindowTitles(bool serials) {
   if (serials)
@@ -112,7 +109,7 @@ void drawBandTable(TextScreen& screen, const Statistics& stats, const Multiplier
 
 void drawLogWindowHeader(Tarn& t) {
   TextScreen& screen = *t.screen;
-  const std::uint8_t fc = frameColourOf(t);
+  const std::uint8_t fc = frameColour(t);
   setConsoleWindow(screen, 1, 2, 41, 24);
   drawFrame(screen, "", kSquareFrameSet, fc, fc);
   writeAt(screen, 2, 2, frameColourToAttribute(fc), logWindowTitles(t.settings.serial != SerialMode::kOff));
@@ -120,7 +117,7 @@ void drawLogWindowHeader(Tarn& t) {
 
 void drawFixedScreen(Tarn& t) {
   TextScreen& screen = *t.screen;
-  const std::uint8_t fc = frameColourOf(t);
+  const std::uint8_t fc = frameColour(t);
   clearPage(screen);
   if (t.hooks.drawFunctionKeyLabels) t.hooks.drawFunctionKeyLabels(t);
   drawTitleLine(screen);

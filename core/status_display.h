@@ -34,9 +34,6 @@ inline constexpr std::uint8_t kAttrNewMulti = 0x81;   // green "*"
 inline constexpr std::uint8_t kAttrTitle = 0xC1;
 inline constexpr std::uint8_t kAttrLineChar = 0x95;   // the horizontal line character (a cell code)
 
-// The frame colour of the fixed frames and the check windows: the -C switch, else 4 (green).
-std::uint8_t frameColourOf(const Tarn& t);
-
 // The column titles of the log window's top line (with the line characters, code 95h).
 std::string logWindowTitles(bool serials);
 // Draws one logged QSO on screen row row + 2.

@@ -5,7 +5,7 @@
 // newMulti flag (markMultiplier), and the point tables give a QSO its starting points.
 // The rules read Settings (CUT, TAIL, JARL, LOCAL, the point tables ...) and three switches.
 // WARC bands (13..15): valid exchanges are checked as on any other band, but such QSOs book no
-// multiplier (pointTableEntry of the settings gives them 0 points); no per-band table is touched.
+// multiplier; no per-band table is touched for them.
 #pragma once
 
 #include <string>

@@ -26,7 +26,9 @@ class LoggerSession : public ::testing::Test {
   std::string dir = e2e::makeScratchDir("tarn_e2e_log");
   void TearDown() override { fs::remove_all(dir); }
   void writeConfig(const std::string& extra = "") {
-    std::ofstream(fs::path(dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100104\r\nF1_A CQ TEST $M\r\n" << extra;
+    // An open multiplier list: no list file is needed and every exchange counts as valid.
+    std::ofstream(fs::path(dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100104\r\nF1_A CQ TEST $M\r\nUNDEFMULTI ON\r\n"
+                                             << extra;
   }
   e2e::TmuxOptions options() {
     e2e::TmuxOptions o;
