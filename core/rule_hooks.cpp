@@ -82,6 +82,7 @@ void installRuleHooks(Tarn& t) {
     return t.dupes.result.duplicate;
   };
   h.exchangeWorkedElsewhere = [](Tarn& t, const QsoRecord& q) -> std::optional<std::string> {
+    t.dupes.result = checkDuplicate(t.dupes.index, t.log, q, modeRule(t), t.settings.countHigh);
     if (!t.dupes.result.workedOtherBand) return std::nullopt;
     std::string ex = earlierExchange(t.dupes.index, t.log, q);
     if (ex.empty()) return std::nullopt;

@@ -1,5 +1,5 @@
-// The logger with the real multiplier list in a terminal: new multipliers, the score, a refused
-// duplicate and a refused invalid number.
+// The logger with the real multiplier list in a terminal: new multipliers, the score, the exchange of a
+// station worked on another band offered again, a refused duplicate and a refused invalid number.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -77,6 +77,18 @@ TEST(RulesSession, MultipliersScoreDuplicateAndInvalidNumber) {
     EXPECT_NE(rowWith(s.lastCapture(), "Total Mult").find("        2"), std::string::npos);
     EXPECT_NE(rowWith(s.lastCapture(), "Total QSOs").find("        2"), std::string::npos);
 
+    // The first station on 3.5 MHz: its exchange is offered again, RETURN logs it, a new multiplier.
+    s.sendKey("B");   // band up
+    ASSERT_TRUE(s.waitForText("3.5 ")) << s.lastCapture();
+    s.typeText("ja1abc");
+    s.sendKey("Space");
+    s.sendKey("Enter");
+    for (int i = 0; i < 100 && recordCount(log) < 3; ++i) std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(recordCount(log), 3u) << s.capture();
+    EXPECT_EQ(exchangeText(records(log)[2]), "100110H");
+    EXPECT_EQ(records(log)[2].band, kBand3_5);
+    EXPECT_EQ(records(log)[2].newMulti, 1);
+
     // The same station again on the same band: refused, nothing written.
     s.typeText("ja1abc/1");
     s.sendKey("Space");
@@ -84,7 +96,7 @@ TEST(RulesSession, MultipliersScoreDuplicateAndInvalidNumber) {
     std::string before = s.capture();
     s.sendKey("Space");   // any key ends the report
     ASSERT_TRUE(s.waitForChange(before)) << s.lastCapture();
-    EXPECT_EQ(recordCount(log), 2u);
+    EXPECT_EQ(recordCount(log), 3u);
 
     // A number that is not on the list: refused with "Invalid number", nothing written.
     s.typeText("jh3aaa");
@@ -96,14 +108,14 @@ TEST(RulesSession, MultipliersScoreDuplicateAndInvalidNumber) {
     std::this_thread::sleep_for(200ms);
     s.sendKey("Space");
     std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(recordCount(log), 2u);
+    EXPECT_EQ(recordCount(log), 3u);
     s.sendKey("M-x");
     ASSERT_TRUE(s.waitForText("Hit ESC to cancel")) << s.lastCapture();
     s.sendKey("Enter");
     ASSERT_TRUE(s.waitForExit().has_value());
   }
   const std::vector<QsoRecord> logged = records(log);
-  ASSERT_EQ(logged.size(), 2u);
+  ASSERT_EQ(logged.size(), 3u);
   EXPECT_EQ(callText(logged[0]), "JA1ABC");
   EXPECT_EQ(logged[0].newMulti, 1);
   EXPECT_EQ(logged[1].newMulti, 1);
