@@ -187,8 +187,21 @@ void applyMessageSettings(Tarn& t) {
   withKeyer(t, [&](KeyerState& k) { loadCqVariations(k, m.bank, s.pttControl); });
 }
 
+std::vector<std::string> detectRequestedVoice(Tarn& t, Audio* audio) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < ms(t).voiceDetections; ++i)
+    lines.push_back(detectVoiceDriver(ms(t).voice, t.settings.voiceDir, audio));
+  ms(t).voiceDetections = 0;
+  return lines;
+}
+
 void addMessageCommands(Tarn& t) {
   if (!ms(t).withKeyer) return;
+  auto prevSound = t.configHooks.detectVoiceDriver;
+  t.configHooks.detectVoiceDriver = [&t, prevSound] {
+    ++ms(t).voiceDetections;
+    if (prevSound) prevSound();
+  };
   EntryCommands& cmds = t.entryCommands;
   static constexpr const char* kSendNames[8] = {"message 1", "message 2", "message 3", "message 4",
                                                 "message 5", "message 6", "message 7", "message 8"};

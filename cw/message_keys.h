@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/qso_record.h"
 #include "cw/cw_settings.h"
@@ -33,6 +34,9 @@ struct MessageModuleState {
   KeyerAccess withKeyer;
   // The operator list's text for $O: (operatorNo, cw) -> text; empty until the list is loaded.
   std::function<std::string(int operatorNo, bool cw)> operatorText;
+  // SOUND lines met in the configuration file: the voice player is looked for once the sound
+  // output is open (AUDIO may come later in the file), once per line.
+  int voiceDetections = 0;
 };
 
 // The configuration and command line as the message module takes them: the banks, CQ2 and CQ3
@@ -44,6 +48,10 @@ MacroContext macroContext(const Tarn& t);
 
 // A phone mode with the voice player present: F1..F8, TAB and the CQ loop play recordings.
 bool phoneWithVoice(const Tarn& t, const QsoRecord& qso);
+
+// The voice player looked for as the SOUND lines asked, with the sound output now open: one line
+// per SOUND line, telling what was found, for the caller to show (each for 1 s).
+std::vector<std::string> detectRequestedVoice(Tarn& t, Audio* audio);
 
 // Adds the rows and hooks; each hook set before keeps working after this one (they are chained).
 // The configuration is taken (applyMessageSettings) in the start-up's data-file step, after the

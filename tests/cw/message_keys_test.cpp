@@ -205,6 +205,17 @@ TEST_F(KeysFixture, EditInCwOnlyAndTheFixedSpeedKey) {
   EXPECT_EQ(k.wpm, 33);
 }
 
+TEST_F(KeysFixture, EachSoundLineLooksForTheVoicePlayerOnceTheSoundOutputIsOpen) {
+  t.settings.voiceDir = "";
+  t.configHooks.detectVoiceDriver();
+  t.configHooks.detectVoiceDriver();
+  auto lines = detectRequestedVoice(t, nullptr);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Voice messages not available: VOICEDIR is not set");
+  EXPECT_TRUE(detectRequestedVoice(t, nullptr).empty());
+  EXPECT_FALSE(t.messageState.voice.pcmPresent);
+}
+
 TEST_F(KeysFixture, EscStopsSendingAndNothingIsBoundWithoutAKeyer) {
   press(key::f1);
   EXPECT_TRUE(t.hooks.stopSending(t));
