@@ -257,6 +257,14 @@ TEST(MainLoop, TimeDialogAndTimeInPlace) {
   EXPECT_EQ(q.time, 0);
   EXPECT_EQ(q.day, 21);
   EXPECT_EQ(r.t.logging.manualTimeValue, 2359);  // the dialog set it; CTRL P follows only in manual mode
+  r.keys.push({key::ctrlV});
+  r.type("0815\r");
+  r.keys.push({key::ctrlV});
+  r.type("2401\r");  // beyond 2400: ignored
+  r.keys.push({key::enter});
+  editCall(r.t, q);
+  EXPECT_EQ(q.time, 815);
+  EXPECT_EQ(r.t.logging.manualTimeValue, 815);
 }
 
 TEST(MainLoop, MainMenuMemoResetAndBackupCommand) {
