@@ -36,6 +36,15 @@ struct RawMode {
   RawMode& operator=(const RawMode&) = delete;
 };
 
+// Async-signal-safe: the modes found at start back, default colour, cursor shown.
+void restoreTerminal(void* context) {
+  const auto* r = static_cast<const TerminalRestore*>(context);
+  ::tcsetattr(r->inFd, TCSANOW, &r->saved);
+  static constexpr char kReset[] = "\x1b[0m\x1b[?25h";
+  ssize_t ignored = ::write(r->outFd, kReset, sizeof kReset - 1);
+  (void)ignored;
+}
+
 void writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -148,6 +157,14 @@ ConverterConsole openConsole(int inFd, int outFd) {
   c.inFd = inFd;
   c.outFd = outFd;
   c.terminal = isatty(inFd) == 1 && isatty(outFd) == 1;
+  if (c.terminal) {
+    c.restore = std::make_unique<TerminalRestore>();
+    c.restore->inFd = inFd;
+    c.restore->outFd = outFd;
+    if (tcgetattr(inFd, &c.restore->saved) == 0) {
+      c.undo = ShutdownRegistration(ShutdownTier::terminal, restoreTerminal, c.restore.get());
+    }
+  }
   return c;
 }
 
@@ -155,6 +172,7 @@ void closeConsole(ConverterConsole& c) {
   if (c.coloured) c.out += "\x1b[0m";
   c.coloured = false;
   consoleFlush(c);
+  c.undo.release();
 }
 
 void consoleWrite(ConverterConsole& c, std::string_view sjisText) {

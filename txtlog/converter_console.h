@@ -8,13 +8,25 @@
 // terminal except the console's own.
 #pragma once
 
+#include <termios.h>
+
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "device/shutdown.h"
 #include "txtlog/field_input.h"
 
 namespace tarn {
+
+// The terminal's modes as the program found them, put back by the undo registry when a signal ends
+// the program while a field has the terminal in raw mode or a colour is set.
+struct TerminalRestore {
+  int inFd = 0;
+  int outFd = 1;
+  termios saved{};
+};
 
 struct ConverterConsole {
   int inFd = 0;
@@ -24,11 +36,14 @@ struct ConverterConsole {
   std::string out;         // pending output, UTF-8
   std::string inBuffer;    // bytes read from standard input but not yet used
   bool inEof = false;
+  std::unique_ptr<TerminalRestore> restore;  // in a terminal: what the undo action puts back
+  ShutdownRegistration undo;                 // released by closeConsole
 };
 
-// A console on the two descriptors; terminal when both are terminals.
+// A console on the two descriptors; terminal when both are terminals. In a terminal the modes found
+// are registered with the undo registry (installShutdownHandlers makes signals run it).
 ConverterConsole openConsole(int inFd, int outFd);
-// Resets the colour and writes what is pending.
+// Resets the colour, writes what is pending and drops the undo registration.
 void closeConsole(ConverterConsole& c);
 
 // Shift-JIS text, shown as UTF-8 with control bytes (other than the line end) as "?".

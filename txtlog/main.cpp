@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "device/runtime_error.h"
+#include "device/shutdown.h"
 #include "txtlog/converter_console.h"
 #include "txtlog/converter_run.h"
 
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
   // The program's own path takes no part in the switches: a folder name such as build-x must not
   // switch anything on.
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // A signal while a prompt has the terminal in raw mode puts the terminal's modes back first.
+  tarn::installShutdownHandlers();
   tarn::ConverterConsole console = tarn::openConsole(0, 1);
   int code = 0;
   std::string failure;

@@ -2,6 +2,6 @@
 add_library(tarn_txtlog STATIC converter_run.cpp converter_console.cpp field_input.cpp listing_format.cpp
             romaji_kana.cpp run_settings.cpp)
 target_link_libraries(tarn_txtlog PUBLIC tarn_record tarn_files tarn_text tarn_cfgline tarn_jarl
-                      tarn_runtime_error)
+                      tarn_runtime_error tarn_shutdown)
 add_executable(TXTLOG main.cpp)
 target_link_libraries(TXTLOG PRIVATE tarn_txtlog)

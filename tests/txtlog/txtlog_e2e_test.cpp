@@ -1,6 +1,7 @@
 // TXTLOG in a real terminal (tmux, 80 x 25): line fields, the overwrite key, ESC, and the terminal
 // left as it was found.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
@@ -87,6 +88,23 @@ TEST_F(TxtlogTerminal, PromptsOverwriteAndEscape) {
     EXPECT_EQ(s.waitForExit(), 1);
   }
   EXPECT_NE(readAll(dir_ / "stty.txt").find(" icanon"), std::string::npos);
+}
+
+TEST_F(TxtlogTerminal, SignalAtAPromptPutsTheTerminalBack) {
+  {
+    e2e::TmuxSession s(TARN_BIN_DIR "/TXTLOG", {"LOG1"}, options());
+    ASSERT_TRUE(s.waitForText("あなたの市郡区ナンバーを入力して下さい。")) << s.lastCapture();
+    s.typeText("1001");  // the field is being edited: raw mode, green
+    ASSERT_TRUE(s.waitForText("1001")) << s.lastCapture();
+    const int pid = s.programPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(s.waitForExit(), 128 + SIGTERM);
+  }
+  const std::string stty = readAll(dir_ / "stty.txt");
+  EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
+  EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
+  EXPECT_FALSE(fs::exists(dir_ / "LOG1.TXT"));
 }
 
 }  // namespace
