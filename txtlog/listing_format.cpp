@@ -155,6 +155,7 @@ void appendListingLine(std::string& out, const ListingContext& c, const QsoRecor
                        std::optional<std::string_view> memo) {
   const RunSettings& s = c.settings;
   const std::size_t w = static_cast<std::size_t>(s.exchangeWidth);
+  const std::size_t start = out.size();
   appendRight(out, q.month, 3);
   appendRight(out, q.day, 4);
   out += ' ';
@@ -195,6 +196,11 @@ void appendListingLine(std::string& out, const ListingContext& c, const QsoRecor
   if (memo) {
     out += ' ';
     out += *memo;
+  }
+  // A damaged record's control bytes (a line end, ESC) become blanks: one line per QSO, columns kept.
+  for (std::size_t i = start; i < out.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(out[i]);
+    if (b < 0x20 || b == 0x7F) out[i] = ' ';
   }
   out += "\r\n";
 }

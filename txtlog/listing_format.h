@@ -4,7 +4,8 @@
 // SENDNR template or the own number), the received report and exchange, the multiplier, band, mode,
 // points, and optionally the operator, the CQ mark and the memo. The exchange columns are 9 characters
 // wide in the narrow listing and 30 in the wide one. Values outside the band, mode and power tables
-// are written as "?". Lines are Shift-JIS and end in CR LF.
+// are written as "?", and control bytes of a damaged record as blanks. Lines are Shift-JIS and end in
+// CR LF.
 #pragma once
 
 #include <optional>

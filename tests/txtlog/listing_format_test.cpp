@@ -276,5 +276,16 @@ TEST(ListingLine, ValuesOutsideTablesGiveQuestionMarks) {
   EXPECT_EQ(cols(line(s, q), 59, 62), "  24");
 }
 
+TEST(ListingLine, ControlBytesOfADamagedRecordStayOnOneLine) {
+  RunSettings s = baseSettings();
+  QsoRecord q = baseQso();
+  q.call = {'J', 'A', '\0', '\x1b', '[', '2', 'J', '\t', ' ', ' '};
+  setField(q.exchange, "1001\r\nM\x7f");
+  std::string l = line(s, q);
+  EXPECT_EQ(cols(l, 14, 23), "JA  [2J   ");
+  EXPECT_EQ(cols(l, 38, 49), "5991001  M  ");
+  EXPECT_EQ(l.find_first_of("\r\n\x1b"), l.size() - 2) << "only the line end";
+}
+
 }  // namespace
 }  // namespace tarn
