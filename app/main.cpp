@@ -93,8 +93,9 @@ int run(const std::vector<std::string>& args) {
     tarn::presentScreen(screen);
   };
   keyboard.input = &input;
-  // The screen reaches the terminal whenever the program waits for a key (only changed cells are sent).
-  keyboard.idle = [&] { tarn::presentScreen(screen); };
+  // The screen reaches the terminal whenever the program is about to wait for a key (only changed
+  // cells are sent).
+  keyboard.present = [&] { tarn::presentScreen(screen); };
 
   int code = 0;
   try {

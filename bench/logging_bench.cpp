@@ -1,16 +1,25 @@
 // Figures of the logging core. Run: logging_bench [folder] (default: a scratch folder under TMPDIR).
-//   start-up   reading tarn.cfg and starting up on a 100,000-QSO log up to the first key wait (the
-//              title box) and up to the entry line's first key wait; the 800 ms pause that lets the
-//              operator read the log-file message is not counted (pauses are skipped here)
+//   process    the real tarn started on a pseudo-terminal with the same log, until the title box
+//              has reached the terminal (it answers the terminal probe at once, as terminals do)
+//   start-up   reading tarn.cfg and starting up on a 100,000-QSO log with the full multiplier list (the
+//              contest rules replay the log) up to the first key wait (the title box) and up to the
+//              entry line's first key wait; the pauses that let the operator read the start-up
+//              messages (800 ms log file, 1 s multiplier list) are skipped here
 //   append     one QSO written and fdatasync'ed, p50 / p99 over 2,000 appends
 //   per key    the entry line's work for one key, 100,000 QSOs loaded, no duplicate or exchange checks
 //   memory     heap bytes per logged QSO after loading 100,000
+#include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,6 +29,7 @@
 #include "core/entry_line.h"
 #include "core/log_store.h"
 #include "core/main_loop.h"
+#include "core/rule_hooks.h"
 #include "core/startup.h"
 #include "core/tarn.h"
 #include "device/clock.h"
@@ -56,7 +66,8 @@ void writeLog(const fs::path& path, int count) {
 // Keys for the start-up: records when each key is asked for; RETURN for the title box, then stops.
 struct StartKeys : tarn::KeyInput {
   std::vector<Clock::time_point> asked;
-  std::optional<tarn::KeyEvent> nextKey(int) override {
+  std::optional<tarn::KeyEvent> nextKey(int timeoutMs) override {
+    if (timeoutMs == 0) return std::nullopt;  // a poll, not a wait
     asked.push_back(Clock::now());
     if (asked.size() > 1) throw std::runtime_error("stop");
     tarn::KeyEvent e;
@@ -81,6 +92,44 @@ struct Rig {
   }
 };
 
+// Starts `tarn BIG` in `dir` on a pseudo-terminal; milliseconds until the title box is on it.
+double processStartMs(const std::string& tarn, const fs::path& dir) {
+  int master = -1;
+  struct winsize ws {};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  auto start = Clock::now();
+  pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    execl(tarn.c_str(), tarn.c_str(), "BIG", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string seen;
+  double ms = -1;
+  while (ms < 0 && us(Clock::now() - start) < 10e6) {
+    struct pollfd p {master, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buf[4096];
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    seen.append(buf, static_cast<std::size_t>(n));
+    if (seen.find("\x1b[c") != std::string::npos) {
+      (void)!write(master, "\x1b[?62;c", 7);  // the primary device attributes answer
+      seen.replace(seen.find("\x1b[c"), 3, "...");
+    }
+    if (seen.find("August 20,1999") != std::string::npos) ms = us(Clock::now() - start) / 1000;
+  }
+  if (ms < 0 && std::getenv("TARN_BENCH_DEBUG")) std::fwrite(seen.data(), 1, seen.size(), stderr);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  close(master);
+  return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,12 +137,15 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
   std::ofstream(dir / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100104\r\nF1_A CQ TEST $M\r\nWPM 30\r\n";
   writeLog(dir / "BIG.bin", kQsos);
+  fs::copy_file(fs::path(TARN_SHARED_DATA) / "ACAG.DAT", dir / "ACAG.DAT", fs::copy_options::overwrite_existing);
 
   // Start-up.
   {
     StartKeys keys;
     Rig rig(&keys);
-    rig.t.log.folder = dir.string();
+    tarn::installRuleHooks(rig.t);  // the multiplier list is loaded and the log replayed, as in tarn
+    fs::path back = fs::current_path();
+    fs::current_path(dir);
     auto start = Clock::now();
     tarn::readConfiguration(rig.t.settings, (dir / "tarn.cfg").string(), "", {});
     std::vector<std::string> args{"big"};
@@ -102,9 +154,23 @@ int main(int argc, char** argv) {
       tarn::runMainLoop(rig.t);
     } catch (const std::runtime_error&) {
     }
-    std::printf("start-up, 100,000 QSOs: %.1f ms to the title box's key wait, %.1f ms to the entry line's\n",
+    std::printf("start-up with the contest rules, 100,000 QSOs: %.1f ms to the title box's key wait, %.1f ms to the entry line's\n",
                 us(keys.asked.at(0) - start) / 1000, us(keys.asked.at(1) - start) / 1000);
     tarn::closeLog(rig.t.log);
+    fs::current_path(back);
+  }
+
+  // The real program on a pseudo-terminal.
+  {
+    std::string tarn = (fs::path(argv[0]).parent_path() / "tarn").string();
+    if (fs::exists(tarn)) {
+      // The log-file message's 800 ms pause is part of this figure.
+      std::vector<double> runs;
+      for (int i = 0; i < 5; ++i) runs.push_back(processStartMs(tarn, dir));
+      std::sort(runs.begin(), runs.end());
+      std::printf("process start-up, 100,000 QSOs: %.0f ms to the title box on the terminal (median of 5, "
+                  "including the pauses that let the operator read the start-up messages)\n", runs[2]);
+    }
   }
 
   // Memory per QSO.
