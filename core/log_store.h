@@ -70,7 +70,8 @@ bool openLog(LogStore& log);
 void loadLog(LogStore& log, SerialCounters& counters, int serialMode);
 // Opens or creates the memo file and sets memoCount.
 void openMemoFile(LogStore& log);
-// Writes the record at the end of the last whole record, fdatasync, then adds the node.
+// Writes the record at the end of the last whole record, fdatasync, then adds the node. The file holds
+// exactly nodes.size() records at every call (edit mode keeps it so when it truncates or rewrites).
 void appendQso(LogStore& log, const QsoRecord& q);
 // Full rewrite from memory with the backup generation.
 void rewriteLog(LogStore& log);

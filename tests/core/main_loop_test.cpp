@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -99,6 +100,23 @@ TEST(MainLoop, StartOnALogOfThreeCarriesTheLastQsoAndAppendsRecordThree) {
   EXPECT_EQ(r.t.log.nodes[3].qso.time, 2130);
   EXPECT_EQ(fs::file_size(r.dir / "THREE.bin"), 4 * kRecordSize);
   EXPECT_EQ(std::string(r.t.logging.lastCall.data(), 6), "JA1DDD");
+}
+
+TEST(MainLoop, TornLogIsReportedAtStartAndTheRestIsKept) {
+  Rig r("torn");
+  {
+    LogStore log;
+    nameLog(log, "torn", r.dir.string());
+    ASSERT_TRUE(openLog(log));
+    appendQso(log, record("JA1AAA", kBand7, kModeSsb, 3));
+    closeLog(log);
+    std::ofstream(r.dir / "TORN.bin", std::ios::binary | std::ios::app) << "1234567890";
+  }
+  r.keys.push(key::enter);  // the notice
+  r.start("torn");
+  EXPECT_EQ(r.t.log.nodes.size(), 1u);
+  EXPECT_EQ(fs::file_size(r.dir / "TORN.bin.partial"), 10u);
+  EXPECT_EQ(fs::file_size(r.dir / "TORN.bin"), kRecordSize);
 }
 
 TEST(MainLoop, EmptyLogStartsOnTheLowestEnabledBand) {

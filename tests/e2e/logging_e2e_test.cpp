@@ -130,6 +130,24 @@ TEST_F(LoggerSession, QsoSurvivesAKillRightAfterIt) {
   EXPECT_EQ(callText(logged[0]), "JA1KIL");
 }
 
+TEST_F(LoggerSession, FailedFileOperationEndsWithTheRuntimeErrorAndARestoredTerminal) {
+  writeConfig();
+  fs::create_directories(fs::path(dir) / "BROKEN.bin");  // a folder where the log file should be
+  e2e::TmuxOptions o = options();
+  o.afterExit = "stty -a > " + dir + "/stty.txt; sleep 5";
+  TmuxSession s(kTarn, {"broken"}, o);
+  ASSERT_TRUE(s.waitForText("Runtime error 21 at open BROKEN.bin")) << s.lastCapture();
+  auto code = s.waitForExit();
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 21);  // EISDIR
+  for (int i = 0; i < 100 && !fs::exists(fs::path(dir) / "stty.txt"); ++i) std::this_thread::sleep_for(20ms);
+  std::this_thread::sleep_for(100ms);
+  std::ifstream in(fs::path(dir) / "stty.txt");
+  std::string modes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;  // raw mode was undone
+  EXPECT_NE(modes.find(" echo"), std::string::npos) << modes;
+}
+
 TEST_F(LoggerSession, SecondLoggerOnTheSameLogIsRefused) {
   writeConfig();
   TmuxSession first(kTarn, {"same"}, options());
