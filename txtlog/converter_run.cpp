@@ -50,9 +50,19 @@ std::string readWhole(int fd, const std::string& name) {
   return bytes;
 }
 
+// Opens for reading without waiting for a writer (a FIFO under the file's name must not hang the
+// run), then reads block as usual.
+int openForReading(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return fd;
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
 // The whole file, or false when it cannot be opened.
 bool readFileIfPresent(const std::string& name, std::string& bytes) {
-  FileHandle f(::open(resolveFileName(name).c_str(), O_RDONLY | O_CLOEXEC));
+  FileHandle f(openForReading(resolveFileName(name)));
   if (f.fd < 0) return false;
   bytes = readWhole(f.fd, name);
   return true;
@@ -267,7 +277,7 @@ int runConverter(const std::vector<std::string>& args, ConverterConsole& c) {
   s.logName = logNameWithoutExtension(s.logName);
 
   const std::string logShown = s.logName + ".BIN";
-  FileHandle log(::open(resolveFileName(logShown).c_str(), O_RDONLY | O_CLOEXEC));
+  FileHandle log(openForReading(resolveFileName(logShown)));
   if (log.fd < 0) {
     consoleLine(c);
     consoleLine(c, logShown + kNotFound);
@@ -275,7 +285,9 @@ int runConverter(const std::vector<std::string>& args, ConverterConsole& c) {
   }
   const std::string listingShown = s.logName + ".TXT";
   const std::string listingPath = resolveFileName(listingShown);
-  if (FileHandle old(::open(listingPath.c_str(), O_RDONLY | O_CLOEXEC)); old.fd >= 0) {
+  // Any file under the listing's name counts, also one this user cannot read: it is not replaced
+  // without the operator's consent.
+  if (struct stat st {}; ::lstat(listingPath.c_str(), &st) == 0) {
     consoleLine(c);
     consoleWrite(c, s.logName + kOverwrite);
     consoleWrite(c, "Hit Y or y to continue");

@@ -58,7 +58,8 @@ class TxtlogProgram : public ::testing::Test {
 
   RunResult run(const std::string& args, const std::string& input = "") {
     put(".stdin", input);
-    std::string cmd = "cd '" + dir_.string() + "' && '" TARN_BIN_DIR "/TXTLOG' " + args +
+    // A run that hangs ends after 20 s with exit code 124 instead of stopping the test.
+    std::string cmd = "cd '" + dir_.string() + "' && timeout 20 '" TARN_BIN_DIR "/TXTLOG' " + args +
                       " < .stdin > .stdout 2>&1";
     int status = std::system(cmd.c_str());
     RunResult r;
@@ -208,6 +209,23 @@ TEST_F(TxtlogProgram, OverwriteNeedsY) {
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(listingLines("log1.txt").size(), 2u);
   EXPECT_FALSE(exists("LOG1.TXT")) << "the existing listing is the one replaced";
+}
+
+TEST_F(TxtlogProgram, FifosUnderTheFileNamesNeverHangTheRun) {
+  put("LOG1.BIN", records({qso("100110M", 1)}));
+  ASSERT_EQ(mkfifo((dir_ / "LOG1.TXT").c_str(), 0644), 0);
+  RunResult r = run("LOG1", "100110\nn\n");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("Hit Y or y to continue"), std::string::npos) << "a listing name in use is asked about";
+  EXPECT_TRUE(fs::is_fifo(dir_ / "LOG1.TXT"));
+
+  fs::remove(dir_ / "LOG1.TXT");
+  ASSERT_EQ(mkfifo((dir_ / "LOG1.MEM").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((dir_ / "tarn.op").c_str(), 0644), 0);
+  r = run("LOG1", "100110\n");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("completed  :-)"), std::string::npos) << r.out;
+  EXPECT_EQ(listingLines().size(), 2u);
 }
 
 TEST_F(TxtlogProgram, ProgressEmptyLogAndWideFormat) {
