@@ -184,7 +184,7 @@ bool askQuestions(ConverterConsole& c, RunSettings& s) {
     if ((s.sixD || s.fd) && s.ownNumber.starts_with("01")) {
       consoleLine(c);
       // ESC only ends this field.
-      s.ownPrefecture = cutText(ask(c, kSub1, kSub2, 6, kFieldDigits).text, kOwnNumberMax);
+      s.ownPrefecture = cutText(trimRight(ask(c, kSub1, kSub2, 6, kFieldDigits).text), kOwnNumberMax);
       consoleLine(c);
     } else if (s.sixD || s.fd) {
       s.ownPrefecture = s.ownNumber.substr(0, 2);

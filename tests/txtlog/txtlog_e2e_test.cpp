@@ -90,6 +90,22 @@ TEST_F(TxtlogTerminal, PromptsOverwriteAndEscape) {
   EXPECT_NE(readAll(dir_ / "stty.txt").find(" icanon"), std::string::npos);
 }
 
+TEST_F(TxtlogTerminal, SubprefectureAnswerLosesTheBlankLeftByDel) {
+  {
+    e2e::TmuxSession s(TARN_BIN_DIR "/TXTLOG", {"-FD", "LOG1"}, options());
+    ASSERT_TRUE(s.waitForText("あなたの市郡区ナンバーを入力して下さい。")) << s.lastCapture();
+    s.typeText("0101");
+    s.sendKey("Enter");
+    ASSERT_TRUE(s.waitForText("あなたの支庁ナンバーを入力して下さい。")) << s.lastCapture();
+    s.typeText("1066");
+    s.sendKeys({"Left", "DC", "Enter"});  // DEL on the last character leaves a blank: "106 "
+    ASSERT_TRUE(s.waitForText("completed  :-)")) << s.lastCapture();
+    EXPECT_EQ(s.waitForExit(), 0);
+  }
+  const std::string listing = readAll(dir_ / "LOG1.TXT");
+  EXPECT_NE(listing.find(" 12  20 1224 JA1ABC     599106H      599100110M"), std::string::npos) << listing;
+}
+
 TEST_F(TxtlogTerminal, SignalAtAPromptPutsTheTerminalBack) {
   {
     e2e::TmuxSession s(TARN_BIN_DIR "/TXTLOG", {"LOG1"}, options());
