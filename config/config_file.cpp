@@ -27,6 +27,7 @@ void setConfigDefaults(Settings& s, std::string_view bakEnvironment) {
 }
 
 void applyConfigLine(Settings& s, std::string_view text, const ConfigHooks& hooks) {
+  text = text.substr(0, kConfigLineMax);
   auto line = parseConfigLine(text);
   if (!line) return;
   const std::string& k = line->keyword;

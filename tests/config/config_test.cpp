@@ -221,3 +221,37 @@ TEST_F(ConfigFileOnDisk, ShiftJisFileIsKept) {
 
 }  // namespace
 }  // namespace tarn
+
+namespace tarn {
+namespace {
+
+// Lines of random bytes after real keywords: nothing may crash or read outside a table (run under ASan).
+TEST(ConfigFile, GarbageValuesNeverBreakTheSettings) {
+  const char* keywords[] = {"WPM", "POWER", "LOCAL", "ALPHAPT", "PT7", "XLPT10G", "VF1_A", "F8_B", "CQ2", "BAUD",
+                            "DAT", "BAK", "ZERO", "LOOP", "!", "SERIALSTART", "TAIL", "LPT1", "KEYPORT"};
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0xFF; };
+  Settings s;
+  setConfigDefaults(s, "");
+  ConfigHooks hooks;
+  hooks.showLine = [](const std::string& t) { EXPECT_LE(t.size(), 255u); };
+  for (int i = 0; i < 20000; ++i) {
+    std::string line = keywords[next() % std::size(keywords)];
+    line += static_cast<char>(next() % 2 ? ' ' : '\t');
+    int length = static_cast<int>(next() % 300);
+    for (int k = 0; k < length; ++k) line += static_cast<char>(next());
+    applyConfigLine(s, line, hooks);
+  }
+  finishConfiguration(s);
+  EXPECT_LE(s.localCount, kLocalCount);
+  for (const auto& entry : s.local) EXPECT_LE(entry.size(), kLocalWidth);
+  for (const auto& bank : s.messages)
+    for (const auto& m : bank) EXPECT_LE(m.size(), kMessageCapacity);
+  EXPECT_LE(s.cq2.size(), kCqCapacity);
+  for (auto p : s.power) EXPECT_LE(p, 10);
+  EXPECT_GE(s.wpm, 1);
+  EXPECT_LE(s.wpm, 60);
+}
+
+}  // namespace
+}  // namespace tarn
