@@ -119,6 +119,28 @@ TEST(MainLoop, TornLogIsReportedAtStartAndTheRestIsKept) {
   EXPECT_EQ(fs::file_size(r.dir / "TORN.bin"), kRecordSize);
 }
 
+// Records of random bytes (bands, modes, powers, times out of range; control bytes in the call):
+// start-up draws them and the next QSO is logged after them (run under ASan and UBSan).
+TEST(MainLoop, GarbageRecordsAreShownAndLoggedAfterWithoutHarm) {
+  Rig r("garbage");
+  {
+    std::string bytes;
+    std::uint32_t seed = 7;
+    for (std::size_t i = 0; i < 30 * kRecordSize; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      bytes += static_cast<char>((seed >> 16) & 0xFF);
+    }
+    std::ofstream(r.dir / "GARBAGE.bin", std::ios::binary) << bytes;
+  }
+  r.start("garbage");
+  r.keys.push({key::b, key::m, key::p, key::ctrlF3, key::ctrlP, key::ctrlO});
+  r.type("JA1AAA 1001\r");
+  r.turn();
+  ASSERT_EQ(r.t.log.nodes.size(), 31u);
+  EXPECT_EQ(callText(r.t.log.nodes.back()), "JA1AAA");
+  EXPECT_EQ(fs::file_size(r.dir / "GARBAGE.bin"), 31 * kRecordSize);
+}
+
 TEST(MainLoop, EmptyLogStartsOnTheLowestEnabledBand) {
   Rig r("fresh");
   r.t.logging.contestVariant = 2;
