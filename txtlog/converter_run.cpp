@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -85,6 +86,14 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A temporary name beside path: its name, cut so the suffix still fits a file name of 255 bytes.
+std::string nameBeside(const std::string& path, const std::string& suffix) {
+  constexpr std::size_t kBaseKept = 200;
+  const std::size_t slash = path.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  return path.substr(0, base + std::min(kBaseKept, path.size() - base)) + suffix;
+}
+
 // The listing under construction: an unnamed file in the listing's folder (O_TMPFILE) that gets the
 // listing's name by commitListing, or, where the file system has no unnamed files, a temporary name
 // beside it that is removed unless committed.
@@ -102,7 +111,7 @@ void openPendingListing(PendingListing& p, const std::string& path, const std::s
   p.path = path;
   p.file.fd = ::open(folderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (p.file.fd >= 0) return;
-  std::string templ = path + ".XXXXXX";
+  std::string templ = nameBeside(path, ".XXXXXX");
   p.file.fd = ::mkostemp(templ.data(), O_CLOEXEC);
   if (p.file.fd < 0) throwRuntimeError("create " + shownName);
   p.tempPath = templ;
@@ -117,7 +126,8 @@ void commitListing(PendingListing& p, const std::string& shownName) {
     // Give the unnamed file a temporary name, then move it over the listing in one step.
     std::string procPath = "/proc/self/fd/" + std::to_string(p.file.fd);
     for (int attempt = 0;; ++attempt) {
-      std::string temp = p.path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
+      const std::string temp =
+          nameBeside(p.path, ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt));
       if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         p.tempPath = temp;
         break;

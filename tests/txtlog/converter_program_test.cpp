@@ -251,6 +251,14 @@ TEST_F(TxtlogProgram, ProgressEmptyLogAndWideFormat) {
   EXPECT_EQ(lines[1].substr(58, 33), "599100110M" + std::string(23, ' '));
 }
 
+TEST_F(TxtlogProgram, LongestLogNameStillGetsItsListing) {
+  const std::string name(245, 'L');  // LLL...L.TXT is 249 bytes: a valid file name
+  put(name + ".BIN", records({qso()}));
+  RunResult r = run(name, "100110\n");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(listingLines(name + ".TXT").size(), 2u);
+}
+
 TEST_F(TxtlogProgram, TrailingBytesAreReported) {
   put("LOG1.BIN", records({qso(), qso()}) + std::string(20, 'x'));
   RunResult r = run("LOG1", "100110\n");
