@@ -1,6 +1,7 @@
 #include "device/terminal_input.h"
 
 #include "device/runtime_error.h"
+#include "device/tty_modes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -55,30 +56,12 @@ constexpr char kModifyOtherKeysOn[] = "\x1b[>4;2m";
 constexpr char kModifyOtherKeysOff[] = "\x1b[>4;0m";
 static_assert(kKittyFlags == 13);
 
-constexpr tcflag_t kCookedInput = IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
-                                  IXOFF | IXANY | INPCK;
-constexpr tcflag_t kCookedLocal = ECHO | ECHONL | ICANON | ISIG | IEXTEN;
-
-// Raw input: no signals, no flow control, no literal-next, no line editing, no echo, 8-bit bytes.
-// The output flags are left alone.
-void makeRawInput(termios& modes) {
-  modes.c_iflag &= ~kCookedInput;
-  modes.c_lflag &= ~kCookedLocal;
-  modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  modes.c_cflag |= CS8;
-  modes.c_cc[VMIN] = 1;
-  modes.c_cc[VTIME] = 0;
-}
-
 }  // namespace
 
 void TerminalInput::keepRawMode() {
   termios now{};
   if (tcgetattr(inFd_, &now) != 0) return;
-  if ((now.c_iflag & kCookedInput) == 0 && (now.c_lflag & kCookedLocal) == 0 && now.c_cc[VMIN] == 1 &&
-      now.c_cc[VTIME] == 0) {
-    return;
-  }
+  if (hasRawInput(now)) return;
   makeRawInput(now);
   tcsetattr(inFd_, TCSANOW, &now);
 }

@@ -9,9 +9,10 @@
 // other way out (terminal tier; async-signal-safe: write(2) of precomputed bytes, then tcsetattr).
 //
 // Open the input before the screen's output and restore it after: the registry then restores the
-// tty modes last, to what the shell had. A library that sets the tty modes afterwards (ncurses'
-// newterm turns ISIG back on) is overruled: every nextKey puts the raw input modes back when they
-// were changed, leaving the output modes as the screen set them.
+// tty modes last, to what the shell had. ncurses' newterm turns ISIG back on; the screen's output
+// (device/terminal_output) puts raw input back at once. As a safety net against any library that sets
+// the tty modes later, every nextKey puts the raw input modes back when they were changed, leaving the
+// output modes as the screen set them. The raw input modes themselves are in device/tty_modes.h.
 //
 // SIGWINCH wakes a waiting nextKey, which calls onResize on the main thread (the app draws the
 // screen again there); the signal handler itself only writes one byte to a pipe.

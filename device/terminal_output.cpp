@@ -3,6 +3,8 @@
 // which keeps a one-key update to a few dozen bytes and a few microseconds.
 #include "device/terminal_output.h"
 
+#include "device/tty_modes.h"
+
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <langinfo.h>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -82,6 +85,23 @@ struct QuietSignals {
   }
 };
 
+// raw(), noecho() and nonl() for curses, then the full raw input of the key reader on each terminal
+// descriptor, kept as curses' program mode.
+void keepRawInput(SCREEN* sp, std::initializer_list<int> fds) {
+  SCREEN* previous = set_term(sp);
+  raw();
+  noecho();
+  nonl();
+  for (int fd : fds) {
+    termios modes{};
+    if (fd < 0 || !isatty(fd) || tcgetattr(fd, &modes) != 0 || hasRawInput(modes)) continue;
+    makeRawInput(modes);
+    tcsetattr(fd, TCSANOW, &modes);
+  }
+  def_prog_mode();
+  if (previous != nullptr && previous != sp) set_term(previous);
+}
+
 short colourPair(std::uint8_t attribute) {
   // Attribute bits 5 blue, 6 red, 7 green to the curses colour number (red 1, green 2, blue 4).
   int c = ((attribute & 0x20) ? COLOR_BLUE : 0) | ((attribute & 0x40) ? COLOR_RED : 0) |
@@ -151,6 +171,10 @@ bool openTerminalOutput(TerminalOutput& t, int outFd, int inFd, std::string* err
   {
     QuietSignals quiet;
     sp = newterm(nullptr, t.out, t.in);
+    // newterm leaves the tty in cbreak mode, signals on: CTRL C would end the program until the key
+    // reader next put raw input back. Raw input at once, and as curses' own program mode, so nothing
+    // curses does later (a redraw after endwin, a resize) turns signals on again.
+    if (sp != nullptr) keepRawInput(sp, {fileno(t.in), outCopy});
   }
   if (sp == nullptr) {
     std::fclose(t.out);

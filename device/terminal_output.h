@@ -9,6 +9,9 @@
 // Smaller than 80 x 25, the terminal shows a one-line notice until it grows. terminalResized (safe in
 // a signal handler: it only sets a flag) makes the next drawScreen take the new size and repaint.
 //
+// Opening leaves the tty's input raw (device/tty_modes.h), as curses' own program mode too: curses
+// turns signals on when it starts, and CTRL C must stay a key from the first moment.
+//
 // Restoring: restoreTerminalOutput (idempotent) ends ncurses normally. While the output is open, an
 // emergency action is registered with the shutdown registry (terminal tier): it writes precomputed reset
 // bytes (attributes off, cursor shown, main screen back) with write(2), and is async-signal-safe.

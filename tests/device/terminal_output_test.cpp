@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -241,6 +242,38 @@ TEST_F(TerminalOutputTest, NcursesInstallsNoSignalHandlers) {
     sigaction(signals[i], nullptr, &after[i]);
     EXPECT_EQ(after[i].sa_handler, before[i].sa_handler) << signals[i];
   }
+}
+
+TEST_F(TerminalOutputTest, OpeningLeavesRawInputSoCtrlCIsAKey) {
+  // curses' newterm puts the tty in cbreak mode with signals on; the screen must hand it back raw
+  // before the first key is read, or CTRL C typed during start-up ends the program.
+  Pty pty;
+  ASSERT_GE(pty.master, 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
+  ASSERT_TRUE(before.c_lflag & ISIG) << "a fresh pty starts cooked";
+  TerminalOutput t;
+  ASSERT_TRUE(openOn(pty, t));
+  termios now{};
+  ASSERT_EQ(tcgetattr(pty.slave, &now), 0);
+  EXPECT_FALSE(now.c_lflag & (ISIG | ICANON | IEXTEN | ECHO));
+  EXPECT_FALSE(now.c_iflag & (IXON | IXOFF | ICRNL));
+  pty.take();
+  // CTRL C, Z, S and Q arrive as bytes, not as signals or flow control (Q last, so that a terminal
+  // stopped by S would run again).
+  ASSERT_EQ(write(pty.master, "\x03\x1a\x13\x11", 4), 4);
+  std::string got;
+  for (int i = 0; i < 100 && got.size() < 4; ++i) {
+    struct pollfd p{pty.slave, POLLIN, 0};
+    if (poll(&p, 1, 10) <= 0) continue;
+    char buf[8];
+    const ssize_t n = read(pty.slave, buf, sizeof buf);
+    if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+  }
+  EXPECT_EQ(got, "\x03\x1a\x13\x11");
+  restoreTerminalOutput(t);
+  ASSERT_EQ(tcgetattr(pty.slave, &now), 0);
+  EXPECT_EQ(now.c_lflag & (ISIG | ICANON), before.c_lflag & (ISIG | ICANON)) << "the modes as found";
 }
 
 TEST_F(TerminalOutputTest, UnknownTerminalTypeIsAnError) {
