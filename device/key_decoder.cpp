@@ -398,9 +398,11 @@ void feed(KeyDecoder& decoder, std::string_view bytes) {
 }
 
 void elapsed(KeyDecoder& decoder, int ms) {
-  if (decoder.pending.empty() || ms <= 0) return;
+  if (!awaitingMore(decoder) || ms <= 0) return;
   decoder.pendingMs += ms;
   if (decoder.pendingMs < decoder.escTimeoutMs) return;
+  // An over-long sequence that never got its final byte ends with the silence, so the next keys count.
+  decoder.skipping = false;
   // Nothing more came: what is waiting is all the terminal sent.
   if (decoder.pending == "\x1b") {
     emit(decoder, key::esc);

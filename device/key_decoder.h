@@ -47,7 +47,8 @@ void feed(KeyDecoder& decoder, std::string_view bytes);
 void elapsed(KeyDecoder& decoder, int ms);
 // Takes the oldest decoded key.
 std::optional<KeyEvent> takeKey(KeyDecoder& decoder);
-// True when bytes of an unfinished sequence are waiting for more input or for the ESC timeout.
-inline bool awaitingMore(const KeyDecoder& decoder) { return !decoder.pending.empty(); }
+// True when bytes of an unfinished sequence are waiting for more input or for the ESC timeout (also
+// while the rest of an over-long sequence is being skipped).
+inline bool awaitingMore(const KeyDecoder& decoder) { return !decoder.pending.empty() || decoder.skipping; }
 
 }  // namespace tarn

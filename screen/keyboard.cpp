@@ -3,6 +3,7 @@
 // time through readKey.
 #include "screen/keyboard.h"
 
+#include "device/runtime_error.h"
 #include "screen/sjis.h"
 
 #include <cstdio>
@@ -171,7 +172,8 @@ std::string keyLabel(KeyCode code) {
 KeyCode readKey(Keyboard& keyboard) {
   if (keyboard.pending.empty() && !fill(keyboard, 0)) {
     if (keyboard.present) keyboard.present();
-    fill(keyboard, -1);
+    // A device that ends a wait without limit empty-handed has lost the keyboard (a closed input).
+    if (!fill(keyboard, -1)) throwRuntimeError(EIO, "read keyboard");
   }
   const KeyEvent event = keyboard.pending.front();
   keyboard.pending.pop_front();

@@ -224,6 +224,14 @@ TEST(KeyDecoder, LoneEscOnBothSidesOfTheTimeout) {
   elapsed(decoder, 25);
   feed(decoder, "x");
   EXPECT_EQ(decodeAll(decoder), std::vector<KeyCode>{0x2A78});
+
+  // An over-long sequence cut off by silence: the keys typed after it are not swallowed.
+  feed(decoder, "\x1b[" + std::string(100, '1'));
+  EXPECT_TRUE(awaitingMore(decoder));
+  elapsed(decoder, 25);
+  EXPECT_FALSE(awaitingMore(decoder));
+  feed(decoder, "5x");
+  EXPECT_EQ(decodeAll(decoder), (std::vector<KeyCode>{0x0535, 0x2A78}));
 }
 
 TEST(KeyDecoder, RandomBytesNeverCrashOrGrow) {

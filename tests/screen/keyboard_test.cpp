@@ -2,6 +2,7 @@
 // operations and their idle task, SHIFT RETURN, escHeld, host text as Shift-JIS keys.
 #include "screen/keyboard.h"
 
+#include "device/runtime_error.h"
 #include "device/scripted_keys.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,24 @@ TEST(Keyboard, AnExhaustedScriptFailsInsteadOfHanging) {
   Keyboard keyboard{&keys};
   EXPECT_THROW(readKey(keyboard), ScriptExhausted);
   EXPECT_THROW(waitKey(keyboard), ScriptExhausted);
+}
+
+// A device that gives nothing even when told to wait without limit (its input is gone).
+struct DeadInput : KeyInput {
+  std::optional<KeyEvent> nextKey(int) override { return std::nullopt; }
+  bool reportsModifiers() const override { return false; }
+};
+
+TEST(Keyboard, AKeyboardWhoseInputIsGoneIsARuntimeErrorNotAnEmptyRead) {
+  DeadInput dead;
+  Keyboard keyboard{&dead};
+  EXPECT_FALSE(keyReady(keyboard));
+  try {
+    readKey(keyboard);
+    ADD_FAILURE() << "readKey returned without a key";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.where, "read keyboard");
+  }
 }
 
 TEST(Keyboard, CharacterKeysAndLabels) {
