@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "screen/sjis.h"
@@ -163,6 +164,35 @@ TEST_F(TerminalOutputTest, HostileCellsReachTheTerminalOnlyAsGlyphs) {
   EXPECT_NE(text.find("AB␈␈XY␡"), std::string::npos);
   restoreTerminalOutput(t);
   checkOnlyRendererSequences(pty.take());
+}
+
+TEST_F(TerminalOutputTest, AnyCellContentWhateverItsCodeReachesTheTerminalOnlyAsGlyphs) {
+  // Cells are plain data any module may fill: random 16-bit codes, matched and broken pairs of any
+  // JIS code, and every attribute, drawn again and again, give only the renderer's own sequences.
+  Pty pty;
+  TerminalOutput t;
+  ASSERT_TRUE(openOn(pty, t));
+  TextScreen s;
+  std::mt19937 random(2026);
+  for (int round = 0; round < 6; ++round) {
+    TextPage& page = activeCells(s);
+    for (std::size_t i = 0; i < page.size(); ++i) {
+      const auto code = static_cast<std::uint16_t>(random());
+      switch (random() % 3) {
+        case 0: page[i].code = code; break;
+        case 1: page[i].code = code & 0xFF; break;
+        default:
+          page[i].code = leftHalfCode(code);
+          if (i + 1 < page.size()) page[++i].code = rightHalfCode(code);
+      }
+      page[i].attribute = static_cast<std::uint8_t>(random());
+    }
+    s.console.cursorVisible = round % 2 == 0;
+    drawScreen(t, s);
+    checkOnlyRendererSequences(pty.take());
+    ASSERT_FALSE(::testing::Test::HasFailure()) << "round " << round;
+  }
+  restoreTerminalOutput(t);
 }
 
 TEST_F(TerminalOutputTest, RepaintsOnlyWhatChanged) {
