@@ -65,7 +65,7 @@ int openForReading(const std::string& path) {
 bool readFileIfPresent(const std::string& name, std::string& bytes) {
   FileHandle f(openForReading(resolveFileName(name)));
   if (f.fd < 0) return false;
-  bytes = readWhole(f.fd, name);
+  bytes = readWhole(f.fd, textToSjis(name));
   return true;
 }
 
@@ -271,7 +271,7 @@ int runConverter(const std::vector<std::string>& args, ConverterConsole& c) {
   if (!s.configFileName.empty()) {
     std::string config;
     if (!readFileIfPresent(s.configFileName, config)) {
-      consoleLine(c, s.configFileName + kNotFound);
+      consoleLine(c, textToSjis(s.configFileName) + kNotFound);
       return 1;
     }
     readConverterConfiguration(s, config);
@@ -286,20 +286,21 @@ int runConverter(const std::vector<std::string>& args, ConverterConsole& c) {
   if (!answered) return 1;
   s.logName = logNameWithoutExtension(s.logName);
 
-  const std::string logShown = s.logName + ".BIN";
-  FileHandle log(openForReading(resolveFileName(logShown)));
+  // File names are the file system's bytes (UTF-8 here); on the screen they are Shift-JIS like the rest.
+  const std::string logShown = textToSjis(s.logName + ".BIN");
+  FileHandle log(openForReading(resolveFileName(s.logName + ".BIN")));
   if (log.fd < 0) {
     consoleLine(c);
     consoleLine(c, logShown + kNotFound);
     return 0;
   }
-  const std::string listingShown = s.logName + ".TXT";
-  const std::string listingPath = resolveFileName(listingShown);
+  const std::string listingShown = textToSjis(s.logName + ".TXT");
+  const std::string listingPath = resolveFileName(s.logName + ".TXT");
   // Any file under the listing's name counts, also one this user cannot read: it is not replaced
   // without the operator's consent.
   if (struct stat st {}; ::lstat(listingPath.c_str(), &st) == 0) {
     consoleLine(c);
-    consoleWrite(c, s.logName + kOverwrite);
+    consoleWrite(c, textToSjis(s.logName) + kOverwrite);
     consoleWrite(c, "Hit Y or y to continue");
     char key = consoleAnswerKey(c);
     consoleLine(c);

@@ -157,6 +157,11 @@ TEST_F(TxtlogProgram, MissingConfigurationAndMissingLog) {
   EXPECT_NE(r.out.find("LOG9.BIN" + sjisToUtf8(sjis(" がみつかりません"))), std::string::npos) << r.out;
   EXPECT_FALSE(exists("LOG9.TXT"));
 
+  // A UTF-8 file name is shown as itself.
+  r = run("ログ1", "100110\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("ログ1.BIN" + sjisToUtf8(sjis(" がみつかりません"))), std::string::npos) << r.out;
+
   // A control byte in a name given on the command line is shown, never sent to the terminal.
   r = run("\"$(printf 'LOG\\033[31m')\"", "100110\n");
   EXPECT_EQ(r.code, 0);
