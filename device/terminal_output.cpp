@@ -167,6 +167,10 @@ bool openTerminalOutput(TerminalOutput& t, int outFd, int inFd, std::string* err
     return false;
   }
   t.outFd = outCopy;
+  t.modesFd = -1;
+  for (int fd : {inCopy, outCopy}) {
+    if (t.modesFd < 0 && isatty(fd) && tcgetattr(fd, &t.foundModes) == 0) t.modesFd = fd;
+  }
   SCREEN* sp;
   {
     QuietSignals quiet;
@@ -181,6 +185,7 @@ bool openTerminalOutput(TerminalOutput& t, int outFd, int inFd, std::string* err
     std::fclose(t.in);
     t.out = t.in = nullptr;
     t.outFd = -1;
+    t.modesFd = -1;
     const char* term = std::getenv("TERM");
     if (error) *error = std::string("cannot drive the terminal type ") + (term ? term : "(TERM not set)");
     return false;
@@ -288,6 +293,7 @@ void restoreTerminalOutput(TerminalOutput& t) {
   std::fclose(t.in);
   t.out = t.in = nullptr;
   t.outFd = -1;
+  t.modesFd = -1;
   t.emergency.release();
 }
 
@@ -300,6 +306,7 @@ void emergencyRestoreTerminalOutput(void* context) {
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
+  if (t->modesFd >= 0) tcsetattr(t->modesFd, TCSANOW, &t->foundModes);
 }
 
 }  // namespace tarn

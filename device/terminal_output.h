@@ -14,7 +14,8 @@
 //
 // Restoring: restoreTerminalOutput (idempotent) ends ncurses normally. While the output is open, an
 // emergency action is registered with the shutdown registry (terminal tier): it writes precomputed reset
-// bytes (attributes off, cursor shown, main screen back) with write(2), and is async-signal-safe.
+// bytes (attributes off, cursor shown, main screen back) with write(2), puts back the tty modes found
+// at open with tcsetattr, and is async-signal-safe.
 #pragma once
 
 #include <atomic>
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <termios.h>
 
 #include "device/glyph_map.h"
 #include "device/shutdown.h"
@@ -45,6 +47,9 @@ struct TerminalOutput {
   int cursorState = -1;                 // curs_set value last sent
   char resetBytes[160] = {};
   std::size_t resetLength = 0;
+  // The tty modes found at open (before curses changed them), put back by the emergency form too.
+  termios foundModes{};
+  int modesFd = -1;                     // the descriptor they belong to; -1 when not a terminal
   ShutdownRegistration emergency;
 
   TerminalOutput() = default;
@@ -68,7 +73,8 @@ void terminalResized(TerminalOutput& t);
 void invalidateTerminal(TerminalOutput& t);
 // Ends ncurses and gives the terminal back as it was found; idempotent.
 void restoreTerminalOutput(TerminalOutput& t);
-// The emergency form (a ShutdownAction; context is the TerminalOutput): write(2) of the reset bytes.
+// The emergency form (a ShutdownAction; context is the TerminalOutput): write(2) of the reset bytes,
+// then the tty modes found at open.
 void emergencyRestoreTerminalOutput(void* context);
 // The one-line notice shown while the terminal is smaller than 80 x 25.
 std::string smallTerminalNotice(int columns, int rows);

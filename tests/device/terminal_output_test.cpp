@@ -304,6 +304,14 @@ TEST_F(TerminalOutputTest, OpeningLeavesRawInputSoCtrlCIsAKey) {
   restoreTerminalOutput(t);
   ASSERT_EQ(tcgetattr(pty.slave, &now), 0);
   EXPECT_EQ(now.c_lflag & (ISIG | ICANON), before.c_lflag & (ISIG | ICANON)) << "the modes as found";
+  // The emergency form (a signal, a crash) gives the modes back as well.
+  TerminalOutput again;
+  ASSERT_TRUE(openOn(pty, again));
+  emergencyRestoreTerminalOutput(&again);
+  ASSERT_EQ(tcgetattr(pty.slave, &now), 0);
+  EXPECT_EQ(now.c_lflag, before.c_lflag);
+  EXPECT_EQ(now.c_iflag, before.c_iflag);
+  restoreTerminalOutput(again);
 }
 
 TEST_F(TerminalOutputTest, UnknownTerminalTypeIsAnError) {
