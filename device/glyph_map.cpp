@@ -19,7 +19,12 @@ struct JisEntry {
   std::uint8_t width = 1;
 };
 
-using JisTable = std::array<JisEntry, 94 * 94>;
+// Rows 0x21..0x7E are JIS X 0208; rows 0x7F..0x98 are what the Shift-JIS rule gives the lead bytes
+// 0xF0..0xFC: user-defined characters (private use, never shown) and the vendor extensions of
+// 0xFA..0xFC that files written on other systems hold (髙, 﨑, roman numerals).
+constexpr int kLastJisRow = 0x98;
+constexpr int kJisRows = kLastJisRow - 0x21 + 1;
+using JisTable = std::array<JisEntry, kJisRows * 94>;
 
 // Terminal width of cp as a UTF-8 locale reports it, independent of the program's own locale.
 int utf8Width(char32_t cp, locale_t utf8) {
@@ -38,7 +43,7 @@ JisTable buildJisTable() {
     if (utf8 != static_cast<locale_t>(0)) freelocale(utf8);
     return table;  // every pair then shows the placeholder
   }
-  for (int j1 = 0x21; j1 <= 0x7E; ++j1) {
+  for (int j1 = 0x21; j1 <= kLastJisRow; ++j1) {
     for (int j2 = 0x21; j2 <= 0x7E; ++j2) {
       std::uint16_t s = jisToSjis(static_cast<std::uint16_t>(j1 << 8 | j2));
       char in[2] = {static_cast<char>(s >> 8), static_cast<char>(s & 0xFF)};
@@ -107,7 +112,7 @@ char32_t singleByteGlyph(std::uint8_t code) {
 char32_t jisGlyph(std::uint16_t jis, int* width) {
   int j1 = jis >> 8, j2 = jis & 0xFF;
   *width = 1;
-  if (j1 < 0x21 || j1 > 0x7E || j2 < 0x21 || j2 > 0x7E) return 0;
+  if (j1 < 0x21 || j1 > kLastJisRow || j2 < 0x21 || j2 > 0x7E) return 0;
   const JisEntry& e = jisTable()[static_cast<std::size_t>((j1 - 0x21) * 94 + (j2 - 0x21))];
   *width = e.width;
   return e.codePoint;

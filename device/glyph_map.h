@@ -6,8 +6,9 @@
 //   - The graphic characters the program draws: 0x80..0x87 lower blocks, 0x93 ├, 0x95 ─, 0x96 │,
 //     0x98..0x9B square corners, 0x9C..0x9F rounded corners.
 //   - 0x00..0x1F and 0x7F: the control pictures U+2400.. and U+2421 (visible, one column).
-//   - A double-width pair: its JIS X 0208 character through CP932, two columns; a character the
-//     terminal draws one column wide is padded with a blank in the right cell.
+//   - A double-width pair: its JIS X 0208 character through CP932 (also the vendor extensions of
+//     the lead bytes 0xFA..0xFC, which the Shift-JIS rule puts in rows 0x93..0x98), two columns; a
+//     character the terminal draws one column wide is padded with a blank in the right cell.
 //   - Everything else (other graphic codes, a half pair, a code CP932 does not know, a private-use,
 //     control, bidi or zero-width code point): the placeholder U+2426, one column.
 #pragma once

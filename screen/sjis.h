@@ -27,7 +27,8 @@ std::string truncateText(std::string_view text, std::size_t n);
 std::uint16_t sjisToJis(std::uint8_t b1, std::uint8_t b2);
 
 // The Shift-JIS pair of a JIS X 0208 code (high byte first JIS byte); the inverse of sjisToJis for
-// codes whose bytes lie in 0x21..0x7E.
+// codes whose second byte lies in 0x21..0x7E and first byte in 0x21..0x98 (0x7F..0x98: the rows the
+// lead bytes 0xF0..0xFC give).
 std::uint16_t jisToSjis(std::uint16_t jis);
 
 // A UTF-8 literal of the program's own messages in Shift-JIS (CP932). Characters CP932 cannot hold

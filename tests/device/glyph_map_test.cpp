@@ -73,6 +73,10 @@ TEST(GlyphMap, PairsAndBrokenPairs) {
   c[0].code = leftHalfCode(0x7F21);
   c[1].code = rightHalfCode(0x7F21);
   EXPECT_EQ(textAt(u, 1, 1, 2), "\u2426 ");
+  // The vendor extensions of files written elsewhere show; user-defined characters do not.
+  TextScreen v;
+  writeText(v, 1, 1, 7, "\xFB\xFC" "\xFA\xB1" "\xF0\x40");
+  EXPECT_EQ(textAt(v, 1, 1, 6), "髙﨑\u2426 ");
 }
 
 TEST(FakeTerminal, TextAndAttributeMap) {

@@ -16,7 +16,8 @@ TEST(Sjis, SjisToJisExamples) {
 }
 
 TEST(Sjis, JisToSjisIsTheInverseOverTheWholeTable) {
-  for (int j1 = 0x21; j1 <= 0x7E; ++j1)
+  // Rows 0x7F..0x98 are where the lead bytes 0xF0..0xFC land (user-defined and vendor characters).
+  for (int j1 = 0x21; j1 <= 0x98; ++j1)
     for (int j2 = 0x21; j2 <= 0x7E; ++j2) {
       std::uint16_t s = jisToSjis(static_cast<std::uint16_t>(j1 << 8 | j2));
       ASSERT_TRUE(isLeadByte(s >> 8));
