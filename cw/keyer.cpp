@@ -278,8 +278,14 @@ void tick(KeyerState& k) {
         } else {
           captureCharacter(k);
           if (k.pttUsed) {
+            // PTT stays up for the hold; a character sent during it starts again at position 2,
+            // after the stream's PTT lead code, so every capture holds that one character and a
+            // long over never runs the stream round the bank.
             k.pttHoldCount = k.pttHoldTicks;
-            bank[k.sendPos] = kPttHold;
+            bank[1] = kPttDelay;
+            bank[2] = kPttHold;
+            k.sendPos = 2;
+            k.paddleWritePos = 2;
           } else {
             k.sendPos = 1;
             k.paddleWritePos = 1;

@@ -153,6 +153,46 @@ TEST(Paddle, PttRisesAtOnceAndFallsAfterTheHold) {
   EXPECT_FALSE(captureAvailable(k));
 }
 
+// An operator who sends `signs` ("." left, "-" right) one character after the other: a lever is
+// pressed at a poll only when the keyer is ready to take it, and the next character starts once the
+// previous one has been captured and typed. Returns what paddle capture typed.
+std::string sendCharacters(KeyerState& k, const std::vector<std::string>& signs,
+                           std::int64_t ticks, std::vector<test::PortChange>* changes = nullptr) {
+  std::string typed;
+  std::size_t sign = 0, element = 0;
+  auto timeline = runPaddle(k, ticks, [&](std::int64_t) {
+    if (auto c = takeCapturedKey(k)) {
+      typed += *c;
+      ++sign;
+      element = 0;
+    }
+    if (sign >= signs.size() || element >= signs[sign].size()) return PaddleContacts::none;
+    if (k.paddleWritePos != k.sendPos || !k.paddleReady) return PaddleContacts::none;
+    return signs[sign][element++] == '.' ? PaddleContacts::left : PaddleContacts::right;
+  });
+  if (changes) *changes = std::move(timeline);
+  return typed;
+}
+
+TEST(Paddle, CharactersSentWhilePttIsHeldAreCapturedOneByOne) {
+  for (const bool ptt : {false, true}) {
+    KeyerState k = startedKeyer(35);
+    k.pttUsed = ptt;
+    setPttDelay(k, 30);
+    setPttHold(k, 2000);  // longer than the pause between the characters: PTT stays up
+    togglePaddleCapture(k);
+    const std::vector<std::string> call = {"-.", ".-", "..---", "-.-.", "-..-", "-.--"};
+    std::vector<test::PortChange> changes;
+    EXPECT_EQ(sendCharacters(k, call, 40000, &changes), "NA2CXY") << "PTT " << ptt;
+    EXPECT_EQ(readMorse(changes), "NA2CXY") << "PTT " << ptt;
+    if (ptt) {  // one rise and one fall of PTT for the whole call
+      EXPECT_EQ(intervals(changes, kPttLine).size(), 1u);
+    }
+    EXPECT_FALSE(k.sending);
+    EXPECT_EQ(k.portValue, 0);
+  }
+}
+
 TEST(Paddle, SwapExchangesTheLevers) {
   KeyerState k = startedKeyer(35);
   swapPaddle(k);
