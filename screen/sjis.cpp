@@ -130,6 +130,8 @@ bool isValidUtf8(std::string_view bytes) {
 std::string sjis(std::string_view utf8) { return utf8ToCp932(utf8); }
 
 std::string textToSjis(std::string_view bytes) {
+  // A byte-order mark some editors put at the start of a UTF-8 file is no part of its first line.
+  if (bytes.starts_with("\xEF\xBB\xBF") && isValidUtf8(bytes)) bytes.remove_prefix(3);
   bool ascii = true;
   for (char c : bytes) ascii = ascii && static_cast<std::uint8_t>(c) < 0x80;
   if (ascii || !isValidUtf8(bytes)) return std::string(bytes);

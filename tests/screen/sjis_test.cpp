@@ -69,6 +69,9 @@ TEST(Sjis, TextToSjisConvertsOnlyValidUtf8) {
   EXPECT_EQ(textToSjis(shiftJis), shiftJis);                 // already Shift-JIS: unchanged
   EXPECT_EQ(textToSjis("JA1ABC 1005\n"), "JA1ABC 1005\n");   // ASCII: unchanged
   EXPECT_EQ(textToSjis("東京 1001\r\n"), sjis("東京") + " 1001\r\n");
+  // A UTF-8 byte-order mark is dropped, so the first line of the file reads as written.
+  EXPECT_EQ(textToSjis("\xEF\xBB\xBFSENDNR $Q\r\n"), "SENDNR $Q\r\n");
+  EXPECT_EQ(textToSjis("\xEF\xBB\xBF東京\n"), sjis("東京") + "\n");
   // A Shift-JIS text that happens to be valid UTF-8 for a moment but breaks later stays as it is.
   const std::string mixed = "\xC3\xA9\x93\xFA";
   EXPECT_EQ(textToSjis(mixed), mixed);
