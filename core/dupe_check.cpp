@@ -323,10 +323,11 @@ void reportDuplicate(Tarn& t, const QsoRecord& qso) {
     const QsoRecord& earlier = t.log.nodes[static_cast<std::size_t>(p)].qso;
     writeAt(screen, 2, 24, kAttrHighlight, std::string(39, ' '));
     writeAt(screen, 2, 24, kAttrHighlight, fourDigits(earlier.time));
-    writeAt(screen, layout.call, 24, kAttrHighlight, trimRight({earlier.call.data(), earlier.call.size()}));
+    // Call and exchange as their non-blank characters joined ("1001 M" shows as 1001M).
+    writeAt(screen, layout.call, 24, kAttrHighlight, joinedNonBlank({earlier.call.data(), earlier.call.size()}));
     writeAt(screen, layout.report, 24, kAttrHighlight, reportText(earlier.rst, earlier.mode));
     writeAt(screen, layout.exchange, 24, kAttrHighlight,
-            trimRight({earlier.exchange.data(), earlier.exchange.size()}));
+            joinedNonBlank({earlier.exchange.data(), earlier.exchange.size()}));
     writeAt(screen, layout.band, 24, kAttrHighlight, bandLabel(earlier.band));
     writeAt(screen, layout.mode, 24, kAttrHighlight, modeLabel(earlier.mode));
   }

@@ -233,6 +233,15 @@ TEST(ReportDuplicate, NoticeBeepAndEarlierQso) {
   EXPECT_EQ(attributeAt(b.screen, 7, 23), 0x61);
   EXPECT_NE(b.waits[0].find(" 0905 JA1ABC    599100110H   7    CW"), std::string::npos) << b.waits[0];
 
+  // The earlier exchange is shown as its non-blank characters joined.
+  CheckBench spaced;
+  spaced.log("JA1ABC", kBand7, kModeCw, "1001 M", 905);
+  spaced.t.dupes.result = checkDuplicate(spaced.t.dupes.index, spaced.t.log, q, false, false);
+  spaced.keys.push(key::space);
+  reportDuplicate(spaced.t, q);
+  ASSERT_EQ(spaced.waits.size(), 1u);
+  EXPECT_NE(spaced.waits[0].find(" 0905 JA1ABC    5991001M     7    CW"), std::string::npos) << spaced.waits[0];
+
   b.t.commandLine.noDupeBeep = true;
   b.keys.push(key::space);
   reportDuplicate(b.t, q);
@@ -289,6 +298,31 @@ TEST(Needed, WorkedBandsAndMissingPowerLetter) {
   showNeeded(b.t, typed("JA1XYZ", kBand14, kModeCw, "9999H"));
   EXPECT_NE(b.waits[2].find("このナンバーは無効です"), std::string::npos);
   EXPECT_EQ(screenText(b.screen), std::string(screenText(TextScreen{})));
+
+  // Contest variants: a missing power letter is supplied before the look-up (13 -> 13P, 1001 -> 1001P),
+  // the variant bands mark 0..9 from their own table, the upper bands 10..12 only.
+  CheckBench v;
+  v.t.ruleSwitches.contestVariant = 2;
+  QsoRecord worked = typed("JA1ABC", kBand7, kModeCw, "13M");
+  markMultiplier(v.t.multipliers, v.t.settings, v.t.ruleSwitches, worked);
+  v.keys.push({key::space, key::space, key::space});
+  showNeeded(v.t, typed("JA1XYZ", kBand7, kModeCw, "13"));
+  ASSERT_EQ(v.waits.size(), 1u);
+  EXPECT_NE(v.waits[0].find("埼玉県"), std::string::npos) << v.waits[0];
+  EXPECT_NE(v.waits[0].find(" 3.5 Needed"), std::string::npos);
+  EXPECT_EQ(v.waits[0].find("   7 Needed"), std::string::npos);
+  EXPECT_NE(v.waits[0].find("   7          1200 Needed"), std::string::npos);
+  EXPECT_NE(v.waits[0].find("  14 Needed   2400        "), std::string::npos) << v.waits[0];
+  showNeeded(v.t, typed("JA1XYZ", kBand2400, kModeCw, "1001"));
+  ASSERT_EQ(v.waits.size(), 2u);
+  EXPECT_NE(v.waits[1].find("Hachioji"), std::string::npos) << v.waits[1];
+  EXPECT_NE(v.waits[1].find("  14          2400 Needed"), std::string::npos) << v.waits[1];
+  EXPECT_EQ(v.waits[1].find(" 1.9 Needed"), std::string::npos);
+  // Without the cut (-NP) no letter is supplied: 13 stays the whole key (13P would be four characters).
+  v.t.ruleSwitches.cutEnabled = false;
+  showNeeded(v.t, typed("JA1XYZ", kBand7, kModeCw, "13"));
+  ASSERT_EQ(v.waits.size(), 3u);
+  EXPECT_NE(v.waits[2].find("埼玉県"), std::string::npos) << v.waits[2];
 }
 
 }  // namespace
