@@ -72,7 +72,9 @@ void drawTitleLine(TextScreen& screen) {
 
 std::string rateField(double rate, int over) {
   if (!(rate >= 0.0) || rate > 1e9) rate = 0.0;
-  const auto tenths = static_cast<long long>(rate * 10.0);
+  // Shown at most as 9999.9, so the field keeps its 6 characters: the rates that come of QSOs logged
+  // within the same second (36000 and 360000 an hour) would run into the next field and the frame.
+  const auto tenths = std::min(static_cast<long long>(rate * 10.0), 99999LL);
   const std::string text = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
   return std::string(text.size() < 6 ? 6 - text.size() : 0, ' ') + text + " /hr (" + std::to_string(over) + ")";
 }

@@ -80,6 +80,13 @@ TEST(StatusTable, BandsTotalsScoreAndRates) {
   EXPECT_NE(screenLine(b.screen, 1).find("Tarn  Version ACAG 4.1b"), std::string::npos);
   EXPECT_EQ(rateField(1234.56, 10), "1234.5 /hr (10)");
   EXPECT_EQ(rateField(0.0, 100), "   0.0 /hr (100)");
+  // The rates of ten and of a hundred QSOs within one second stay inside their fields and the frame.
+  b.t.rates.rate10 = 36000.0;
+  b.t.rates.rate100 = 360000.0;
+  const std::string frameEdge = textAt(b.screen, 80, 4, 1);
+  drawStatus(b.t);
+  EXPECT_EQ(textAt(b.screen, 44, 4, 36), "Rate9999.9 /hr (10)9999.9 /hr (100) ");
+  EXPECT_EQ(textAt(b.screen, 80, 4, 1), frameEdge);
 }
 
 }  // namespace
