@@ -18,6 +18,9 @@ void startKeyerDevices(KeyerDevices& d, KeyerState& keyer, const Settings& s, Ti
     paddle.paddle = makeNullPaddle();
   }
   d.paddle = std::move(paddle.paddle);
+  // A serial paddle on the key port's own adapter (CTS/DSR in, DTR/RTS out) raised DTR and RTS
+  // again when it was opened: drop the key and PTT lines at once, before the sound card is probed.
+  d.keyPort->write(0);
 
   d.audio = Audio::open(s.audio);
   if (s.audio && d.audio->backend() == AudioBackend::silent)

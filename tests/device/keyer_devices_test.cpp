@@ -16,7 +16,7 @@ TEST(KeyerDevices, OpenedFromTheSettingsAndBadOnesReplacedByNone) {
   KeyerState k;
   keyerInit(k, "/nonexistent-folder", 9);
   keyerStart(k);
-  setSpeed(k, 60);
+  setSpeed(k, 1);  // the T keys the line for 3.6 s
   Settings s;
   s.keyPort = "record:" + path;
   s.paddle = "mouse";  // not a paddle this program knows
@@ -30,8 +30,11 @@ TEST(KeyerDevices, OpenedFromTheSettingsAndBadOnesReplacedByNone) {
   EXPECT_EQ(d.audio->backend(), AudioBackend::silent);
   EXPECT_TRUE(d.linesOff.registered());
   d.ticker->withKeyer([](KeyerState& s) { startMessage(s, "T"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  stopKeyerDevices(d);  // in the middle of the T: the line goes off
+  // Once the record shows the key down, stop in the middle of the T: the line goes off then.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (test::readRecordFile(path).empty() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  stopKeyerDevices(d);
   const auto changes = test::readRecordFile(path);
   ASSERT_EQ(changes.size(), 2u);
   EXPECT_EQ(changes[0].value, kKeyLine);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "device/key_port.h"
@@ -60,21 +61,54 @@ struct RecordFixture : ::testing::Test {
   void TearDown() override { std::filesystem::remove(path); }
 };
 
-TEST_F(RecordFixture, MessageGoesOutOnTheRecordPortAndReadsBack) {
+// Waits (at most `limit`) until `done()` holds.
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+// The record port stamps each change with the wall clock; beside it the test notes the grid tick
+// the keyer was at. The grid timeline must read back as the message (the driver plays every
+// element for its exact ticks), and no change may reach the port before its tick is due (a
+// loaded machine can only make the port later, never earlier).
+TEST(TickerRecord, MessageGoesOutOnTheTickGridAndNeverEarly) {
+  const std::string path = test::tempPath("ticker_grid");
   KeyerState k = startedKeyer(60);
-  Ticker ticker(k, devices(port.get()), withoutRealTime());
+  std::vector<test::PortChange> grid;  // written under the keyer lock, read after stop()
+  std::int64_t origin = 0;
+  auto open = openRecordKeyPort(path, [&] {
+    grid.push_back({static_cast<std::int64_t>(k.tickCount) * k.tickMicros, 0});
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec - origin) / 1000;
+  });
+  ASSERT_TRUE(open.port) << open.error;
+  Ticker ticker(k, devices(open.port.get()), withoutRealTime());
   ASSERT_TRUE(ticker.start());
   const std::string text = "CQ JA1ZZZ 5NN";
-  ticker.withKeyer([&](KeyerState& s) { startMessage(s, text); });
+  ticker.withKeyer([&](KeyerState& s) {
+    origin = ticker.originNs();
+    startMessage(s, text);
+  });
   ASSERT_TRUE(waitIdle(ticker));
   ticker.stop();
-  port.reset();
-  const auto changes = test::readRecordFile(path);
-  EXPECT_EQ(test::readMorse(changes), text);
-  ASSERT_FALSE(changes.empty());
-  EXPECT_EQ(changes.back().value, 0);
+  open.port.reset();
+  const auto wall = test::readRecordFile(path);
+  std::filesystem::remove(path);
+  ASSERT_EQ(wall.size(), grid.size());
+  ASSERT_FALSE(wall.empty());
+  for (std::size_t i = 0; i < wall.size(); ++i) {
+    grid[i].value = wall[i].value;
+    EXPECT_GE(wall[i].at, grid[i].at) << "change " << i << " written before its tick";
+  }
+  EXPECT_EQ(test::readMorse(grid), text);
+  EXPECT_EQ(grid.back().value, 0);
   // Far fewer wake-ups than ticks: the thread sleeps between changes.
-  const std::int64_t span = changes.back().at - changes.front().at;
+  const std::int64_t span = grid.back().at - grid.front().at;
   EXPECT_LT(ticker.wakeups(), static_cast<std::uint64_t>(span / 300 / 20));
 }
 
@@ -88,7 +122,7 @@ TEST_F(RecordFixture, IdleKeyerDoesNotWakeAndStopDropsTheLinesAtOnce) {
   EXPECT_LE(ticker.wakeups(), before + 1);
   ticker.withKeyer([](KeyerState& s) {
     s.pttUsed = true;
-    startMessage(s, "(TTTTTTTTTT)");
+    startMessage(s, "(TT#");  // the hold keeps PTT up until the stop, however late it comes
   });
   std::this_thread::sleep_for(300ms);
   std::uint8_t during = 0;
@@ -134,27 +168,31 @@ TEST(Ticker, PaddleIsPolledAndTheVoiceCallbacksAreCalled) {
   dev.voicePlaying = [&] { return playing.load(); };
   Ticker ticker(k, dev, withoutRealTime());
   ASSERT_TRUE(ticker.start());
+  // The dot lever is held until three dots have gone out: only the keyer thread's polls can
+  // send them.
   paddle.contacts = PaddleContacts::left;
-  std::this_thread::sleep_for(250ms);
+  const auto dots = [&] {
+    int n = 0;
+    for (auto v : port.writes()) n += v == kKeyLine;
+    return n;
+  };
+  EXPECT_TRUE(waitFor([&] { return dots() >= 3; }));
   paddle.contacts = PaddleContacts::none;
-  ASSERT_TRUE(waitIdle(ticker, 5s));
-  const auto writes = port.writes();
-  int dots = 0;
-  for (auto v : writes) dots += v == kKeyLine;
-  EXPECT_GE(dots, 3);
+  ASSERT_TRUE(waitIdle(ticker));
   ticker.withKeyer([](KeyerState& s) {
     s.cqMax = 1;
     s.loopCount = 0;
     s.cqLoopTicks = 10;
     startMessage(s, "<");
   });
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(waitFor([&] { return voiceStarted.load() > 0; }));
+  std::this_thread::sleep_for(100ms);
   bool sending = false;
   ticker.withKeyer([&](KeyerState& s) { sending = s.sending; });
   EXPECT_EQ(voiceStarted.load(), 1);
   EXPECT_TRUE(sending) << "waits while the voice message plays";
   playing = false;
-  EXPECT_TRUE(waitIdle(ticker, 2s));
+  EXPECT_TRUE(waitIdle(ticker));
 }
 
 TEST_F(RecordFixture, TriggerPulseRaisesTheTriggerLineForThirtyMilliseconds) {
