@@ -187,6 +187,14 @@ void applyMessageSettings(Tarn& t) {
   withKeyer(t, [&](KeyerState& k) { loadCqVariations(k, m.bank, s.pttControl); });
 }
 
+TickerDevices voiceCallbacks(Tarn& t) {
+  TickerDevices d;
+  VoiceState* v = &ms(t).voice;
+  d.playVoiceCq = [v] { playVoiceCq(*v); };
+  d.voicePlaying = [v] { return isVoicePlaying(*v); };
+  return d;
+}
+
 std::vector<std::string> detectRequestedVoice(Tarn& t, Audio* audio) {
   std::vector<std::string> lines;
   for (int i = 0; i < ms(t).voiceDetections; ++i)

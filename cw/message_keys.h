@@ -19,6 +19,7 @@
 #include "core/qso_record.h"
 #include "cw/cw_settings.h"
 #include "cw/messages.h"
+#include "device/ticker.h"
 #include "voice/voice.h"
 
 namespace tarn {
@@ -48,6 +49,10 @@ MacroContext macroContext(const Tarn& t);
 
 // A phone mode with the voice player present: F1..F8, TAB and the CQ loop play recordings.
 bool phoneWithVoice(const Tarn& t, const QsoRecord& qso);
+
+// The voice callbacks of the keyer thread (the voice CQ loop): play message 0, and whether a
+// recording plays. Pass them to the keyer's devices when they start.
+TickerDevices voiceCallbacks(Tarn& t);
 
 // The voice player looked for as the SOUND lines asked, with the sound output now open: one line
 // per SOUND line, telling what was found, for the caller to show (each for 1 s).

@@ -9,4 +9,4 @@ add_library(tarn_cw_settings STATIC cw_settings.cpp)
 target_link_libraries(tarn_cw_settings PUBLIC tarn_message_editor)
 # The entry-line keys and hooks of the messages, CQ loops, CW settings and voice messages.
 add_library(tarn_message_keys STATIC message_keys.cpp)
-target_link_libraries(tarn_message_keys PUBLIC tarn_cw_settings tarn_voice tarn_logging)
+target_link_libraries(tarn_message_keys PUBLIC tarn_cw_settings tarn_voice tarn_logging tarn_device_keying)

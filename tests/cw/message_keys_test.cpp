@@ -100,6 +100,13 @@ TEST_F(KeysFixture, PhoneModesPlayTheVoiceBankInstead) {
   press(key::f2);
   EXPECT_FALSE(k.sending);
   EXPECT_TRUE(isVoicePlaying(t.messageState.voice));
+  // The keyer thread's voice calls reach the same recordings.
+  TickerDevices calls = voiceCallbacks(t);
+  EXPECT_TRUE(calls.voicePlaying());
+  sink->renderFrames(8000 * 2);
+  EXPECT_FALSE(calls.voicePlaying());
+  calls.playVoiceCq();
+  EXPECT_TRUE(calls.voicePlaying());
   press(key::f);  // the voice bank changes, not the CW bank
   EXPECT_EQ(t.messageState.bank.voiceBank, 2);
   EXPECT_EQ(t.messageState.bank.currentBank, 1);
