@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "core/qso_record.h"
+#include "screen/text_helpers.h"
 
 namespace tarn {
 namespace {
@@ -154,10 +155,9 @@ LoadResult loadBank(KeyerState& k, int bank, std::string_view text) {
   LoadResult result;
   if (bank < 0 || bank >= kBankCount) return result;
   if (!text.empty() && text[0] == '>') {
-    int speed = 0;
-    for (std::size_t i = 1; i < 3 && i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-      speed = speed * 10 + (text[i] - '0');
-    setSpeed(k, speed);
+    // The two characters are read as a number the way every number is read here: "5A" or "5 "
+    // is no number and leaves the speed.
+    setSpeed(k, textToInt(text.substr(1, 2)));
     text.remove_prefix(std::min<std::size_t>(3, text.size()));
     if (bank == 0 && k.callInsertPos != 0) k.callInsertPos = static_cast<std::int16_t>(
         k.callInsertPos > 3 ? k.callInsertPos - 3 : 0);

@@ -126,6 +126,14 @@ TEST(KeyerMessages, SpeedPrefixSetsTheSpeedAndStays) {
   EXPECT_EQ(k.wpm, 25);
   startMessage(k, ">99E");
   EXPECT_EQ(k.wpm, 25);
+  // The two characters are one number, or none: the speed stays, the three characters still go.
+  for (const char* text : {">5AE", ">5 E", ">-5E"}) {
+    startMessage(k, text);
+    EXPECT_EQ(k.wpm, 25) << text;
+    EXPECT_EQ(readMorse(runUntilIdle(k)), "E") << text;
+  }
+  startMessage(k, "> 9E");
+  EXPECT_EQ(k.wpm, 9);
 }
 
 // The call sign lies in slots 4..13 of "DE " + call + " K".
