@@ -92,6 +92,35 @@ TEST(LookupMultiplier, ExchangeTable) {
   }
 }
 
+TEST(MultiplierKey, KeysOfTheRules) {
+  struct Case {
+    const char* name;
+    std::function<void(Env&)> setup;
+    const char* exchange;
+    const char* key;
+    int prefectureDigits;
+  };
+  const Case cases[] = {
+      {"defaults, ward", nullptr, "100110M", "100110", 10},
+      {"defaults, city", nullptr, "2004H", "2004", 20},
+      {"TAIL 2 zeroes CUT", [](Env& e) { set(e.s, "TAIL", "2"); }, "100110M", "0M", 10},
+      {"-NP", [](Env& e) { e.sw.cutEnabled = false; e.s.cut = 0; }, "100110H", "100110H", 10},
+      {"-NP keeps TAIL", [](Env& e) { e.sw.cutEnabled = false; e.s.tail = -2; }, "100110H", "10", 10},
+      {"negative CUT", [](Env& e) { set(e.s, "CUT", "-2"); }, "100110", "0110", 10},
+      {"local LCUT", [](Env& e) { set(e.s, "LOCAL", "10"); set(e.s, "LCUT", "2"); }, "1001HH", "1001", 10},
+      {"JARL keeps 1KW", [](Env& e) { set(e.s, "JARL", "ON"); set(e.s, "CUT", "0"); }, "10011KW", "10011KW", 10},
+      {"JARL then CUT", [](Env& e) { set(e.s, "JARL", "ON"); }, "1001HX", "100", 10},
+      {"leading blank", nullptr, " 2004H", " 2004", 0},
+  };
+  for (const Case& c : cases) {
+    Env e;
+    if (c.setup) c.setup(e);
+    const MultiplierKey k = multiplierKey(e.s, e.sw, qso(c.exchange));
+    EXPECT_EQ(k.key, c.key) << c.name;
+    EXPECT_EQ(k.prefectureDigits, c.prefectureDigits) << c.name;
+  }
+}
+
 TEST(LookupMultiplier, NonAjaAndSevenCharacterCodes) {
   Env e;
   parseMultiplierList(e.list, "NON-AJA\nABC        Alpha\n99X        Beta\n1234567    Seven\nend of file\n");
