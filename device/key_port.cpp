@@ -28,6 +28,44 @@ std::int64_t monotonicNs() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
+// Set on the way out (signal, crash, exit, fatal error) before the lines are dropped: from then on
+// the port only writes "all off", so a keyer thread still running cannot key the transmitter
+// again. The way out first waits (briefly, in case it interrupted a write on its own thread) for
+// a write already under way, so that write cannot land after the lines were dropped.
+class OffLatch {
+ public:
+  // Held by a write for its whole length; off() tells that the lines must stay off.
+  class Write {
+   public:
+    explicit Write(OffLatch& latch) noexcept : latch_(latch) {
+      latch_.writing_.fetch_add(1);
+      off_ = latch_.off_.load();
+    }
+    ~Write() { latch_.writing_.fetch_sub(1); }
+    Write(const Write&) = delete;
+    Write& operator=(const Write&) = delete;
+    bool off() const noexcept { return off_; }
+
+   private:
+    OffLatch& latch_;
+    bool off_ = false;
+  };
+
+  // Async-signal-safe: atomics and clock_gettime only.
+  void setAndWaitForWrites() noexcept {
+    off_.store(true);
+    const std::int64_t giveUp = monotonicNs() + 50'000'000;
+    while (writing_.load() != 0 && monotonicNs() < giveUp) {
+    }
+  }
+
+ private:
+  std::atomic<bool> off_{false};
+  std::atomic<int> writing_{0};
+};
+static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
+
 class NullKeyPort : public KeyPort {
  public:
   int write(std::uint8_t) override { return 0; }
@@ -45,20 +83,27 @@ class ParallelKeyPort : public KeyPort {
     close(fd_);
   }
   int write(std::uint8_t value) override {
+    const OffLatch::Write writing(latch_);
+    if (writing.off()) value = 0;
     std::uint8_t v = value;
     if (ioctl(fd_, PPWDATA, &v) != 0) return errno ? errno : EIO;
     shadow_ = value;
     return 0;
   }
   void linesOffFromSignal() noexcept override {
+    latch_.setAndWaitForWrites();
     const int saved = errno;
-    std::uint8_t zero = 0;
-    ioctl(fd_, PPWDATA, &zero);
+    dropLines();
     errno = saved;
   }
   std::string describe() const override { return "parport:" + device_; }
 
  private:
+  void dropLines() noexcept {
+    std::uint8_t zero = 0;
+    ioctl(fd_, PPWDATA, &zero);
+  }
+  OffLatch latch_;
   int fd_;
   std::string device_;
   std::uint8_t shadow_ = 0;  // ppdev cannot read back the data lines: the last value written
@@ -72,6 +117,8 @@ class SerialKeyPort : public KeyPort {
     close(fd_);
   }
   int write(std::uint8_t value) override {
+    const OffLatch::Write writing(latch_);
+    if (writing.off()) value = 0;
     int set = 0, clear = 0;
     ((value & 0x01) ? set : clear) |= TIOCM_DTR;
     ((value & 0x08) ? set : clear) |= TIOCM_RTS;
@@ -80,14 +127,19 @@ class SerialKeyPort : public KeyPort {
     return 0;
   }
   void linesOffFromSignal() noexcept override {
+    latch_.setAndWaitForWrites();
     const int saved = errno;
-    int bits = TIOCM_DTR | TIOCM_RTS;
-    ioctl(fd_, TIOCMBIC, &bits);
+    dropLines();
     errno = saved;
   }
   std::string describe() const override { return "serial:" + device_; }
 
  private:
+  void dropLines() noexcept {
+    int bits = TIOCM_DTR | TIOCM_RTS;
+    ioctl(fd_, TIOCMBIC, &bits);
+  }
+  OffLatch latch_;
   int fd_;
   std::string device_;
 };
@@ -122,6 +174,8 @@ class RecordKeyPort : public KeyPort {
     close(fd_);
   }
   int write(std::uint8_t value) override {
+    const OffLatch::Write writing(latch_);
+    if (writing.off()) value = 0;
     if (value == last_.load()) return 0;
     const std::int64_t micros = nowMicros_ ? nowMicros_() : (monotonicNs() - origin_.load()) / 1000;
     char line[40];
@@ -131,6 +185,14 @@ class RecordKeyPort : public KeyPort {
     return 0;
   }
   void linesOffFromSignal() noexcept override {
+    latch_.setAndWaitForWrites();
+    dropLines();
+  }
+  void setTimeOrigin(std::int64_t monotonicNs) override { origin_.store(monotonicNs); }
+  std::string describe() const override { return "record:" + path_; }
+
+ private:
+  void dropLines() noexcept {
     if (last_.exchange(0) == 0) return;
     const int saved = errno;
     char line[40];
@@ -138,10 +200,7 @@ class RecordKeyPort : public KeyPort {
     [[maybe_unused]] auto r = ::write(fd_, line, len);
     errno = saved;
   }
-  void setTimeOrigin(std::int64_t monotonicNs) override { origin_.store(monotonicNs); }
-  std::string describe() const override { return "record:" + path_; }
-
- private:
+  OffLatch latch_;
   int fd_;
   std::string path_;
   std::function<std::int64_t()> nowMicros_;

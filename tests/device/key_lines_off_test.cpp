@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 
 #include "device/key_port.h"
@@ -50,6 +52,38 @@ TEST(KeyLinesOff, EveryWayOutLeavesTheLinesOff) {
     EXPECT_GE(changes[1].at, changes[0].at);
     std::filesystem::remove(path);
   }
+}
+
+// The keyer thread goes on writing the port while the program ends through exit(): once the way
+// out has dropped the lines, nothing may key them again before the process is gone.
+TEST(KeyLinesOff, KeyerThreadStillWritingCannotKeyAgainAfterTheWayOut) {
+  const std::string path = test::tempPath("lines_off_thread");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto open = openRecordKeyPort(path);
+    if (!open.port) _exit(90);
+    installShutdownHandlers();
+    KeyPort* port = open.port.release();  // alive until the process ends
+    new ShutdownRegistration(registerKeyLinesOff(*port));
+    std::atomic<int> written{0};
+    new std::thread([port, &written] {  // never joined: it runs until the process is gone
+      for (std::uint8_t v = 1;; v ^= 1) {
+        port->write(v);
+        ++written;
+      }
+    });
+    while (written.load() < 1000) {
+    }
+    std::exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+  const auto changes = test::readRecordFile(path);
+  ASSERT_GE(changes.size(), 2u);
+  EXPECT_EQ(changes.back().value, 0x00);
+  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -38,6 +38,23 @@ TEST(RecordKeyPort, OneLinePerChangeWithMicrosecondsAndTwoHexDigits) {
   std::filesystem::remove(path);
 }
 
+TEST(RecordKeyPort, AfterTheLinesWentOffForTheWayOutNothingKeysThemAgain) {
+  const std::string path = test::tempPath("record_latch");
+  {
+    auto open = openRecordKeyPort(path, [] { return 5; });
+    ASSERT_TRUE(open.port) << open.error;
+    open.port->write(0x09);
+    open.port->linesOffFromSignal();
+    EXPECT_EQ(open.port->write(0x01), 0);
+    EXPECT_EQ(open.port->write(0x88), 0);
+  }
+  const auto changes = test::readRecordFile(path);
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].value, 0x09);
+  EXPECT_EQ(changes[1].value, 0x00);
+  std::filesystem::remove(path);
+}
+
 TEST(KeyPortSetting, KindsAndErrors) {
   EXPECT_EQ(openKeyPort("").port->describe(), "none");
   EXPECT_EQ(openKeyPort(" NONE ").port->describe(), "none");
