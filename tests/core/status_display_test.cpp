@@ -37,6 +37,12 @@ TEST(DrawQsoLine, ItemsAndAttributes) {
   q.serial = 7;
   drawQsoLine(screen, q, 18, false, true, false);
   EXPECT_EQ(textAt(screen, 2, 20, 22), "007 0905 JA1ABC    599");
+  q.serial = 0;
+  drawQsoLine(screen, q, 17, false, true, false);
+  EXPECT_EQ(textAt(screen, 2, 19, 9), "000 0905 ");
+  q.serial = 1234;   // four digits and more as they are, with no blank: the time follows at once
+  drawQsoLine(screen, q, 16, false, true, false);
+  EXPECT_EQ(textAt(screen, 2, 18, 9), "12340905 ");
   EXPECT_EQ(logWindowTitles(false).size(), 38u);
   EXPECT_EQ(logWindowTitles(true).size(), 38u);
   EXPECT_EQ(logWindowTitles(true).substr(0, 8), "ser\x95time");
