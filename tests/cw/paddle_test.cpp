@@ -111,6 +111,26 @@ TEST(Paddle, DecodeCapture) {
   }
 }
 
+// The capture of every sign the keyer sends decodes back to its character (the decoding texts and
+// the element table agree), and every sign reads back as itself from the key line.
+TEST(Paddle, EveryBuiltInSignDecodesToItsCharacter) {
+  const std::string all = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890/";
+  KeyerState k = startedKeyer();
+  for (const char c : all) {
+    const ElementSlot& slot = k.table.entries[static_cast<unsigned char>(c)];
+    int i = 1;
+    for (ElementCode code : slot) {
+      if (code == kLetterSpace) break;
+      k.captureBuffer[i++] = code;
+    }
+    k.captureBuffer[i] = kEndOfMessage;
+    EXPECT_EQ(decodeCapture(k), c);
+  }
+  const std::string text = all + "?.,-=";
+  startMessage(k, text);
+  EXPECT_EQ(readMorse(test::runUntilIdle(k)), text);
+}
+
 TEST(Paddle, BreakInAbandonsTheMessageAndSendsTheDot) {
   KeyerState k = startedKeyer(35);
   k.callInsertPos = 2;
