@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 namespace tarn {
 namespace {
@@ -239,6 +240,47 @@ TEST(MarkMultiplier, MultiplierChecksOff) {
   markMultiplier(m.list, m.s, m.sw, b);
   EXPECT_EQ(a.newMulti, 1);
   EXPECT_EQ(b.newMulti, 0);
+}
+
+// Exchanges of any bytes under many rule sets: every answer stays in its range, and the bands' multiplier
+// counts are exactly the QSOs marked new.
+TEST(ExchangeRules, AnyExchangeStaysInsideTheTables) {
+  const std::function<void(Env&)> setups[] = {
+      nullptr,
+      [](Env& e) { set(e.s, "UNLISTEDMULTI", "ON"); set(e.s, "JARL", "ON"); },
+      [](Env& e) { e.sw.contestVariant = 2; },
+      [](Env& e) { e.sw.contestVariant = 3; set(e.s, "CUT", "-2"); },
+      [](Env& e) { parseMultiplierList(e.list, "NON-AJA\n1\n\nABC\n"); e.sw.contestVariant = 2; },
+      [](Env& e) { loadMultiplierList(e.list, "", true); e.sw.contestVariant = 2; },
+      [](Env& e) { set(e.s, "PXMULTI", "WPX"); loadMultiplierList(e.list, "", true); },
+      [](Env& e) { set(e.s, "LOCAL", "1,2,3"); set(e.s, "LTAIL", "-3"); set(e.s, "LOCMIN", "0"); },
+      [](Env& e) { e.sw.multiplierCheck = false; },
+  };
+  std::mt19937 rng(7);
+  const std::string alphabet = "0123456789HLMP# /KW\x81\x40\xff\x1b";
+  for (const auto& setup : setups) {
+    Env e;
+    if (setup) setup(e);
+    int marked = 0;
+    for (int i = 0; i < 3000; ++i) {
+      std::string ex, call;
+      for (std::size_t n = rng() % 12; n > 0; --n) ex += alphabet[rng() % alphabet.size()];
+      for (std::size_t n = rng() % 11; n > 0; --n) call += alphabet[rng() % alphabet.size()];
+      QsoRecord q = qso(ex, static_cast<int>(rng() % 16), call);
+      const int idx = lookupMultiplier(e.list, e.s, e.sw, q);
+      ASSERT_GE(idx, -1) << ex;
+      ASSERT_LT(idx, kMultiplierTableSize) << ex;
+      const int pref = prefectureOf(e.s, e.sw, q);
+      ASSERT_TRUE(pref >= 0 && pref <= kPrefectureCount) << ex;
+      markMultiplier(e.list, e.s, e.sw, q);
+      ASSERT_LE(q.newMulti, 1);
+      marked += q.newMulti;
+      ASSERT_LE(e.list.multiplierCount, kMaxMultipliers);
+    }
+    std::uint32_t counted = 0;
+    for (auto n : e.list.bandMultCount) counted += n;
+    EXPECT_EQ(counted, static_cast<std::uint32_t>(marked));
+  }
 }
 
 TEST(ExchangeRules, PrefectureAndLocal) {
