@@ -213,6 +213,45 @@ TEST(Paddle, CharactersSentWhilePttIsHeldAreCapturedOneByOne) {
   }
 }
 
+// The keyer thread leaps from change to change and polls every 55 ticks; a paddle session (with
+// the character gaps, captures and the PTT hold) must play exactly as tick by tick.
+TEST(Paddle, LeapsBetweenPollsPlayAsSingleTicks) {
+  const auto held = [](std::int64_t t) {
+    const std::int64_t phase = t % 4000;
+    return phase < 300 ? PaddleContacts::both : phase < 700 ? PaddleContacts::right
+           : phase < 1500 && phase >= 1200 ? PaddleContacts::left : PaddleContacts::none;
+  };
+  for (const bool ptt : {false, true}) {
+    KeyerState a = startedKeyer(28);
+    a.pttUsed = ptt;
+    setPttHold(a, 300);
+    KeyerState b = a;
+    const std::int64_t total = 20000;
+    std::string capturedA, capturedB;
+    const auto single = runPaddle(a, total, [&](std::int64_t t) {
+      if (captureAvailable(a)) capturedA += decodeCapture(a), a.captureBuffer[1] = kEndOfMessage;
+      return held(t);
+    });
+    std::vector<test::PortChange> leaps;
+    std::uint8_t last = b.portValue;
+    for (std::int64_t done = 0; done < total;) {
+      if (done % kPoll == 0) {
+        if (captureAvailable(b)) capturedB += decodeCapture(b), b.captureBuffer[1] = kEndOfMessage;
+        pollPaddle(b, held(done));
+        if (b.portValue != last) leaps.push_back({done, last = b.portValue});
+      }
+      const std::int64_t toPoll = kPoll - done % kPoll;
+      const std::int64_t step = std::min({ticksUntilChange(b), toPoll, total - done});
+      advanceTicks(b, step);
+      done += step;
+      if (b.portValue != last) leaps.push_back({done - 1, last = b.portValue});
+    }
+    EXPECT_EQ(leaps, single) << "PTT " << ptt;
+    EXPECT_EQ(capturedA, capturedB) << "PTT " << ptt;
+    EXPECT_GE(capturedA.size(), 4u);
+  }
+}
+
 TEST(Paddle, SwapExchangesTheLevers) {
   KeyerState k = startedKeyer(35);
   swapPaddle(k);
