@@ -278,6 +278,37 @@ TEST(MultiplierInfo, NameMarksAndNotices) {
   EXPECT_EQ(textAt(b.screen, 67, 22, 13), "..*..........");
 }
 
+// Windows over exchanges of any bytes, bands and variants: the Needed window leaves no trace, the
+// "Multipliers Info" window writes only inside its frame (the log window's frame is drawn again).
+TEST(Needed, AnyExchangeLeavesTheScreenAsItWas) {
+  std::mt19937 rng(5);
+  const std::string alphabet = "0123456789HLMP# /\x81\x40\xff\x1b";
+  for (int variant : {1, 2, 3}) {
+    CheckBench b;
+    b.t.ruleSwitches.contestVariant = variant;
+    b.t.settings.unlistedMulti = variant == 3;
+    for (int i = 0; i < 300; ++i) {
+      std::string ex;
+      for (std::size_t n = rng() % 9; n > 0; --n) ex += alphabet[rng() % alphabet.size()];
+      QsoRecord q = typed("JA1ABC", static_cast<int>(rng() % 16), kModeCw, ex);
+      markMultiplier(b.t.multipliers, b.t.settings, b.t.ruleSwitches, q);
+      const std::string before = screenText(b.screen);
+      b.keys.push(key::space);
+      showNeeded(b.t, q);
+      ASSERT_EQ(screenText(b.screen), before) << ex;
+      showMultiplierInfo(b.t, q);
+      for (int y = 1; y <= 25; ++y) {
+        if (y >= 20 && y <= 23) {
+          ASSERT_EQ(textAt(b.screen, 42, y, 1), " ") << ex << " row " << y;
+          ASSERT_EQ(textAt(b.screen, 80, y, 1), " ") << ex << " row " << y;
+          continue;
+        }
+        ASSERT_EQ(textAt(b.screen, 42, y, 39), textAt(TextScreen{}, 42, y, 39)) << ex << " row " << y;
+      }
+    }
+  }
+}
+
 TEST(Needed, WorkedBandsAndMissingPowerLetter) {
   CheckBench b;
   QsoRecord q = typed("JA1ABC", kBand7, kModeCw, "100110H");
