@@ -65,9 +65,10 @@ TEST(KeyLinesOff, KeyerThreadStillWritingCannotKeyAgainAfterTheWayOut) {
     if (!open.port) _exit(90);
     installShutdownHandlers();
     KeyPort* port = open.port.release();  // alive until the process ends
-    new ShutdownRegistration(registerKeyLinesOff(*port));
+    auto* reg = new ShutdownRegistration(registerKeyLinesOff(*port));
+    if (!reg->registered()) _exit(93);
     std::atomic<int> written{0};
-    new std::thread([port, &written] {  // never joined: it runs until the process is gone
+    auto* keyer = new std::thread([port, &written] {  // never joined: runs until the process ends
       for (std::uint8_t v = 1;; v ^= 1) {
         port->write(v);
         ++written;
@@ -75,7 +76,8 @@ TEST(KeyLinesOff, KeyerThreadStillWritingCannotKeyAgainAfterTheWayOut) {
     });
     while (written.load() < 1000) {
     }
-    std::exit(3);
+    if (keyer->joinable()) std::exit(3);
+    _exit(94);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
