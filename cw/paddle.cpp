@@ -50,7 +50,12 @@ void pollPaddle(KeyerState& k, PaddleContacts contacts) {
   const bool left = contacts == PaddleContacts::left;
   const bool right = contacts == PaddleContacts::right;
   const auto d = static_cast<std::uint16_t>(k.paddleWritePos - k.sendPos);
-  const bool onPaddleStream = k.activeBank == 0;
+  // The keyer is on the paddle stream while it is idle or plays towards the paddle end code (or
+  // holds PTT on it). A message loaded over the stream has replaced that code: the levers then
+  // never write into the message, a single one breaks in.
+  const ElementCode atWrite = bank[k.paddleWritePos];
+  const bool onPaddleStream =
+      k.activeBank == 0 && (!k.sending || atWrite == kPaddleEnd || atWrite == kPttHold);
   if (d == 0 && onPaddleStream) {
     if (squeeze) {
       // The opposite of the last element written; from a fresh start, a dot.

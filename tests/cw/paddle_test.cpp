@@ -151,6 +151,22 @@ TEST(Paddle, BreakInAbandonsTheMessageAndSendsTheDot) {
   EXPECT_EQ(decodeCapture(k), '&');
 }
 
+// A message started while a paddle character is still open replaces the paddle stream: levers
+// squeezed while it plays neither write into it nor break in.
+TEST(Paddle, MessageStartedDuringAPaddleCharacterIsNotWrittenInto) {
+  KeyerState k = startedKeyer(35);
+  pollPaddle(k, PaddleContacts::right);
+  test::runTicks(k, 342 + 114 + 20);  // the dash and its space: the keyer waits at the paddle end
+  ASSERT_TRUE(k.sending);
+  startMessage(k, "EEEEEE");
+  // Squeezed until the last E (the message lasts 6 x 456 ticks).
+  const auto changes = runPaddle(k, 8000, [](std::int64_t t) {
+    return t < 2500 ? PaddleContacts::both : PaddleContacts::none;
+  });
+  EXPECT_EQ(readMorse(changes), "EEEEEE");
+  EXPECT_FALSE(k.sending);
+}
+
 TEST(Paddle, PttRisesAtOnceAndFallsAfterTheHold) {
   KeyerState k = startedKeyer(35);
   k.pttUsed = true;
