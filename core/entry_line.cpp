@@ -211,6 +211,8 @@ std::string fourDigits(int v) {
 EntryResult timeDialog(EntryContext& c) {  // "v"
   Tarn& t = c.tarn;
   if (!openWindow(*t.screen, t.windows, 1, 22, 7, 24, "Time", frameColour(t), frameColour(t))) return kGo;
+  setTextAttribute(*t.screen, kNormal);
+  clearWindow(*t.screen);  // the entry line's time under the window does not show through
   std::string result;
   bool escaped = false;
   lineInput(*t.screen, *t.keyboard, 2, 1, 4, InputGroups{false, true, false}, fourDigits(c.qso.time), result,

@@ -18,11 +18,16 @@ constexpr std::uint8_t kTitleColour = 4;  // green
 
 void textAt(Tarn& t, int x, int y, std::string_view sjisText) { writeText(*t.screen, x, y, 7, sjisText); }
 
-// A framed message box: lines centred in a window; returns whether it opened.
+// A framed message box with a blank inside (what lies under it does not show through); returns
+// whether it opened.
 bool openBox(Tarn& t, int x1, int y1, int x2, int y2, std::string_view title) {
-  return openWindow(*t.screen, t.windows, static_cast<std::uint8_t>(x1), static_cast<std::uint8_t>(y1),
-                    static_cast<std::uint8_t>(x2), static_cast<std::uint8_t>(y2), title, kTitleColour,
-                    frameColour(t));
+  if (!openWindow(*t.screen, t.windows, static_cast<std::uint8_t>(x1), static_cast<std::uint8_t>(y1),
+                  static_cast<std::uint8_t>(x2), static_cast<std::uint8_t>(y2), title, kTitleColour,
+                  frameColour(t)))
+    return false;
+  setTextAttribute(*t.screen, kAttrWhite);
+  clearWindow(*t.screen);
+  return true;
 }
 
 // The log window without the status module: the last QSOs as log lines above the entry line.

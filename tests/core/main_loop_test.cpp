@@ -236,6 +236,43 @@ TEST(MainLoop, ExitRewritesWithBackupAndEscCancels) {
   EXPECT_EQ(fs::file_size(r.dir / "EXIT.bin"), kRecordSize);
 }
 
+// The title box, the exit question and the time dialog hide what lies under them: the status window
+// (here a screen of X) and the entry line's time do not show through their insides.
+TEST(MainLoop, PopUpBoxesHaveBlankInsides) {
+  Rig r("boxes");
+  r.t.hooks.drawStatus = [](Tarn& t) {
+    for (int y = 2; y <= 22; ++y) writeAt(*t.screen, 1, y, kAttrWhite, std::string(80, 'X'));
+  };
+  struct Shot {
+    std::string page, middle, timeCell;  // the whole page, columns 21..59 of rows 8..13, column 2 of row 23
+  };
+  std::vector<Shot> shots;
+  r.keyboard.idle = [&] {  // at every key wait
+    Shot s{screenText(r.screen), "", textAt(r.screen, 2, 23, 1)};
+    for (int y = 8; y <= 13; ++y) s.middle += textAt(r.screen, 21, y, 39);
+    shots.push_back(s);
+  };
+  auto shotWith = [&](std::string_view text) {
+    for (const Shot& s : shots)
+      if (s.page.find(text) != std::string::npos) return s;
+    return Shot{};
+  };
+  r.start("boxes");
+  Shot title = shotWith("August 20,1999");
+  ASSERT_FALSE(title.page.empty());
+  EXPECT_EQ(title.middle.substr(0, 4 * 39).find('X'), std::string::npos) << title.page;
+
+  prepareQso(r.t);
+  r.keys.push({key::v, key::esc, key::grphX, key::esc, key::enter});
+  editCall(r.t, r.t.logging.currentQso);
+  Shot dialog = shotWith("Time");
+  ASSERT_FALSE(dialog.page.empty());
+  EXPECT_EQ(dialog.timeCell, " ") << dialog.page;  // not the "2" of the time 2130 under the window
+  Shot question = shotWith("Hit ESC to cancel");
+  ASSERT_FALSE(question.page.empty());
+  EXPECT_EQ(question.middle.find('X'), std::string::npos) << question.page;
+}
+
 TEST(MainLoop, CancelledLogNamePromptTouchesNoFile) {
   Rig r("prompt");
   r.keys.push(key::esc);
