@@ -498,8 +498,10 @@ bool typeExchangeCharacter(EntryState& e, QsoRecord& q, std::uint8_t ch, int wid
   e.exchangePosition = std::clamp(e.exchangePosition, 1, 30);
   if (e.insertMode && e.exchangePosition < 30) insertAt(q.exchange.data(), kExchangeWidth, e.exchangePosition);
   q.exchange[e.exchangePosition - 1] = static_cast<char>(ch);
-  if (e.exchangeColumn < width) ++e.exchangeColumn;
-  if (e.exchangePosition < 30) ++e.exchangePosition;
+  if (e.exchangePosition < 30) {  // at 30 both stay, so the window keeps showing the last positions
+    if (e.exchangeColumn < width) ++e.exchangeColumn;
+    ++e.exchangePosition;
+  }
   return true;
 }
 

@@ -56,6 +56,12 @@ TEST(EntryLine, ExchangeWindowScrollsAndKeepsEveryCharacter) {
   EXPECT_TRUE(typeExchangeCharacter(e, q, 'A', width, true));
   EXPECT_TRUE(typeExchangeCharacter(e, q, 'H', width, false));
   EXPECT_FALSE(typeExchangeCharacter(e, q, '-', width, true));
+  e.exchangePosition = 30;  // at the last position the character replaces it and both cursors stay
+  e.exchangeColumn = 3;
+  EXPECT_TRUE(typeExchangeCharacter(e, q, '9', width, false));
+  EXPECT_EQ(q.exchange[29], '9');
+  EXPECT_EQ(e.exchangePosition, 30);
+  EXPECT_EQ(e.exchangeColumn, 3);
 }
 
 TEST(EntryLine, TimeArithmeticAcrossMidnightAndMonthEnds) {
@@ -178,6 +184,92 @@ TEST(EntryEditors, CommandsChangeTheQsoAndUnboundKeysAreIgnored) {
   EXPECT_EQ(q.rst, 51);
   EXPECT_EQ(call(q), "A1AB      ");
   EXPECT_EQ(q.points, 0);  // points set by "m" from the point table (1), then CTRL f5 down to 0
+}
+
+// The cursor and editing keys of both fields, run through the field editors (no serials: a window of
+// 9 characters onto the exchange).
+TEST(EntryEditors, CursorAndEditingKeys) {
+  const std::string thirty = "123456789012345678901234567890";
+  struct Case {
+    EntryField field;
+    std::string text;
+    int pos, col;
+    std::vector<KeyCode> keys;
+    std::string want;
+    int wantPos, wantCol;
+  };
+  const EntryField C = EntryField::kCall, X = EntryField::kExchange;
+  const Case cases[] = {
+      {C, "", 1, 1, {key::ctrlE}, "", 2, 0},
+      {C, "JA1ABC", 1, 1, {key::e}, "JA1ABC", 7, 0},
+      {C, "JA1ABCDEFG", 1, 1, {key::ctrlE}, "JA1ABCDEFG", 10, 0},
+      {C, "JA1ABC", 5, 1, {key::a}, "JA1ABC", 1, 0},
+      {C, "JA1ABC", 9, 1, {key::ctrlF, key::right, key::ctrlF}, "JA1ABC", 10, 0},
+      {C, "JA1ABC", 3, 1, {key::ctrlB, key::l, key::left}, "JA1ABC", 1, 0},
+      {C, "JA1ABC", 3, 1, {key::d}, "JA ABC", 4, 0},
+      {C, "JA1ABC", 3, 1, {key::c}, "JA", 3, 0},
+      {C, "JA1ABC", 4, 1, {key::bs}, "JAABC", 3, 0},
+      {C, "JA1ABC", 1, 1, {key::ctrlH}, "JA1ABC", 1, 0},
+      {C, "JA1ABC", 3, 1, {key::del}, "JAABC", 3, 0},
+      {C, "JA1ABC", 5, 1, {key::w}, "", 1, 0},
+      {X, "", 1, 1, {key::ctrlE}, "", 2, 2},
+      {X, "1001101H", 1, 1, {key::e}, "1001101H", 9, 9},
+      {X, "100110112345", 1, 1, {key::ctrlE}, "100110112345", 13, 9},
+      {X, thirty, 1, 1, {key::ctrlE}, thirty, 30, 9},
+      {X, "1001", 4, 4, {key::a}, "1001", 1, 1},
+      {X, "1001", 3, 3, {key::bs}, "101", 2, 2},
+      {X, "100110112345", 13, 1, {key::ctrlH}, "10011011234", 12, 1},
+      {X, thirty, 10, 9, {key::right, key::ctrlF}, thirty, 12, 9},
+      {X, thirty, 29, 9, {key::right, key::right}, thirty, 30, 9},
+      {X, thirty, 5, 1, {key::left, key::ctrlB, key::l}, thirty, 2, 1},
+      {X, "1001", 2, 2, {key::ctrlD}, "101", 2, 2},
+      {X, "1001", 2, 2, {key::c}, "1", 2, 2},
+      {X, "1001", 3, 3, {key::ctrlW}, "", 1, 1},
+      {X, "1001", 2, 2, {key::d, key::ctrlL}, "1001", 2, 2},  // not commands of the exchange field
+  };
+  for (const Case& c : cases) {
+    Bench b;
+    QsoRecord& q = b.t.logging.currentQso;
+    if (c.field == C) setField(q.call, c.text);
+    else setField(q.exchange, c.text);
+    EntryState& e = b.t.entry;
+    (c.field == C ? e.callCursor : e.exchangePosition) = c.pos;
+    e.exchangeColumn = c.col;
+    b.t.logging.lastCall.fill(' ');
+    setField(b.t.logging.lastCall, "JA9ZZZ");
+    for (KeyCode k : c.keys) b.keys.push(k);
+    b.keys.push(key::enter);
+    if (c.field == C) editCall(b.t, q);
+    else editExchange(b.t, q);
+    std::string trace = c.text + " @" + std::to_string(c.pos) + " key " + keyLabel(c.keys.front());
+    std::string got = c.field == C ? call(q) : exchange(q);
+    EXPECT_EQ(got.substr(0, got.find_last_not_of(' ') + 1), c.want) << trace;
+    EXPECT_EQ(c.field == C ? e.callCursor : e.exchangePosition, c.wantPos) << trace;
+    if (c.field == X) {
+      EXPECT_EQ(e.exchangeColumn, c.wantCol) << trace;
+    }
+  }
+}
+
+// CTRL K clears the QSO in either field; CTRL L copies the last call into the call field.
+TEST(EntryEditors, ClearQsoAndLastCall) {
+  Bench b;
+  QsoRecord& q = b.t.logging.currentQso;
+  setField(b.t.logging.lastCall, "JA9ZZZ");
+  setField(q.call, "JA1ABC");
+  setField(q.exchange, "1001");
+  q.memoNo = 3;
+  b.t.entry.exchangePosition = b.t.entry.exchangeColumn = 5;
+  b.keys.push({key::k, key::enter});
+  editExchange(b.t, q);
+  EXPECT_EQ(call(q), std::string(10, ' '));
+  EXPECT_EQ(exchange(q), std::string(30, ' '));
+  EXPECT_EQ(q.memoNo, 0);
+  EXPECT_EQ(b.t.entry.exchangePosition, 1);
+  EXPECT_EQ(b.t.entry.exchangeColumn, 1);
+  b.keys.push({key::ctrlL, key::enter});
+  editCall(b.t, q);
+  EXPECT_EQ(call(q), "JA9ZZZ    ");
 }
 
 TEST(EntryEditors, FlagAndLogWithShiftReturn) {
