@@ -301,7 +301,16 @@ BackupResult copyToBackupDirectory(const LogStore& log, const std::string& bakFo
       {resolveFileName(bakFolder + log.logName + ".bin"), recordsOf(log.nodes)},
       {resolveFileName(bakFolder + log.memoPath), fileBytes(memo, false)},
   };
-  for (const auto& [target, bytes] : files) {
+  // Where the backup folder is the log's own folder, the copies are the files themselves: replacing
+  // them would leave the open log file (and its lock) behind under no name, and later QSOs with it.
+  struct stat sources[2] {};
+  const bool haveSource[2] = {::fstat(log.fd, &sources[0]) == 0, ::stat(memo.c_str(), &sources[1]) == 0};
+  for (int i = 0; i < 2; ++i) {
+    const auto& [target, bytes] = files[i];
+    struct stat st {};
+    if (haveSource[i] && ::stat(target.c_str(), &st) == 0 && st.st_dev == sources[i].st_dev &&
+        st.st_ino == sources[i].st_ino)
+      continue;
     bool writeFailed = false;
     int fd = writeTemporary(target + ".tmp", bytes, writeFailed);
     if (fd < 0) return errno == EROFS || errno == EACCES ? BackupResult::kWriteProtected : BackupResult::kDiskError;

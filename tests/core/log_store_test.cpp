@@ -187,6 +187,23 @@ TEST_F(LogFiles, CopyToBackupFolder) {
   EXPECT_EQ(bytesOf(dir / "TEST.bin").size(), kRecordSize);  // the working log is untouched
 }
 
+// A backup folder that is the log's own folder: the copy is the log itself, so nothing replaces the
+// open log file and the QSOs logged after it still reach the file under the log's name.
+TEST_F(LogFiles, BackupFolderThatIsTheLogFolderLeavesTheLogInPlace) {
+  LogStore log = open();
+  appendQso(log, qso("JA1AAA"));
+  appendMemo(log, "memo");
+  for (const std::string& bak : {dir.string() + "/", dir.string() + "/./"})
+    EXPECT_EQ(copyToBackupDirectory(log, bak), BackupResult::kDone) << bak;
+  appendQso(log, qso("JA1BBB"));
+  EXPECT_EQ(fs::file_size(dir / "TEST.bin"), 2 * kRecordSize);
+  EXPECT_EQ(readMemo(log, 1), "memo");
+  closeLog(log);
+  LogStore again = open();
+  ASSERT_EQ(again.nodes.size(), 2u);
+  EXPECT_EQ(callText(again.nodes[1]), "JA1BBB");
+}
+
 TEST_F(LogFiles, QsoIsInTheFileWhenTheLoggerIsKilledRightAfterIt) {
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
