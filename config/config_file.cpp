@@ -1,8 +1,9 @@
 #include "config/config_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 
 #include "config/config_line.h"
 #include "device/file_names.h"
@@ -61,10 +62,25 @@ bool readConfiguration(Settings& s, const std::string& fileName, std::string_vie
                        const ConfigHooks& hooks) {
   setConfigDefaults(s, bakEnvironment);
   std::string path = resolveFileName(fileName);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw RuntimeError{errno ? errno : EIO, "read " + path};
+  // Opened without waiting for a writer (a FIFO under the name cannot hang the start); a name that
+  // opens but cannot be read (a folder) is the run-time error, not a crash.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  if (int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::string bytes;
+  char chunk[8192];
+  while (true) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0) {
+      int e = errno;
+      ::close(fd);
+      throw RuntimeError{e, "read " + path};
+    }
+    if (n == 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
   for (const std::string& line : splitConfigLines(textToSjis(bytes))) applyConfigLine(s, line, hooks);
   finishConfiguration(s);
   if (hooks.setSpeed) hooks.setSpeed(s.wpm, s.weight);

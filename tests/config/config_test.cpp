@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +13,7 @@
 #include "config/config_file.h"
 #include "config/config_line.h"
 #include "config/settings.h"
+#include "device/runtime_error.h"
 
 namespace tarn {
 namespace {
@@ -201,6 +205,17 @@ TEST_F(ConfigFileOnDisk, MissingFileIsReported) {
   Settings s;
   EXPECT_FALSE(readConfiguration(s, (dir / "tarn.cfg").string(), "/env/bak", {}));
   EXPECT_EQ(missingConfigMessage("tarn.cfg"), "tarn.cfg がみつかりません");
+}
+
+// A name that opens but cannot be read is the run-time error (not a crash); a FIFO with no writer
+// reads as an empty file instead of hanging the start.
+TEST_F(ConfigFileOnDisk, FolderIsARuntimeErrorAndFifoDoesNotHang) {
+  Settings s;
+  std::filesystem::create_directories(dir / "folder.cfg");
+  EXPECT_THROW(readConfiguration(s, (dir / "folder.cfg").string(), "", {}), RuntimeError);
+  ASSERT_EQ(::mkfifo((dir / "fifo.cfg").c_str(), 0600), 0);
+  EXPECT_TRUE(readConfiguration(s, (dir / "fifo.cfg").string(), "", {}));
+  EXPECT_EQ(s.wpm, 35);
 }
 
 TEST_F(ConfigFileOnDisk, Utf8FileIsConvertedAndNameMatchedWithoutCase) {
