@@ -81,7 +81,7 @@ std::vector<std::uint8_t> recordsOf(const std::deque<LogNode>& nodes) {
 
 // The whole content of a file (empty when it does not exist).
 std::vector<std::uint8_t> fileBytes(const std::string& path, bool mustExist) {
-  int fd = ::open(path.c_str(), O_RDONLY);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO cannot hang it
   if (fd < 0) {
     if (errno == ENOENT && !mustExist) return {};
     fail("open " + path);
@@ -327,7 +327,7 @@ BackupResult copyToBackupDirectory(const LogStore& log, const std::string& bakFo
 std::string readMemo(const LogStore& log, int memoNo) {
   if (memoNo < 1) return {};
   std::string path = resolveFileName(inFolder(log.folder, log.memoPath));
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO cannot hang it
   if (fd < 0) fail("open " + path);
   std::uint8_t record[kMemoRecordSize];
   std::size_t got = readAll(fd, record, sizeof record, static_cast<std::uint64_t>(memoNo - 1) * kMemoRecordSize,

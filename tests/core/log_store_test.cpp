@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -202,6 +203,18 @@ TEST_F(LogFiles, BackupFolderThatIsTheLogFolderLeavesTheLogInPlace) {
   LogStore again = open();
   ASSERT_EQ(again.nodes.size(), 2u);
   EXPECT_EQ(callText(again.nodes[1]), "JA1BBB");
+}
+
+// A FIFO where the memo file should be: the copy to the backup folder and the memo reader do not wait
+// for a writer that never comes.
+TEST_F(LogFiles, FifoAsMemoFileDoesNotHang) {
+  ASSERT_EQ(::mkfifo((dir / "TEST.mem").c_str(), 0600), 0);
+  LogStore log = open();
+  appendQso(log, qso("JA1AAA"));
+  fs::create_directories(dir / "bak");
+  EXPECT_EQ(copyToBackupDirectory(log, (dir / "bak").string() + "/"), BackupResult::kDone);
+  EXPECT_EQ(fs::file_size(dir / "bak" / "TEST.bin"), kRecordSize);
+  EXPECT_THROW(readMemo(log, 1), RuntimeError);  // a FIFO cannot be read at a record's place
 }
 
 TEST_F(LogFiles, QsoIsInTheFileWhenTheLoggerIsKilledRightAfterIt) {
