@@ -595,7 +595,8 @@ std::string reportText(int rst, int mode) {
 
 std::string serialText(int serial) {
   char b[16];
-  std::snprintf(b, sizeof b, "%03d ", serial);
+  if (serial >= 0 && serial <= 999) std::snprintf(b, sizeof b, "%03d ", serial);
+  else std::snprintf(b, sizeof b, "%d", serial);
   return b;
 }
 
@@ -616,7 +617,13 @@ void drawQsoLine(Tarn& t, const QsoRecord& q, int row, bool reverse, int start) 
   if (!reverse && start == 1 && q.exchange[0] == '#') a |= kAttrBlink;  // flagged for later checking
   bool serials = serialsOn(t);
   EntryLayout l = entryLayout(serials);
-  if (serials) writeAt(s, l.serial, row, a, serialText(q.serial));
+  if (serials) {
+    // The serial in cyan; a short one ("-5") is padded so nothing of the last one stays before the time.
+    std::string text = serialText(q.serial);
+    const auto room = static_cast<std::size_t>(l.time - l.serial);
+    if (text.size() < room) text.resize(room, ' ');
+    writeAt(s, l.serial, row, static_cast<std::uint8_t>(kAttrCyan | (reverse ? kAttrReverse : 0)), text);
+  }
   writeAt(s, l.time, row, a, fourDigits(q.time) + " ");
   writeAt(s, l.call, row, a, std::string_view(q.call.data(), kCallWidth));
   writeAt(s, l.report, row, a, reportText(q.rst, q.mode));

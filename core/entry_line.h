@@ -167,7 +167,8 @@ int nextStrength(int rst);
 
 // The report as shown: "599" on CW, " 59" otherwise.
 std::string reportText(int rst, int mode);
-// The serial as shown: three digits with leading zeros and a blank; four digits and more as they are.
+// The serial as shown: 0..999 as three digits with leading zeros and a blank; any other value
+// (1234, -5) as its digits alone, with no blank.
 std::string serialText(int serial);
 
 // ---- Field editors ----

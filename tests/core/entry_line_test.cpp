@@ -123,8 +123,13 @@ TEST(EntryLine, ModeCycleAndReportKeys) {
   EXPECT_EQ(nextReadability(19), 29);
   EXPECT_EQ(reportText(59, kModeCw), "599");
   EXPECT_EQ(reportText(59, kModeSsb), " 59");
-  EXPECT_EQ(serialText(7), "007 ");
-  EXPECT_EQ(serialText(1234), "1234 ");
+}
+
+TEST(EntryLine, SerialText) {
+  struct Case { int serial; const char* shown; };
+  for (const Case& c : {Case{0, "000 "}, Case{7, "007 "}, Case{99, "099 "}, Case{999, "999 "},
+                        Case{1000, "1000"}, Case{1234, "1234"}, Case{-5, "-5"}, Case{32767, "32767"}})
+    EXPECT_EQ(serialText(c.serial), c.shown) << c.serial;
 }
 
 // A Tarn with a fake screen, clock and scripted keys, for the field editors.
@@ -152,6 +157,33 @@ struct Bench {
     for (char ch : text) keys.push(characterKey(ch));
   }
 };
+
+std::string cellsText(const TextScreen& s, int x, int y, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += static_cast<char>(cellAt(s, x + i, y)->code);
+  return out;
+}
+
+// The serial column of the entry line: cyan (reversed on the line being edited), and a shorter serial
+// leaves nothing of the longer one before it.
+TEST(EntryEditors, SerialOnTheEntryLine) {
+  Bench b;
+  b.t.settings.serial = SerialMode::kAll;
+  QsoRecord q;
+  q.time = 2105;
+  q.serial = 1234;
+  drawEntryLine(b.t, q, 23);
+  EXPECT_EQ(cellsText(b.screen, 2, 23, 9), "12342105 ");
+  q.serial = -5;
+  drawEntryLine(b.t, q, 23);
+  EXPECT_EQ(cellsText(b.screen, 2, 23, 9), "-5  2105 ");
+  EXPECT_EQ(cellAt(b.screen, 2, 23)->attribute, 0xA1);
+  EXPECT_EQ(cellAt(b.screen, 6, 23)->attribute, 0xE1);
+  q.serial = 38;
+  drawEntryLine(b.t, q, 23, true);
+  EXPECT_EQ(cellsText(b.screen, 2, 23, 9), "038 2105 ");
+  EXPECT_EQ(cellAt(b.screen, 2, 23)->attribute, 0xA5);
+}
 
 TEST(EntryEditors, CallSpaceExchangeReturn) {
   Bench b;
