@@ -653,10 +653,14 @@ void drawIndicators(Tarn& t) {
   writeAt(s, 76, 3, kNormal, t.entry.insertMode ? "INS" : "   ");
   writeAt(s, 1, 1, kNormal, t.entry.jMode ? "J" : " ");
   writeAt(s, 11, 1, kNormal, t.entry.cqIndicator ? "CQ" : "  ");
-  if (t.logging.manualTime) {
-    char b[8];
-    std::snprintf(b, sizeof b, "%02d/%02d", t.logging.manualMonth, t.logging.manualDay);
-    writeAt(s, 3, 1, kNormal, b);
+  if (t.logging.manualTime) {  // the manual date in the log window's top line: month name, day
+    static constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const int month = t.logging.manualMonth;
+    writeAt(s, 2, 2, kNormal, std::string(month >= 1 && month <= 12 ? kMonths[month - 1] : "???") + " ");
+    char day[8];
+    std::snprintf(day, sizeof day, "%-2d", std::clamp(t.logging.manualDay, 0, 99));
+    writeAt(s, 6, 2, kNormal, day);
   }
 }
 

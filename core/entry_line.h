@@ -184,7 +184,8 @@ bool exchangeIsValid(Tarn& t, const QsoRecord& qso);
 void drawEntryLine(Tarn& t, const QsoRecord& qso, int row, bool reverse = false);
 // Draws a logged QSO as a line of the log window (the exchange from its first character on).
 void drawLogLine(Tarn& t, const QsoRecord& qso, int row);
-// Draws the indicators: "INS", "J", "CQ".
+// Draws the indicators: "INS", "J", "CQ", and in manual time mode the month name and day at row 2
+// (columns 2 and 6).
 void drawIndicators(Tarn& t);
 
 }  // namespace tarn

@@ -185,6 +185,25 @@ TEST(EntryEditors, SerialOnTheEntryLine) {
   EXPECT_EQ(cellAt(b.screen, 2, 23)->attribute, 0xA5);
 }
 
+// Manual time mode: the month name at column 2 and the day at column 6 of row 2; CTRL P past midnight
+// moves them on, and row 1 (the operator's place) is left alone.
+TEST(EntryEditors, ManualDateAtTheTopLeft) {
+  Bench b;
+  b.t.logging.manualTime = true;
+  b.t.logging.manualMonth = 2;
+  b.t.logging.manualDay = 29;
+  b.t.logging.manualTimeValue = 2359;
+  QsoRecord& q = b.t.logging.currentQso;
+  stampTime(b.t, q);
+  drawIndicators(b.t);
+  EXPECT_EQ(cellsText(b.screen, 2, 2, 6), "Feb 29");
+  b.keys.push({key::ctrlP, key::enter});
+  editCall(b.t, q);
+  EXPECT_EQ(cellsText(b.screen, 2, 2, 6), "Mar 1 ");
+  EXPECT_EQ(cellsText(b.screen, 2, 1, 8), std::string(8, ' '));
+  EXPECT_EQ(q.time, 0);
+}
+
 TEST(EntryEditors, CallSpaceExchangeReturn) {
   Bench b;
   QsoRecord& q = b.t.logging.currentQso;
