@@ -601,12 +601,10 @@ std::string serialText(int serial) {
 }
 
 bool exchangeIsValid(Tarn& t, const QsoRecord& q) {
+  // The "#" test takes the first word as the rules do: from position 1 to the first blank, so an
+  // exchange that starts with a blank (" #12") has an empty first word and is checked like any other.
   std::string_view ex(q.exchange.data(), kExchangeWidth);
-  std::size_t start = ex.find_first_not_of(' ');
-  if (start != std::string_view::npos) {
-    std::string_view first = ex.substr(start, ex.find(' ', start) - start);
-    if (first.find('#') != std::string_view::npos) return true;
-  }
+  if (ex.substr(0, ex.find(' ')).find('#') != std::string_view::npos) return true;
   return t.hooks.exchangeValid ? t.hooks.exchangeValid(t, q) : true;
 }
 

@@ -177,7 +177,8 @@ std::string serialText(int serial);
 bool editCall(Tarn& t, QsoRecord& qso);
 // Edits the exchange field of qso; returns the done flag.
 bool editExchange(Tarn& t, QsoRecord& qso);
-// True when the exchange passes: its first word holds "#", or the validity hook accepts it.
+// True when the exchange passes: its first word (position 1 up to the first blank; empty when position
+// 1 is blank) holds "#", or the validity hook accepts it.
 bool exchangeIsValid(Tarn& t, const QsoRecord& qso);
 
 // Draws the whole entry line of qso at screen row `row` (reverse video in edit mode).

@@ -335,6 +335,20 @@ TEST(EntryEditors, FlagAndLogWithShiftReturn) {
   EXPECT_TRUE(exchangeIsValid(b.t, q));
 }
 
+// "#" makes an exchange pass only in its first word taken from position 1: a leading blank leaves the
+// first word empty, so " #12" is checked like any other exchange (and refused here).
+TEST(EntryEditors, HashPassesOnlyInTheFirstWordFromPositionOne) {
+  Bench b;
+  b.t.hooks.exchangeValid = [](Tarn&, const QsoRecord&) { return false; };
+  struct Case { const char* exchange; bool valid; };
+  for (const Case& c : {Case{"#12", true}, Case{"12#H", true}, Case{"#", true}, Case{" #12", false},
+                        Case{"  #", false}, Case{"12 #", false}, Case{"1001H", false}}) {
+    QsoRecord q;
+    setField(q.exchange, c.exchange);
+    EXPECT_EQ(exchangeIsValid(b.t, q), c.valid) << "'" << c.exchange << "'";
+  }
+}
+
 TEST(EntryEditors, InvalidExchangeIsNotLoggedUntilCorrected) {
   Bench b;
   QsoRecord& q = b.t.logging.currentQso;
