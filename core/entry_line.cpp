@@ -608,11 +608,10 @@ bool exchangeIsValid(Tarn& t, const QsoRecord& q) {
   return t.hooks.exchangeValid ? t.hooks.exchangeValid(t, q) : true;
 }
 
-namespace {
-void drawQsoLine(Tarn& t, const QsoRecord& q, int row, bool reverse, int start) {
+void drawEntryLine(Tarn& t, const QsoRecord& q, int row, bool reverse) {
   TextScreen& s = *t.screen;
+  int start = t.entry.exchangePosition - t.entry.exchangeColumn + 1;  // first position in the window
   std::uint8_t a = reverse ? kReverse : kNormal;
-  if (!reverse && start == 1 && q.exchange[0] == '#') a |= kAttrBlink;  // flagged for later checking
   bool serials = serialsOn(t);
   EntryLayout l = entryLayout(serials);
   if (serials) {
@@ -638,13 +637,6 @@ void drawQsoLine(Tarn& t, const QsoRecord& q, int row, bool reverse, int start) 
   writeAt(s, l.points, row, a, pts);
   if (q.newMulti) putCell(s, l.points + 1, row, frameColourToAttribute(4), '*');
 }
-}  // namespace
-
-void drawEntryLine(Tarn& t, const QsoRecord& q, int row, bool reverse) {
-  drawQsoLine(t, q, row, reverse, t.entry.exchangePosition - t.entry.exchangeColumn + 1);
-}
-
-void drawLogLine(Tarn& t, const QsoRecord& q, int row) { drawQsoLine(t, q, row, false, 1); }
 
 void drawIndicators(Tarn& t) {
   TextScreen& s = *t.screen;

@@ -125,6 +125,9 @@ struct EntryHooks {
   std::function<void(Tarn&)> replayLog;
   std::function<void(Tarn&)> drawFixedScreen;
   std::function<void(Tarn&)> drawLogWindow;                   // the last 20 QSOs
+  // One logged QSO as a line of the log window, at window row `row` (screen row row + 2); the main
+  // loop draws the QSO just logged with it. Empty: the entry line stays as it was typed.
+  std::function<void(Tarn&, const QsoRecord&, int row, bool highlighted)> drawQsoLine;
   std::function<void(Tarn&)> drawFunctionKeyLabels;
   // Main menu entries of other modules: CW settings, memo of the QSO, multiplier status.
   std::function<void(Tarn&)> cwSettingsMenu;
@@ -183,8 +186,6 @@ bool exchangeIsValid(Tarn& t, const QsoRecord& qso);
 
 // Draws the whole entry line of qso at screen row `row` (reverse video in edit mode).
 void drawEntryLine(Tarn& t, const QsoRecord& qso, int row, bool reverse = false);
-// Draws a logged QSO as a line of the log window (the exchange from its first character on).
-void drawLogLine(Tarn& t, const QsoRecord& qso, int row);
 // Draws the indicators: "INS", "J", "CQ", and in manual time mode the month name and day at row 2
 // (columns 2 and 6).
 void drawIndicators(Tarn& t);

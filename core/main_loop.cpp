@@ -150,8 +150,10 @@ void bookQso(Tarn& t) {
   if (t.hooks.countQso) t.hooks.countQso(t, q);
   // The record reaches the disk (fdatasync) before anything else is drawn or read.
   appendQso(t.log, q);
+  // The logged QSO is drawn as the log window draws it, so it looks the same once the window is redrawn.
   t.entry.exchangePosition = t.entry.exchangeColumn = 1;
-  drawLogLine(t, q, t.logging.entryRow + 2);
+  if (t.hooks.drawQsoLine) t.hooks.drawQsoLine(t, q, t.logging.entryRow, false);
+  else drawEntryLine(t, q, t.logging.entryRow + 2);
   scrollUp(s, 2, 3, 40, t.logging.entryRow + 2);
   if (t.hooks.drawStatus) t.hooks.drawStatus(t);
   if (t.hooks.refreshPanels) t.hooks.refreshPanels(t);

@@ -107,6 +107,9 @@ void installRuleHooks(Tarn& t) {
   };
   h.drawFixedScreen = [](Tarn& t) { drawFixedScreen(t); };
   h.drawLogWindow = [](Tarn& t) { refreshLogWindow(t); };
+  h.drawQsoLine = [](Tarn& t, const QsoRecord& q, int row, bool highlighted) {
+    drawQsoLine(*t.screen, q, row, highlighted, t.settings.serial != SerialMode::kOff, t.settings.oldPower);
+  };
 
   EntryCommands& commands = t.entryCommands;
   addEntryCommand(commands, {key::f9, "needed window",

@@ -30,21 +30,8 @@ bool openBox(Tarn& t, int x1, int y1, int x2, int y2, std::string_view title) {
   return true;
 }
 
-// The log window without the status module: the last QSOs as log lines above the entry line.
-void drawLastQsos(Tarn& t) {
-  int bottom = t.logging.entryRow + 1;  // the row above the entry line
-  int rows = bottom - 3 + 1;
-  const auto& nodes = t.log.nodes;
-  int count = std::min<int>(rows, static_cast<int>(nodes.size()));
-  for (int i = 0; i < count; ++i) {
-    const LogNode& n = nodes[nodes.size() - static_cast<std::size_t>(count) + static_cast<std::size_t>(i)];
-    drawLogLine(t, n.qso, bottom - count + 1 + i);
-  }
-}
-
 void redrawLogWindow(Tarn& t) {
   if (t.hooks.drawLogWindow) t.hooks.drawLogWindow(t);
-  else drawLastQsos(t);
 }
 
 }  // namespace

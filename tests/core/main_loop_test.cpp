@@ -85,13 +85,13 @@ TEST(MainLoop, StartOnALogOfThreeCarriesTheLastQsoAndAppendsRecordThree) {
     appendQso(log, record("JA1CCC", kBand430, kModeFm, 1));
     closeLog(log);
   }
+  std::vector<std::size_t> logWindowDrawn;  // QSOs loaded each time start-up asks for the log window
+  r.t.hooks.drawLogWindow = [&](Tarn& t) { logWindowDrawn.push_back(t.log.nodes.size()); };
   r.start("three");
   EXPECT_EQ(r.t.logging.currentQso.band, kBand430);
   EXPECT_EQ(r.t.logging.currentQso.mode, kModeFm);
   EXPECT_EQ(r.t.logging.currentQso.power, 1);
-  std::string screen = screenText(r.screen);
-  EXPECT_NE(screen.find("JA1AAA"), std::string::npos);
-  EXPECT_NE(screen.find("JA1CCC"), std::string::npos);
+  EXPECT_EQ(logWindowDrawn, std::vector<std::size_t>{3});
   r.type("JA1DDD 1001\r");
   r.turn();
   ASSERT_EQ(r.t.log.nodes.size(), 4u);

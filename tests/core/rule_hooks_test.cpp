@@ -1,0 +1,126 @@
+// The logger with the rules, checks and status screen plugged in through installRuleHooks, as the
+// program runs it: start-up order on the screen, the line of a QSO just logged, the "#" exchanges.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/entry_line.h"
+#include "core/main_loop.h"
+#include "core/rule_hooks.h"
+#include "core/startup.h"
+#include "core/tarn.h"
+#include "device/clock.h"
+#include "device/fake_terminal.h"
+#include "device/scripted_keys.h"
+#include "rules/exchange_rules.h"
+
+namespace tarn {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RuledRig {
+  fs::path dir;
+  TextScreen screen;
+  ScriptedKeys keys;
+  Keyboard keyboard;
+  FakeClock clock;
+  Tarn t;
+  std::vector<std::string> waits;  // the screen at each key wait
+
+  explicit RuledRig(const std::string& name) {
+    dir = fs::temp_directory_path() / ("tarn_rules_" + std::to_string(::getpid()) + "_" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "LIST.DAT") << "list\n100110     Chiyoda\n1001       Hachioji\n2004       Toyohashi\n"
+                                       "end of file\n";
+    keyboard.input = &keys;
+    keyboard.idle = [this] { waits.push_back(screenText(screen)); };
+    screen.sleepMs = [](std::uint32_t) {};
+    t.screen = &screen;
+    t.keyboard = &keyboard;
+    t.clock = &clock;
+    t.log.folder = dir.string();
+    t.settings.dat = (dir / "LIST.DAT").string();
+    addCoreEntryCommands(t.entryCommands);
+    installRuleHooks(t);
+    LocalDateTime now;
+    now.month = 12;
+    now.day = 20;
+    now.hour = 21;
+    now.minute = 30;
+    clock.setLocal(now);
+  }
+  ~RuledRig() { fs::remove_all(dir); }
+  void type(std::string_view text) {
+    for (char ch : text) keys.push(ch == '\r' ? key::enter : characterKey(ch));
+  }
+  void turn() {
+    prepareQso(t);
+    entryCycle(t, t.logging.currentQso);
+    bookQso(t);
+  }
+  // Text, colour letters and raw attributes of columns 2..40 of a screen row.
+  std::string logRow(int y) const {
+    std::string raw;
+    for (int x = 2; x <= 40; ++x) raw += " " + std::to_string(attributeAt(screen, x, y));
+    return textAt(screen, 2, y, 39) + "\n" + attributeLine(screen, y).substr(1, 39) + "\n" + raw;
+  }
+};
+
+// The QSO just logged is drawn as the log window draws it: redrawing the window changes nothing on its
+// line, neither text nor attributes (report and power cyan, the points yellow, the green "*" of a new
+// multiplier, the blinking of a flagged QSO). A flagged "#" QSO is booked on entry 1 of the list, a
+// new multiplier the first time on the band.
+TEST(MainLoopWithRules, LoggedLineLooksAsTheLogWindowDrawsIt) {
+  for (bool serials : {false, true}) {
+    SCOPED_TRACE(serials ? "with serials" : "without serials");
+    RuledRig r(serials ? "line_serial" : "line");
+    if (serials) r.t.settings.serial = SerialMode::kAll;
+    r.keys.push(key::enter);  // the title box
+    std::vector<std::string> args{"line"};
+    ASSERT_TRUE(startLogging(r.t, args));
+    r.type("JA1ABC 1001H\r");  // entry 2 of the list
+    r.turn();
+    r.type("JA1XYZ 10");
+    r.keys.push(key::enter, true);  // SHIFT RETURN: flag and log
+    r.turn();
+    ASSERT_EQ(r.t.log.nodes.size(), 2u);
+    const QsoRecord& flagged = r.t.log.nodes[1].qso;
+    EXPECT_EQ(exchangeText(flagged), "#10");
+    EXPECT_EQ(flagged.newMulti, 1);
+    EXPECT_EQ(r.t.multipliers.table[1].worked[flagged.band], 1);
+    const std::string first = r.logRow(21), second = r.logRow(22);
+    EXPECT_EQ(textAt(r.screen, serials ? 11 : 7, 21, 6), "JA1ABC");
+    EXPECT_EQ(textAt(r.screen, 40, 21, 1), "*");
+    EXPECT_EQ(attributeAt(r.screen, 40, 21), 0x81);
+    EXPECT_EQ(attributeAt(r.screen, serials ? 7 : 2, 22), 0xE1 | kAttrBlink);
+    refreshLogWindow(r.t);
+    EXPECT_EQ(r.logRow(21), first);
+    EXPECT_EQ(r.logRow(22), second);
+  }
+}
+
+// The "#" that lets an exchange pass is taken from the same first word as the rules take it, so the
+// entry cycle accepts exactly the exchanges the multiplier look-up does not refuse.
+TEST(MainLoopWithRules, HashExchangesPassAsTheRulesLookThemUp) {
+  RuledRig r("hash");
+  r.keys.push(key::enter);
+  std::vector<std::string> args{"hash"};
+  ASSERT_TRUE(startLogging(r.t, args));
+  for (const char* text : {"#12", "1#", "#", " #12", "  #", "12 #", "100110H", " 100110H", "9999H"}) {
+    QsoRecord q;
+    setField(q.exchange, text);
+    q.band = kBand7;
+    const int index = lookupMultiplier(r.t.multipliers, r.t.settings, r.t.ruleSwitches, q);
+    EXPECT_EQ(exchangeIsValid(r.t, q), index != 0) << "'" << text << "'";
+  }
+}
+
+}  // namespace
+}  // namespace tarn
