@@ -128,6 +128,8 @@ struct EntryHooks {
   // One logged QSO as a line of the log window, at window row `row` (screen row row + 2); the main
   // loop draws the QSO just logged with it. Empty: the entry line stays as it was typed.
   std::function<void(Tarn&, const QsoRecord&, int row, bool highlighted)> drawQsoLine;
+  // The title line at the top of the screen (start-up draws it before the log-name prompt).
+  std::function<void(Tarn&)> drawTitleLine;
   std::function<void(Tarn&)> drawFunctionKeyLabels;
   // Main menu entries of other modules: CW settings, memo of the QSO, multiplier status.
   std::function<void(Tarn&)> cwSettingsMenu;

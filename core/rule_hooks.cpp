@@ -110,6 +110,7 @@ void installRuleHooks(Tarn& t) {
   h.drawQsoLine = [](Tarn& t, const QsoRecord& q, int row, bool highlighted) {
     drawQsoLine(*t.screen, q, row, highlighted, t.settings.serial != SerialMode::kOff, t.settings.oldPower);
   };
+  h.drawTitleLine = [](Tarn& t) { drawTitleLine(*t.screen); };
 
   EntryCommands& commands = t.entryCommands;
   addEntryCommand(commands, {key::f9, "needed window",

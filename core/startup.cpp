@@ -170,6 +170,7 @@ bool startLogging(Tarn& t, std::span<const std::string> args) {
 
   setConsoleWindow(s, 1, 1, kScreenColumns, kScreenRows);
   clearWindow(s);
+  if (t.hooks.drawTitleLine) t.hooks.drawTitleLine(t);
   if (!capsLocked(*t.keyboard)) {
     static const std::string kCaps = sjis("CAPS キーをロックして下さい");
     if (openBox(t, 25, 10, 55, 12, "")) {

@@ -73,6 +73,18 @@ struct RuledRig {
   }
 };
 
+// The title line is on the screen when the log-name prompt waits for the name.
+TEST(StartUpWithRules, TitleLineBeforeTheLogNamePrompt) {
+  RuledRig r("title");
+  r.keys.push({key::enter, key::enter});  // an empty log name, then the title box
+  std::vector<std::string> none;
+  ASSERT_TRUE(startLogging(r.t, none));
+  ASSERT_FALSE(r.waits.empty());
+  const std::string& prompt = r.waits.front();
+  ASSERT_NE(prompt.find("File name"), std::string::npos) << prompt;
+  EXPECT_EQ(prompt.substr(23, 23), "Tarn  Version ACAG 4.1b") << prompt;
+}
+
 // The QSO just logged is drawn as the log window draws it: redrawing the window changes nothing on its
 // line, neither text nor attributes (report and power cyan, the points yellow, the green "*" of a new
 // multiplier, the blinking of a flagged QSO). A flagged "#" QSO is booked on entry 1 of the list, a
