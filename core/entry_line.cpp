@@ -330,16 +330,6 @@ EntryResult flagAndLog(Tarn& t, QsoRecord& q) {
   return R::kEndFieldDone;
 }
 
-// Step A6: the rule and "Invalid number" on row 24 until a key.
-void invalidExchangeNotice(Tarn& t) {
-  TextScreen& s = *t.screen;
-  saveRow(s, 24);
-  for (int x = 2; x <= 29; ++x) putCell(s, x, 24, frameColour(t), 0x95);
-  writeAt(s, 2, 24, 0xC1, "Invalid number");
-  waitAnyKey(*t.keyboard);
-  restoreRow(s, 24);
-}
-
 void placeCursor(Tarn& t, EntryField f) {
   EntryLayout l = entryLayout(serialsOn(t));
   int x = f == EntryField::kCall ? l.call + t.entry.callCursor - 1 : l.exchange + t.entry.exchangeColumn - 1;
@@ -395,6 +385,16 @@ bool editField(Tarn& t, QsoRecord& q, EntryField field) {
 }  // namespace
 
 const EntryAction sameInBothFields = SameMarker{};
+
+void invalidExchangeNotice(Tarn& t) {
+  TextScreen& s = *t.screen;
+  saveRow(s, 24);
+  // The rule takes the frame colour value itself as its cell attribute, as the notice always has.
+  for (int x = 2; x <= 29; ++x) putCell(s, x, 24, frameColour(t), 0x95);
+  writeAt(s, 2, 24, kAttrYellow, "Invalid number");
+  waitAnyKey(*t.keyboard);
+  restoreRow(s, 24);
+}
 
 void addEntryCommand(EntryCommands& commands, EntryCommand row) {
   if (row.exchange && row.exchange.target<SameMarker>()) row.exchange = row.call;

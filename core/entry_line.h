@@ -182,6 +182,11 @@ std::string serialText(int serial);
 bool editCall(Tarn& t, QsoRecord& qso);
 // Edits the exchange field of qso; returns the done flag.
 bool editExchange(Tarn& t, QsoRecord& qso);
+// The notice of an invalid exchange: a rule of line characters on row 24 with "Invalid number" in
+// yellow, until a key is pressed; row 24 is given back as it was. A field editor shows it when a field
+// ends with the done flag on an invalid exchange (outside edit mode); confirm-and-log (";") shows it
+// and goes on editing.
+void invalidExchangeNotice(Tarn& t);
 // True when the exchange passes: its first word (position 1 up to the first blank; empty when position
 // 1 is blank) holds "#", or the validity hook accepts it.
 bool exchangeIsValid(Tarn& t, const QsoRecord& qso);

@@ -349,6 +349,28 @@ TEST(EntryEditors, HashPassesOnlyInTheFirstWordFromPositionOne) {
   }
 }
 
+// The notice of an invalid exchange: rule and yellow text on row 24 while it waits, the row given back.
+TEST(EntryEditors, InvalidExchangeNoticeOnRow24) {
+  Bench b;
+  b.t.commandLine.frameColour = 3;
+  writeAt(b.screen, 1, 24, kAttrCyan, std::string(80, 'Z'));
+  const TextPage before = activeCells(b.screen);
+  std::string shown;
+  std::uint8_t textAttribute = 0, ruleAttribute = 0;
+  b.keyboard.idle = [&] {
+    shown = cellsText(b.screen, 1, 24, 31);
+    textAttribute = cellAt(b.screen, 2, 24)->attribute;
+    ruleAttribute = cellAt(b.screen, 29, 24)->attribute;
+  };
+  b.keys.push(characterKey('x'));
+  invalidExchangeNotice(b.t);
+  EXPECT_EQ(shown, "ZInvalid number" + std::string(14, '\x95') + "ZZ");
+  EXPECT_EQ(textAttribute, kAttrYellow);
+  EXPECT_EQ(ruleAttribute, 3);
+  EXPECT_EQ(activeCells(b.screen), before);
+  EXPECT_EQ(b.keys.remaining(), 0u);
+}
+
 TEST(EntryEditors, InvalidExchangeIsNotLoggedUntilCorrected) {
   Bench b;
   QsoRecord& q = b.t.logging.currentQso;
