@@ -20,7 +20,10 @@
 #include "core/rule_hooks.h"
 #include "core/startup.h"
 #include "core/tarn.h"
+#include "cw/keyer_settings.h"
+#include "cw/message_keys.h"
 #include "device/clock.h"
+#include "device/keyer_devices.h"
 #include "device/runtime_error.h"
 #include "device/shutdown.h"
 #include "device/terminal_input.h"
@@ -41,9 +44,31 @@ void printDisplayLine(const std::string& sjisText) {
 
 // The modules of the other subsystems hook themselves in here, before the configuration file is read
 // (the keyer starts first): entry commands, hooks, configuration hooks, devices.
-void wireModules(tarn::Tarn& t) {
+void wireModules(tarn::Tarn& t, tarn::KeyerDevices& keyer) {
   tarn::addCoreEntryCommands(t.entryCommands);
   tarn::installRuleHooks(t);
+  // The keyer thread runs once the configuration has named its devices; until then nothing is sent.
+  t.messageState.withKeyer = [&keyer](const std::function<void(tarn::KeyerState&)>& fn) {
+    if (keyer.ticker) keyer.ticker->withKeyer(fn);
+  };
+  t.status.keyerShown = [&keyer](const tarn::Tarn&, bool& sideTone, int& wpm) {
+    if (keyer.ticker) keyer.ticker->withKeyer([&](tarn::KeyerState& k) { sideTone = k.sideTone, wpm = k.wpm; });
+  };
+  tarn::addMessageCommands(t);
+}
+
+// The keyer's devices from the settings, the keyer thread started; what could not be opened and
+// what the SOUND lines found is shown on the plain terminal, each line for a second.
+void startKeyer(tarn::Tarn& t, tarn::KeyerState& keyer, tarn::KeyerDevices& devices) {
+  tarn::applyKeyerSettings(keyer, t.settings);
+  tarn::startKeyerDevices(devices, keyer, t.settings, tarn::voiceCallbacks(t));
+  std::vector<std::string> lines = devices.notices;
+  for (const std::string& line : tarn::detectRequestedVoice(t, devices.audio.get())) lines.push_back(line);
+  for (const std::string& line : lines) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
 }
 
 // An unnamed failure: key lines off and terminal back (the registry), then the report.
@@ -56,6 +81,11 @@ int fatal(const tarn::RuntimeError& e, tarn::TerminalInput& input, tarn::Termina
 }
 
 int run(const std::vector<std::string>& args) {
+  // The keyer state outlives its thread (devices), and both outlive nothing that uses them.
+  tarn::KeyerState keyer;
+  tarn::keyerInit(keyer);
+  tarn::keyerStart(keyer);
+  tarn::KeyerDevices keyerDevices;
   tarn::Tarn t;
   tarn::RealClock clock;
   tarn::TextScreen screen;
@@ -66,14 +96,21 @@ int run(const std::vector<std::string>& args) {
   const char* bak = std::getenv("BAK");
   t.bakEnvironment = bak ? bak : "";
 
+  // The keyer thread calls into t (the voice player): it stops before t goes.
+  struct KeyerStop {
+    tarn::KeyerDevices& devices;
+    ~KeyerStop() { tarn::stopKeyerDevices(devices); }
+  } keyerStop{keyerDevices};
+
   t.configHooks.showLine = printDisplayLine;
-  wireModules(t);
+  wireModules(t, keyerDevices);
   tarn::firstCommandLinePass(t.commandLine, args);
   if (!tarn::readConfiguration(t.settings, t.commandLine.configFile, t.bakEnvironment, t.configHooks)) {
     std::printf("%s\n", tarn::missingConfigMessage(t.commandLine.configFile).c_str());
     if (t.hooks.stopDevices) t.hooks.stopDevices(t);
     return 1;
   }
+  startKeyer(t, keyer, keyerDevices);
 
   tarn::TerminalInput input;
   std::string error;

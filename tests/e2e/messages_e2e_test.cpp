@@ -1,0 +1,102 @@
+// The logger in a real terminal keys the recording key port: F1 sends message 1, the label line
+// shows the banks, ESC stops a CQ loop, keyboard sending types into the ring.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/tmux_harness.h"
+
+namespace tarn {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using e2e::TmuxSession;
+
+const std::string kTarn = std::string(TARN_BIN_DIR) + "/tarn";
+
+class MessageSession : public ::testing::Test {
+ protected:
+  std::string dir = e2e::makeScratchDir("tarn_e2e_msg");
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path recordFile() const { return fs::path(dir) / "keys.rec"; }
+  void writeConfig() {
+    fs::copy_file(TARN_SHARED_DATA "/ACAG.DAT", fs::path(dir) / "ACAG.DAT");
+    std::ofstream(fs::path(dir) / "tarn.cfg")
+        << "MYCALL JA1ZZZ\r\nCITY 100104\r\nWPM 60\r\nKEYPORT record:" << recordFile().string()
+        << "\r\nAUDIO OFF\r\nF1_A EE\r\nF2_A TU $C\r\nF1_B QRZ\r\nLOOP 0.5\r\n";
+  }
+  // Key-line changes (value bit 0) recorded so far.
+  std::vector<int> keyLine() const {
+    std::ifstream in(recordFile());
+    std::vector<int> out;
+    long long us;
+    std::string hex;
+    while (in >> us >> hex) out.push_back(std::stoi(hex, nullptr, 16) & 1);
+    return out;
+  }
+  // Waits until `count` key-line changes are in the record file.
+  std::vector<int> waitKeyChanges(std::size_t count) {
+    std::vector<int> lines;
+    for (int i = 0; i < 200; ++i) {
+      lines = keyLine();
+      std::size_t changes = 0;
+      for (std::size_t j = 1; j < lines.size(); ++j) changes += lines[j] != lines[j - 1];
+      if (!lines.empty() && lines[0]) ++changes;
+      if (changes >= count) break;
+      std::this_thread::sleep_for(20ms);
+    }
+    return lines;
+  }
+  std::unique_ptr<TmuxSession> start() {
+    writeConfig();
+    e2e::TmuxOptions o;
+    o.workingDir = dir;
+    auto s = std::make_unique<TmuxSession>(kTarn, std::vector<std::string>{"log"}, o);
+    EXPECT_TRUE(s->waitForText("Version ACAG 4.1")) << s->lastCapture();
+    s->sendKey("Enter");
+    EXPECT_TRUE(s->waitForText("INS")) << s->lastCapture();
+    return s;
+  }
+};
+
+TEST_F(MessageSession, F1KeysTheLineAndFSwitchesTheLabels) {
+  auto s = start();
+  ASSERT_TRUE(s->waitForText("EE      TU $C")) << s->lastCapture();
+  s->sendKey("F1");
+  std::vector<int> lines = waitKeyChanges(4);
+  int ons = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) ons += lines[i] && (i == 0 || !lines[i - 1]);
+  EXPECT_EQ(ons, 2) << "two dots";
+  s->sendKey("F");  // the command f: bank B
+  ASSERT_TRUE(s->waitForText("QRZ")) << s->lastCapture();
+  s->sendKey("F");
+  ASSERT_TRUE(s->waitForText("EE      TU $C")) << s->lastCapture();
+  s->sendKey("M-x");
+  ASSERT_TRUE(s->waitForText("Hit ESC to cancel")) << s->lastCapture();
+  s->sendKey("Enter");
+  EXPECT_TRUE(s->waitForExit().has_value());
+  std::vector<int> after = keyLine();
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(after.back(), 0) << "the key line is off at the end";
+}
+
+TEST_F(MessageSession, EscStopsTheCqLoop) {
+  auto s = start();
+  ASSERT_TRUE(s->waitForText("EE      TU $C")) << s->lastCapture();
+  s->sendKey("Z");  // the command z: CQ loop of message 1, every 0.5 s
+  waitKeyChanges(8);  // two transmissions
+  s->sendEscape();
+  std::this_thread::sleep_for(300ms);
+  std::size_t stoppedAt = keyLine().size();
+  std::this_thread::sleep_for(1200ms);  // more than two loop pauses
+  EXPECT_EQ(keyLine().size(), stoppedAt) << "nothing keyed after ESC";
+  EXPECT_EQ(keyLine().back(), 0);
+}
+
+}  // namespace
+}  // namespace tarn
