@@ -80,10 +80,15 @@ EntryResult tabInExchange(EntryContext& c) {
 EntryResult confirmAndLog(EntryContext& c) {
   Tarn& t = c.tarn;
   if (t.logging.editMode) return R::kContinue;
-  // Message 3 confirms a valid exchange; message 4 asks again, and the entry line shows the
-  // "Invalid number" notice and goes on editing.
-  send(t, 1, exchangeIsValid(t, c.qso) ? 3 : 4, c.qso);
-  return R::kEndFieldDone;
+  // Message 3 confirms a valid exchange and logs it; message 4 asks again, the "Invalid number"
+  // notice shows until a key, and the exchange field goes on.
+  if (exchangeIsValid(t, c.qso)) {
+    send(t, 1, 3, c.qso);
+    return R::kEndFieldDone;
+  }
+  send(t, 1, 4, c.qso);
+  invalidExchangeNotice(t);
+  return R::kContinue;
 }
 
 // The TAB repeat check: once the keyer has passed the call (or the message had none), the

@@ -164,8 +164,10 @@ TEST_F(KeysFixture, ConfirmSendsThreeOrFourAndEndsTheField) {
     EXPECT_EQ(press(key, EntryField::kExchange), EntryResult::kEndFieldDone);
     EXPECT_TRUE(slotHolds(k, 2, '3'));
     valid = false;
-    EXPECT_EQ(press(key, EntryField::kExchange), EntryResult::kEndFieldDone);
+    keys.push(characterKey('X'));  // the key that ends the "Invalid number" notice
+    EXPECT_EQ(press(key, EntryField::kExchange), EntryResult::kContinue);
     EXPECT_TRUE(slotHolds(k, 2, '4'));
+    EXPECT_EQ(keys.remaining(), 0u);
     const EntryCommand* row = findEntryCommand(t.entryCommands, key);
     EXPECT_FALSE(static_cast<bool>(row->call));  // not a command in the call field
   }
