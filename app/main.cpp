@@ -55,6 +55,14 @@ void wireModules(tarn::Tarn& t, tarn::KeyerDevices& keyer) {
     if (keyer.ticker) keyer.ticker->withKeyer([&](tarn::KeyerState& k) { sideTone = k.sideTone, wpm = k.wpm; });
   };
   tarn::addMessageCommands(t);
+  // The command line may change what the keyer uses (-L: the CQ loop pause in tenths of a second):
+  // the keyer's settings are applied again once it has been read.
+  auto loaded = t.hooks.loadDataFiles;
+  t.hooks.loadDataFiles = [loaded](tarn::Tarn& tt) {
+    if (tt.commandLine.cqRepeatTenths >= 0) tt.settings.loop = tt.commandLine.cqRepeatTenths / 10.0;
+    tt.messageState.withKeyer([&](tarn::KeyerState& k) { tarn::applyKeyerSettings(k, tt.settings); });
+    if (loaded) loaded(tt);
+  };
 }
 
 // The keyer's devices from the settings, the keyer thread started; what could not be opened and
