@@ -52,6 +52,7 @@ struct ThreadFixture : ::testing::Test {
   KeyerState k;
   std::unique_ptr<KeyPort> port;
   std::unique_ptr<Ticker> ticker;
+  std::unique_ptr<Audio> sink;
 
   void SetUp() override {
     record = fs::temp_directory_path() / ("tarn_msg_thread_" + std::to_string(::getpid()) + "_" +
@@ -63,7 +64,14 @@ struct ThreadFixture : ::testing::Test {
     KeyPortOpen opened = openRecordKeyPort(record.string());
     ASSERT_TRUE(opened.port) << opened.error;
     port = std::move(opened.port);
-    TickerDevices devices;
+    sink = Audio::openWavSink((fs::temp_directory_path() / (record.filename().string() + ".wav")).string(), 8000);
+    auto clip = std::make_shared<AudioClip>();
+    clip->samples.assign(800, 0.2f);  // 0.1 s
+    clip->sampleRate = 8000;
+    t.messageState.voice.audio = sink.get();
+    t.messageState.voice.pcmPresent = true;
+    t.messageState.voice.clips[0] = clip;
+    TickerDevices devices = voiceCallbacks(t);
     devices.keyPort = port.get();
     TickerOptions options;
     options.realTime = false;
@@ -82,7 +90,9 @@ struct ThreadFixture : ::testing::Test {
   void TearDown() override {
     ticker.reset();
     port.reset();
+    sink.reset();
     fs::remove(record);
+    fs::remove(fs::temp_directory_path() / (record.filename().string() + ".wav"));
   }
   // Waits (up to 5 s) until the keyer has nothing left to play.
   void waitIdle(bool holdCounts = false) {
@@ -127,6 +137,31 @@ TEST_F(ThreadFixture, KeyboardSendingWhileTheKeyerPlays) {
     EXPECT_GT(m[0], 2 * m[dot]);
     EXPECT_GT(m[5], 2 * m[dot]);
   }
+}
+
+TEST_F(ThreadFixture, VoiceCqLoopPlaysTheRecordingFromTheKeyerThread) {
+  ticker->withKeyer([](KeyerState& ks) {
+    ks.cqMax = 2;
+    ks.loopSeconds = 0.05;
+  });
+  t.logging.currentQso.mode = kModeSsb;
+  const EntryCommand* z = findEntryCommand(t.entryCommands, key::z);
+  ASSERT_NE(z, nullptr);
+  EntryContext c{t, t.logging.currentQso, EntryField::kCall, key::z, false};
+  z->call(c);
+  // The sound output plays along in this thread while the keyer thread waits on the recording.
+  bool busy = true;
+  for (int i = 0; i < 500 && busy; ++i) {
+    sink->renderFrames(80);  // 10 ms of sound
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ticker->withKeyer([&](KeyerState& ks) { busy = ks.sending; });
+  }
+  EXPECT_FALSE(busy);
+  std::uint32_t starts = 0;
+  ticker->withKeyer([&](KeyerState& ks) { starts = ks.voiceStarts; });
+  EXPECT_EQ(starts, 2u);
+  ticker->stop();
+  EXPECT_TRUE(marksMs(readRecord(record)).empty());  // the key line stays off
 }
 
 }  // namespace
