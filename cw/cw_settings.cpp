@@ -63,6 +63,7 @@ std::optional<std::string> fieldDialog(CwPanel& p, int x1, int y1, int x2, int y
   if (!openWindow(p.screen, p.windows, static_cast<std::uint8_t>(x1), static_cast<std::uint8_t>(y1),
                   static_cast<std::uint8_t>(x2), static_cast<std::uint8_t>(y2), title, kTitleColour, kFrameColour))
     return std::nullopt;
+  clearWindow(p.screen);  // a window opens over whatever was there
   if (!text.empty()) writeIn(p.screen, 1, 1, text);
   std::string result;
   bool escaped = false;
@@ -161,6 +162,7 @@ void loopIntervalDialog(CwPanel& p) {
 void toneDialog(CwPanel& p) {
   bool on = readKeyer<bool>(p, [](const KeyerState& k) { return k.sideTone; });
   if (openWindow(p.screen, p.windows, 49, 8, 57, 11, "Tone", kTitleColour, kFrameColour)) {
+    clearWindow(p.screen);
     int bar = on ? 1 : 2;
     auto draw = [&] {
       writeAt(p.screen, absX(p.screen, 1), absY(p.screen, 1), bar == 1 ? kAttrWhite | kAttrReverse : kAttrWhite, "On ");
@@ -212,6 +214,7 @@ void weightDialog(CwPanel& p) {
 void tuneDialog(CwPanel& p) {
   static const std::string kText = sjis("       何かキーを押して下さい");
   if (!openWindow(p.screen, p.windows, 33, 12, 70, 14, "Tune", kTitleColour, kFrameColour)) return;
+  clearWindow(p.screen);
   writeIn(p.screen, 1, 1, kText);
   // The key line goes off however the wait ends (a key, a fatal error).
   struct KeyUp {
@@ -392,6 +395,7 @@ void keyboardSending(CwSettingsState& st, CwPanel& p, const QsoRecord& qso) {
   if (!openWindow(s, p.windows, kWindowLeft, kWindowTop, kWindowRight, kWindowBottom, "", kTitleColour,
                   kFrameColour))
     return;
+  clearWindow(s);
   writeAt(s, 23, kWindowTop, frameAttribute(), "Keyboard");
   RingDraw draw;
   draw.put = [&s](int column, int line, std::uint8_t ch, std::uint8_t attribute) {

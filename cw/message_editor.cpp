@@ -37,6 +37,7 @@ void editMessage(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, M
   int b = bank.currentBank == 2 ? 2 : 1;
   std::string title = "Message #" + std::to_string(n) + (b == 1 ? "a" : "b");
   if (!openWindow(screen, windows, 3, 4, 78, 6, title, kTitleColour, kFrameColour)) return;
+  clearWindow(screen);  // a window opens over whatever was there
   std::string result;
   scrollInput(screen, keyboard, result, 1, 1, 73, static_cast<std::uint8_t>(kBankMessageCapacity),
               messageText(bank, b, n));
@@ -47,6 +48,7 @@ void editMessage(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, M
 void chooseAndEditMessage(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, MessageBank& bank,
                           const std::function<void()>& edited) {
   if (!openWindow(screen, windows, 47, 8, 65, 18, "Set message", kTitleColour, kFrameColour)) return;
+  clearWindow(screen);
   int bar = 1;
   auto drawLine = [&](int line, bool highlighted) {
     std::string text = "Message  #" + std::to_string(line);

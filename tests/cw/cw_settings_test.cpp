@@ -136,6 +136,17 @@ TEST_F(CwFixture, CancelDropsTheTypeAheadAndTheNextCharacterGoesAtOnce) {
   EXPECT_LE(tOn - cancelledAt, 114u + 2u);
 }
 
+TEST_F(CwFixture, TheWindowsOpenCleared) {
+  for (int y = 1; y <= 25; ++y) writeAt(screen, 1, y, kAttrWhite, std::string(80, 'Z'));
+  std::string inside;
+  keys.push(KeyEvent{});
+  keyboard.idle = [&] { inside = rowText(screen, 22, 11, 39) + rowText(screen, 22, 15, 39); };
+  keys.push(key::esc);
+  keyboardSending(st, panel, QsoRecord{});
+  EXPECT_EQ(inside, std::string(78, ' '));
+  EXPECT_EQ(rowText(screen, 22, 11, 39), std::string(39, 'Z'));  // and come back as they were
+}
+
 TEST_F(CwFixture, PauseResumeAndEscape) {
   k.pttUsed = true;
   type("E");
