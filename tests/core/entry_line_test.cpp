@@ -7,6 +7,7 @@
 #include "core/tarn.h"
 #include "device/clock.h"
 #include "device/scripted_keys.h"
+#include "logger_rig.h"
 
 namespace tarn {
 namespace {
@@ -146,12 +147,7 @@ struct Bench {
     t.keyboard = &keyboard;
     t.clock = &clock;
     addCoreEntryCommands(t.entryCommands);
-    LocalDateTime now;
-    now.month = 12;
-    now.day = 20;
-    now.hour = 21;
-    now.minute = 5;
-    clock.setLocal(now);
+    setClock(clock, 12, 20, 21, 5);
   }
   void type(std::string_view text) {
     for (char ch : text) keys.push(characterKey(ch));

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -16,54 +14,14 @@
 #include "device/clock.h"
 #include "device/fake_terminal.h"
 #include "device/scripted_keys.h"
+#include "logger_rig.h"
 
 namespace tarn {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Rig {
-  fs::path dir;
-  TextScreen screen;
-  ScriptedKeys keys;
-  Keyboard keyboard;
-  FakeClock clock;
-  Tarn t;
-  explicit Rig(const std::string& name) {
-    dir = fs::temp_directory_path() / ("tarn_loop_" + std::to_string(::getpid()) + "_" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    keyboard.input = &keys;
-    screen.sleepMs = [](std::uint32_t) {};
-    t.screen = &screen;
-    t.keyboard = &keyboard;
-    t.clock = &clock;
-    t.log.folder = dir.string();
-    addCoreEntryCommands(t.entryCommands);
-    LocalDateTime now;
-    now.month = 12;
-    now.day = 20;
-    now.hour = 21;
-    now.minute = 30;
-    clock.setLocal(now);
-  }
-  ~Rig() { fs::remove_all(dir); }
-  void type(std::string_view text) {
-    for (char ch : text) keys.push(ch == '\r' ? key::enter : characterKey(ch));
-  }
-  // Start-up on the log `name`: the title box takes one key.
-  void start(const std::string& name) {
-    keys.push(key::enter);
-    std::vector<std::string> args{name};
-    ASSERT_TRUE(startLogging(t, args));
-  }
-  // One turn of the main loop with the keys already queued.
-  void turn() {
-    prepareQso(t);
-    entryCycle(t, t.logging.currentQso);
-    bookQso(t);
-  }
-};
+using Rig = LoggerRig;
 
 QsoRecord record(std::string_view call, int band, int mode, int power) {
   QsoRecord q;

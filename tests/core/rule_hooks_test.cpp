@@ -2,68 +2,28 @@
 // program runs it: start-up order on the screen, the line of a QSO just logged, the "#" exchanges.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "core/entry_line.h"
-#include "core/main_loop.h"
 #include "core/rule_hooks.h"
-#include "core/startup.h"
-#include "core/tarn.h"
-#include "device/clock.h"
 #include "device/fake_terminal.h"
-#include "device/scripted_keys.h"
+#include "logger_rig.h"
 #include "rules/exchange_rules.h"
 
 namespace tarn {
 namespace {
 
-namespace fs = std::filesystem;
-
-struct RuledRig {
-  fs::path dir;
-  TextScreen screen;
-  ScriptedKeys keys;
-  Keyboard keyboard;
-  FakeClock clock;
-  Tarn t;
+// The logger with the rules plugged in and a small multiplier list.
+struct RuledRig : LoggerRig {
   std::vector<std::string> waits;  // the screen at each key wait
 
-  explicit RuledRig(const std::string& name) {
-    dir = fs::temp_directory_path() / ("tarn_rules_" + std::to_string(::getpid()) + "_" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+  explicit RuledRig(const std::string& name) : LoggerRig("rules_" + name) {
     std::ofstream(dir / "LIST.DAT") << "list\n100110     Chiyoda\n1001       Hachioji\n2004       Toyohashi\n"
                                        "end of file\n";
-    keyboard.input = &keys;
     keyboard.idle = [this] { waits.push_back(screenText(screen)); };
-    screen.sleepMs = [](std::uint32_t) {};
-    t.screen = &screen;
-    t.keyboard = &keyboard;
-    t.clock = &clock;
-    t.log.folder = dir.string();
     t.settings.dat = (dir / "LIST.DAT").string();
-    addCoreEntryCommands(t.entryCommands);
     installRuleHooks(t);
-    LocalDateTime now;
-    now.month = 12;
-    now.day = 20;
-    now.hour = 21;
-    now.minute = 30;
-    clock.setLocal(now);
-  }
-  ~RuledRig() { fs::remove_all(dir); }
-  void type(std::string_view text) {
-    for (char ch : text) keys.push(ch == '\r' ? key::enter : characterKey(ch));
-  }
-  void turn() {
-    prepareQso(t);
-    entryCycle(t, t.logging.currentQso);
-    bookQso(t);
   }
   // Text, colour letters and raw attributes of columns 2..40 of a screen row.
   std::string logRow(int y) const {
@@ -94,9 +54,7 @@ TEST(MainLoopWithRules, LoggedLineLooksAsTheLogWindowDrawsIt) {
     SCOPED_TRACE(serials ? "with serials" : "without serials");
     RuledRig r(serials ? "line_serial" : "line");
     if (serials) r.t.settings.serial = SerialMode::kAll;
-    r.keys.push(key::enter);  // the title box
-    std::vector<std::string> args{"line"};
-    ASSERT_TRUE(startLogging(r.t, args));
+    r.start("line");
     r.type("JA1ABC 1001H\r");  // entry 2 of the list
     r.turn();
     r.type("JA1XYZ 10");
@@ -122,9 +80,7 @@ TEST(MainLoopWithRules, LoggedLineLooksAsTheLogWindowDrawsIt) {
 // entry cycle accepts exactly the exchanges the multiplier look-up does not refuse.
 TEST(MainLoopWithRules, HashExchangesPassAsTheRulesLookThemUp) {
   RuledRig r("hash");
-  r.keys.push(key::enter);
-  std::vector<std::string> args{"hash"};
-  ASSERT_TRUE(startLogging(r.t, args));
+  r.start("hash");
   for (const char* text : {"#12", "1#", "#", " #12", "  #", "12 #", "100110H", " 100110H", "9999H"}) {
     QsoRecord q;
     setField(q.exchange, text);
