@@ -41,11 +41,11 @@ void applyConfigLine(Settings& s, std::string_view text, const ConfigHooks& hook
   }
   if (line->value.empty()) return;  // a keyword without a value does nothing
   std::string upper = upperAscii(line->value);
-  for (const SettingSpec& spec : settingsTable()) {
-    if (!spec.apply || !settingMatches(spec, k)) continue;
-    spec.apply(s, k, spec.keepsCase ? std::string_view(line->value) : std::string_view(upper));
-    if (spec.keyword == "WPM" && hooks.setSpeed) hooks.setSpeed(s.wpm, s.weight);
-    if (spec.keyword == "SOUND" && startsWithOn(upper) && hooks.detectVoiceDriver) hooks.detectVoiceDriver();
+  for (const SettingRow& setting : settingsTable()) {
+    if (!setting.apply || !settingMatches(setting, k)) continue;
+    setting.apply(s, k, setting.keepsCase ? std::string_view(line->value) : std::string_view(upper));
+    if (setting.keyword == "WPM" && hooks.setSpeed) hooks.setSpeed(s.wpm, s.weight);
+    if (setting.keyword == "SOUND" && startsWithOn(upper) && hooks.detectVoiceDriver) hooks.detectVoiceDriver();
   }
 }
 

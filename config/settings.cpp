@@ -44,7 +44,7 @@ void pointRow(Settings& s, V keyword, V value, std::size_t prefixLength, bool se
 }
 
 // The rows. apply receives the whole keyword and the value (upper-cased unless keepsCase).
-const SettingSpec kTable[] = {
+const SettingRow kTable[] = {
     {"VF?_A/VF?_B", ValueForm::kMessage, 0, 7, "7 blanks", "messages, voice", false, true,
      [](Settings& s, V k, V v) {
        std::string label(v.substr(0, std::min(v.find_first_of(" \t"), kVoiceLabelWidth)));
@@ -235,18 +235,18 @@ Settings::Settings() {
   charPoints.fill(1);
 }
 
-std::span<const SettingSpec> settingsTable() { return kTable; }
+std::span<const SettingRow> settingsTable() { return kTable; }
 
-bool settingMatches(const SettingSpec& spec, std::string_view k) {
-  if (spec.keyword == "VF?_A/VF?_B") return isVoiceKeyword(k);
-  if (spec.keyword == "F?_A/F?_B") return isMessageKeyword(k);
-  if (spec.keyword == "!") return !k.empty() && k[0] == '!';
-  return spec.prefix ? k.starts_with(spec.keyword) : k == spec.keyword;
+bool settingMatches(const SettingRow& setting, std::string_view k) {
+  if (setting.keyword == "VF?_A/VF?_B") return isVoiceKeyword(k);
+  if (setting.keyword == "F?_A/F?_B") return isMessageKeyword(k);
+  if (setting.keyword == "!") return !k.empty() && k[0] == '!';
+  return setting.prefix ? k.starts_with(setting.keyword) : k == setting.keyword;
 }
 
-const SettingSpec* findSetting(std::string_view k) {
-  for (const auto& spec : kTable)
-    if (settingMatches(spec, k)) return &spec;
+const SettingRow* findSetting(std::string_view k) {
+  for (const auto& setting : kTable)
+    if (settingMatches(setting, k)) return &setting;
   return nullptr;
 }
 

@@ -119,7 +119,7 @@ enum class ValueForm : std::uint8_t {
   kDevice,        // a device description (KEYPORT, PADDLE, COMPORT, VOICEDIR)
 };
 
-struct SettingSpec {
+struct SettingRow {
   std::string_view keyword;       // as matched (a prefix for the point tables, LOCAL and ALPHAPT)
   ValueForm form;
   int lo, hi;                     // range, or capacity for texts
@@ -132,12 +132,12 @@ struct SettingSpec {
 };
 
 // Every keyword of tarn.cfg, in the order the reader tests them.
-std::span<const SettingSpec> settingsTable();
+std::span<const SettingRow> settingsTable();
 
 // Whether the row matches the upper-cased keyword (whole, or as a prefix for prefix rows).
-bool settingMatches(const SettingSpec& spec, std::string_view upperKeyword);
+bool settingMatches(const SettingRow& setting, std::string_view upperKeyword);
 // The first row that matches; nullptr when none.
-const SettingSpec* findSetting(std::string_view upperKeyword);
+const SettingRow* findSetting(std::string_view upperKeyword);
 
 // The power code of a POWER letter, -1 for "-" (code 3, band not in use), -2 for no letter of the table.
 int powerCodeOfLetter(char letter);

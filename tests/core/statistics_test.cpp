@@ -11,9 +11,9 @@ namespace tarn {
 namespace {
 
 void set(Settings& s, std::string_view keyword, std::string_view value) {
-  const SettingSpec* spec = findSetting(keyword);
-  ASSERT_NE(spec, nullptr) << keyword;
-  spec->apply(s, keyword, value);
+  const SettingRow* setting = findSetting(keyword);
+  ASSERT_NE(setting, nullptr) << keyword;
+  setting->apply(s, keyword, value);
 }
 
 TEST(CountQso, PointsRules) {

@@ -10,9 +10,9 @@ namespace {
 
 // Applies one configuration line the way the reader of tarn.cfg does.
 void set(Settings& s, std::string_view keyword, std::string_view value) {
-  const SettingSpec* spec = findSetting(keyword);
-  ASSERT_NE(spec, nullptr) << keyword;
-  spec->apply(s, keyword, value);
+  const SettingRow* setting = findSetting(keyword);
+  ASSERT_NE(setting, nullptr) << keyword;
+  setting->apply(s, keyword, value);
 }
 
 QsoRecord qso(std::string_view exchange, int band = kBand7, std::string_view call = "JA1ABC") {
