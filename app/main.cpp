@@ -20,6 +20,7 @@
 #include "core/rule_hooks.h"
 #include "core/startup.h"
 #include "core/tarn.h"
+#include "cw/keyer_keys.h"
 #include "cw/keyer_settings.h"
 #include "cw/message_keys.h"
 #include "device/clock.h"
@@ -55,6 +56,13 @@ void wireModules(tarn::Tarn& t, tarn::KeyerDevices& keyer) {
     if (keyer.ticker) keyer.ticker->withKeyer([&](tarn::KeyerState& k) { sideTone = k.sideTone, wpm = k.wpm; });
   };
   tarn::addMessageCommands(t);
+  // The keyer's own keys; "x" and the device errors reach the keyer thread, printerReset the key port.
+  t.keyerKeys.triggerPulse = [&keyer] { return keyer.ticker ? keyer.ticker->triggerPulse() : 0; };
+  t.keyerKeys.takeDeviceError = [&keyer] { return keyer.ticker ? keyer.ticker->takeDeviceError() : 0; };
+  t.keyboard->keyPortReset = [&keyer] {
+    if (keyer.ticker) keyer.ticker->withKeyer([](tarn::KeyerState& k) { k.portValue = 0; });
+  };
+  tarn::addKeyerCommands(t);
   // The command line may change what the keyer uses (-L: the CQ loop pause in tenths of a second):
   // the keyer's settings are applied again once it has been read.
   auto loaded = t.hooks.loadDataFiles;
@@ -119,6 +127,7 @@ int run(const std::vector<std::string>& args) {
     return 1;
   }
   startKeyer(t, keyer, keyerDevices);
+  tarn::useDupeBeepAudio(t, keyerDevices.audio.get());
 
   tarn::TerminalInput input;
   std::string error;

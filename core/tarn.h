@@ -18,6 +18,7 @@
 #include "core/qso_record.h"
 #include "core/statistics.h"
 #include "core/status_display.h"
+#include "cw/keyer_keys.h"
 #include "cw/message_keys.h"
 #include "rules/exchange_rules.h"
 #include "rules/multiplier_list.h"
@@ -106,6 +107,9 @@ struct Tarn {
 
   // ---- CW messages, CQ loops, CW settings, keyboard sending, voice messages ----
   MessageModuleState messageState;
+
+  // ---- the keyer's own keys: speed, side tone, paddle, PTT, trigger, capture, device errors ----
+  KeyerKeysState keyerKeys;
 };
 
 }  // namespace tarn

@@ -1,0 +1,100 @@
+// A key port that fails while the keyer thread sends: the keyer stops, the entry line's key wait
+// tells the operator in a notice window once, and editing goes on.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "core/tarn.h"
+#include "cw/keyer_keys.h"
+#include "device/key_port.h"
+#include "device/scripted_keys.h"
+#include "device/ticker.h"
+
+namespace tarn {
+namespace {
+
+std::string screenRows(const TextScreen& s, int y1, int y2) {
+  std::string out;
+  for (int y = y1; y <= y2; ++y)
+    for (int x = 1; x <= kScreenColumns; ++x) out += static_cast<char>(cellAt(s, x, y)->code & 0xFF);
+  return out;
+}
+
+struct DeviceErrorFixture : ::testing::Test {
+  TextScreen screen;
+  ScriptedKeys keys;
+  Keyboard keyboard;
+  Tarn t;
+  KeyerState k;
+  FakeKeyPort port;
+  std::unique_ptr<Ticker> ticker;
+  int noticesSeen = 0;
+
+  void SetUp() override {
+    keyerInit(k, "/nonexistent-folder", 3);
+    keyerStart(k);
+    setSpeed(k, 60);
+    TickerDevices devices;
+    devices.keyPort = &port;
+    TickerOptions options;
+    options.realTime = false;
+    ticker = std::make_unique<Ticker>(k, devices, options);
+    ASSERT_TRUE(ticker->start());
+    keyboard.input = &keys;
+    screen.sleepMs = [](std::uint32_t) {};
+    t.screen = &screen;
+    t.keyboard = &keyboard;
+    addCoreEntryCommands(t.entryCommands);
+    t.messageState.withKeyer = [this](const std::function<void(KeyerState&)>& fn) { ticker->withKeyer(fn); };
+    t.keyerKeys.takeDeviceError = [this] { return ticker->takeDeviceError(); };
+    addKeyerCommands(t);
+    // At every key wait: a notice on the screen is read and answered with a key it must swallow;
+    // otherwise the field ends.
+    keyboard.idle = [this] {
+      if (!keyboard.pending.empty() || keys.remaining() > 0) return;
+      if (screenRows(screen, 10, 13).find("device failed") != std::string::npos) {
+        ++noticesSeen;
+        EXPECT_NE(screenRows(screen, 10, 13).find(std::strerror(EIO)), std::string::npos);
+        keys.push(characterKey('Q'));
+      } else {
+        keys.push(key::enter);
+      }
+    };
+  }
+  void TearDown() override { ticker.reset(); }
+  // Sends a message on the failing port and waits (up to 5 s) until the keyer has given up.
+  void sendAndFail() {
+    port.failAfter(0, EIO);
+    ticker->withKeyer([](KeyerState& ks) { startMessage(ks, "EEEE"); });
+    for (int i = 0; i < 500; ++i) {
+      bool sending = true;
+      ticker->withKeyer([&](KeyerState& ks) { sending = ks.sending; });
+      if (!sending) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "the keyer kept sending on a failed port";
+  }
+};
+
+TEST_F(DeviceErrorFixture, AFailedKeyPortIsToldOnceAndEditingGoesOn) {
+  sendAndFail();
+  ticker->withKeyer([](KeyerState& ks) { EXPECT_EQ(ks.portValue, 0); });  // every line dropped
+  QsoRecord& q = t.logging.currentQso;
+  EXPECT_TRUE(editCall(t, q));
+  EXPECT_EQ(noticesSeen, 1);
+  EXPECT_EQ(std::string(q.call.data(), 3), "   ");  // the key that closed the notice stayed there
+  EXPECT_EQ(screenRows(screen, 10, 13).find("device failed"), std::string::npos);  // closed
+  // The same failure again: the operator knows it already, no second notice.
+  sendAndFail();
+  EXPECT_TRUE(editCall(t, q));
+  EXPECT_EQ(noticesSeen, 1);
+  EXPECT_EQ(ticker->takeDeviceError(), 0);  // taken by the key wait
+}
+
+}  // namespace
+}  // namespace tarn

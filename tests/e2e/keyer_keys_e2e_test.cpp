@@ -1,0 +1,74 @@
+// The keyer's own keys in a real terminal: "y" and "u" change the speed in the status header,
+// CTRL T the side-tone mark, "\" raises and drops the PTT line of the recording key port.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/tmux_harness.h"
+
+namespace tarn {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using e2e::TmuxSession;
+
+const std::string kTarn = std::string(TARN_BIN_DIR) + "/tarn";
+
+class KeyerKeysSession : public ::testing::Test {
+ protected:
+  std::string dir = e2e::makeScratchDir("tarn_e2e_keyer");
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path recordFile() const { return fs::path(dir) / "keys.rec"; }
+  // The port values recorded so far.
+  std::vector<int> portValues() const {
+    std::ifstream in(recordFile());
+    std::vector<int> out;
+    long long us;
+    std::string hex;
+    while (in >> us >> hex) out.push_back(std::stoi(hex, nullptr, 16));
+    return out;
+  }
+  bool waitForPort(int value) {
+    for (int i = 0; i < 200; ++i) {
+      std::vector<int> v = portValues();
+      if (!v.empty() && v.back() == value) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+};
+
+TEST_F(KeyerKeysSession, SpeedSideToneAndPttKeys) {
+  fs::copy_file(TARN_SHARED_DATA "/ACAG.DAT", fs::path(dir) / "ACAG.DAT");
+  std::ofstream(fs::path(dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100104\r\nWPM 30\r\nKEYPORT record:"
+                                            << recordFile().string() << "\r\nAUDIO OFF\r\n";
+  e2e::TmuxOptions o;
+  o.workingDir = dir;
+  TmuxSession s(kTarn, {"log"}, o);
+  ASSERT_TRUE(s.waitForText("Version ACAG 4.1")) << s.lastCapture();
+  s.sendKey("Enter");
+  ASSERT_TRUE(s.waitForText("30 wpm")) << s.lastCapture();
+  ASSERT_NE(s.capture().find("ST  30 wpm"), std::string::npos) << s.lastCapture();
+  s.sendKey("Y");  // the command y (CAPS is locked)
+  EXPECT_TRUE(s.waitForText("31 wpm")) << s.lastCapture();
+  s.sendKeys({"U", "U"});
+  EXPECT_TRUE(s.waitForText("29 wpm")) << s.lastCapture();
+  s.sendKey("C-t");
+  EXPECT_TRUE(s.waitForText("    29 wpm")) << s.lastCapture();
+  s.sendKey("\\");
+  EXPECT_TRUE(waitForPort(0x08)) << "PTT raised";
+  s.sendKey("\\");
+  EXPECT_TRUE(waitForPort(0x00)) << "PTT dropped";
+  s.sendKey("M-x");
+  ASSERT_TRUE(s.waitForText("Hit ESC to cancel")) << s.lastCapture();
+  s.sendKey("Enter");
+  EXPECT_TRUE(s.waitForExit().has_value());
+}
+
+}  // namespace
+}  // namespace tarn
