@@ -116,9 +116,10 @@ TEST_F(ThreadFixture, F1KeysTheLineThroughTheKeyerThread) {
   waitIdle();
   ticker->stop();
   std::vector<double> m = marksMs(readRecord(record));
-  // Two dots. The timing itself is the benchmark's business; a loaded machine may stretch it.
+  // Two dots. The timing itself is the benchmark's business: on a loaded machine a late key-down
+  // write shortens the mark as the record file sees it, so only a mark of a few ticks fails here.
   ASSERT_EQ(m.size(), 2u);
-  for (double ms : m) EXPECT_GT(ms, 15.0);
+  for (double ms : m) EXPECT_GT(ms, 3.0);
 }
 
 TEST_F(ThreadFixture, KeyboardSendingWhileTheKeyerPlays) {
