@@ -106,7 +106,7 @@ std::string deviceErrorText(int error) {
 
 bool reportDeviceError(Tarn& t) {
   KeyerKeysState& s = kks(t);
-  if (!s.takeDeviceError) return false;
+  if (!s.takeDeviceError || s.noticeOpen) return false;
   const int error = s.takeDeviceError();
   if (error == 0) return false;
   if (std::find(s.errorsShown.begin(), s.errorsShown.end(), error) != s.errorsShown.end()) return false;
@@ -115,6 +115,11 @@ bool reportDeviceError(Tarn& t) {
   TextScreen& screen = *t.screen;
   const std::uint8_t colour = windowState(screen).colour;
   setTextAttribute(screen, kAttrYellow);
+  s.noticeOpen = true;
+  struct Closed {
+    bool& open;
+    ~Closed() { open = false; }
+  } closed{s.noticeOpen};
   noticeWindow(screen, t.windows, *t.keyboard, 10, 10, 71, 13, "Keyer", deviceErrorText(error), kErrorTitleColour,
                frameColour(t));
   setTextAttribute(screen, colour);
@@ -141,8 +146,15 @@ void addKeyerCommands(Tarn& t) {
   EntryAction plainExchange = ctrlL ? ctrlL->exchange : EntryAction{};  // ignored there
   addEntryCommand(cmds, {key::ctrlL, "last call, or with SHIFT \"QRL?\"", qrlOrElse(plainCall), plainExchange});
 
-  // The key wait: a captured paddle character or a key, whichever comes first; device errors are
-  // told while waiting.
+  // Any key wait tells a device error (the notice waits for its key with the same idle task).
+  if (t.keyboard) {
+    auto prevIdle = t.keyboard->idle;
+    t.keyboard->idle = [&t, prevIdle] {
+      if (prevIdle) prevIdle();
+      reportDeviceError(t);
+    };
+  }
+  // The entry line's key wait: a captured paddle character or a key, whichever comes first.
   auto prevPending = t.hooks.pendingKey;
   t.hooks.pendingKey = [prevPending](Tarn& tt, EntryField field) -> std::optional<KeyCode> {
     if (prevPending)

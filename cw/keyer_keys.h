@@ -8,10 +8,11 @@
 // last call).
 //
 // The entry line's key wait (the pendingKey hook) runs the idle task until a key arrives, and
-// meanwhile: with paddle capture on in the call field, takes a character decoded from the paddle as
-// the key (letters, digits, "/" and "?" typed; the error sign as Backspace, ...-. as CTRL W); and takes
-// a device error from the keyer thread, shown once per kind of failure in a notice window (the keyer
-// has already stopped sending and dropped the lines). Nothing here ever ends the program.
+// meanwhile, with paddle capture on in the call field, takes a character decoded from the paddle as
+// the key (letters, digits, "/" and "?" typed; the error sign as Backspace, ...-. as CTRL W). Every
+// key wait of the program (the keyboard's idle task, and the entry line's wait) takes a device error
+// from the keyer thread and shows it once per kind of failure in a notice window (the keyer has
+// already stopped sending and dropped the lines). Nothing here ever ends the program.
 //
 // Nothing is bound while the keyer is not running (Tarn::messageState.withKeyer empty).
 #pragma once
@@ -33,6 +34,7 @@ struct KeyerKeysState {
   std::function<int()> takeDeviceError;  // errno of a keyer device that failed since the last call
   bool captureOn = false;                // what CTRL Q last set: the key wait then looks for captures
   std::vector<int> errorsShown;          // errnos already told to the operator
+  bool noticeOpen = false;               // the device-error notice shows (its own key wait)
 };
 
 // The key a captured paddle character stands for: Backspace for 0x08, CTRL W for 0x17, otherwise the
@@ -46,7 +48,8 @@ std::string deviceErrorText(int error);
 // time that errno comes; true when a notice was shown.
 bool reportDeviceError(Tarn& t);
 
-// Adds the rows and the key-wait hook (a pendingKey set before keeps working: it is asked first).
+// Adds the rows, the key-wait hook (a pendingKey set before keeps working: it is asked first) and
+// the device-error check to the keyboard's idle task (after the idle task set before).
 // Call it once withKeyer is set; "x" is bound only when triggerPulse is set.
 void addKeyerCommands(Tarn& t);
 

@@ -34,6 +34,7 @@ struct DeviceErrorFixture : ::testing::Test {
   FakeKeyPort port;
   std::unique_ptr<Ticker> ticker;
   int noticesSeen = 0;
+  bool noticeVisible = false;
 
   void SetUp() override {
     keyerInit(k, "/nonexistent-folder", 3);
@@ -52,19 +53,19 @@ struct DeviceErrorFixture : ::testing::Test {
     addCoreEntryCommands(t.entryCommands);
     t.messageState.withKeyer = [this](const std::function<void(KeyerState&)>& fn) { ticker->withKeyer(fn); };
     t.keyerKeys.takeDeviceError = [this] { return ticker->takeDeviceError(); };
-    addKeyerCommands(t);
-    // At every key wait: a notice on the screen is read and answered with a key it must swallow;
-    // otherwise the field ends.
+    // At every key wait: a notice that opened is read and answered with a key it must swallow;
+    // otherwise the wait ends with RETURN. The keyer's own idle check runs after this one.
     keyboard.idle = [this] {
-      if (!keyboard.pending.empty() || keys.remaining() > 0) return;
-      if (screenRows(screen, 10, 13).find("device failed") != std::string::npos) {
+      const bool visible = screenRows(screen, 10, 13).find("device failed") != std::string::npos;
+      if (visible && !noticeVisible) {
         ++noticesSeen;
         EXPECT_NE(screenRows(screen, 10, 13).find(std::strerror(EIO)), std::string::npos);
-        keys.push(characterKey('Q'));
-      } else {
-        keys.push(key::enter);
       }
+      noticeVisible = visible;
+      if (!keyboard.pending.empty() || keys.remaining() > 0) return;
+      keys.push(visible ? characterKey('Q') : key::enter);
     };
+    addKeyerCommands(t);
   }
   void TearDown() override { ticker.reset(); }
   // Sends a message on the failing port and waits (up to 5 s) until the keyer has given up.
@@ -94,6 +95,15 @@ TEST_F(DeviceErrorFixture, AFailedKeyPortIsToldOnceAndEditingGoesOn) {
   EXPECT_TRUE(editCall(t, q));
   EXPECT_EQ(noticesSeen, 1);
   EXPECT_EQ(ticker->takeDeviceError(), 0);  // taken by the key wait
+}
+
+TEST_F(DeviceErrorFixture, AnyKeyWaitTellsIt) {
+  // A dialog waiting for a key (keyboard sending, a menu) when the port fails.
+  sendAndFail();
+  waitKey(keyboard);
+  EXPECT_EQ(noticesSeen, 1);
+  EXPECT_EQ(screenRows(screen, 10, 13).find("device failed"), std::string::npos);
+  EXPECT_EQ(ticker->takeDeviceError(), 0);
 }
 
 }  // namespace
