@@ -2,6 +2,7 @@
 #include "device/fake_terminal.h"
 
 #include "device/glyph_map.h"
+#include "screen/sjis.h"
 
 namespace tarn {
 

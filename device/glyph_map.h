@@ -43,7 +43,5 @@ char32_t jisGlyph(std::uint16_t jis, int* width);
 bool isSafeCodePoint(char32_t cp);
 // The glyphs of one row of 80 cells (pairs are matched here: a half without its partner is a placeholder).
 void rowGlyphs(const TextCell* row, RowGlyphs& out);
-// UTF-8 of one code point.
-void appendUtf8(char32_t cp, std::string& out);
 
 }  // namespace tarn

@@ -80,24 +80,6 @@ const std::vector<NamedKey>& keyNames() {
   return names;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 bool isUpper(std::uint8_t c) { return c >= 'A' && c <= 'Z'; }
 bool isLower(std::uint8_t c) { return c >= 'a' && c <= 'z'; }
 
@@ -111,7 +93,7 @@ void accept(Keyboard& keyboard, KeyEvent event) {
     // A character of the host's input method: its Shift-JIS bytes, one key each, as a front-end
     // processor delivered them on the original.
     std::string utf8;
-    appendUtf8(utf8, event.text);
+    appendUtf8(event.text, utf8);
     const std::string bytes = sjis(utf8);
     if (bytes.empty() || bytes == "?") return;  // nothing in CP932 for it
     for (char byte : bytes) {

@@ -138,6 +138,24 @@ std::string textToSjis(std::string_view bytes) {
   return utf8ToCp932(bytes);
 }
 
+void appendUtf8(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
 std::string sjisToUtf8(std::string_view text) {
   Converter conv("UTF-8", "CP932");
   std::string out;
@@ -148,10 +166,7 @@ std::string sjisToUtf8(std::string_view text) {
       out += static_cast<char>(b);
       ++i;
     } else if (b >= 0xA1 && b <= 0xDF) {
-      std::uint32_t cp = 0xFF61 + (b - 0xA1);
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
+      appendUtf8(static_cast<char32_t>(0xFF61 + (b - 0xA1)), out);
       ++i;
     } else if (isLeadByte(b) && i + 1 < text.size()) {
       std::string one;

@@ -46,5 +46,7 @@ bool isValidUtf8(std::string_view bytes);
 // characters are converted through CP932; a byte or pair CP932 does not know becomes U+FFFD.
 // Control bytes are passed through unchanged: this is not a display filter (device/glyph_map is).
 std::string sjisToUtf8(std::string_view sjisText);
+// Appends the UTF-8 form of one code point.
+void appendUtf8(char32_t cp, std::string& out);
 
 }  // namespace tarn
