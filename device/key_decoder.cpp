@@ -212,6 +212,20 @@ void handleTilde(KeyDecoder& decoder, const std::vector<Param>& params) {
   }
 }
 
+// The finals that CSI and SS3 share: the cursor keys, Home, End and F1..F4. False for any other.
+bool emitCursorOrF1ToF4(KeyDecoder& decoder, char final, const Mods& mods) {
+  switch (final) {
+    case 'A': emitNav(decoder, Nav::up, mods); return true;
+    case 'B': emitNav(decoder, Nav::down, mods); return true;
+    case 'C': emitNav(decoder, Nav::right, mods); return true;
+    case 'D': emitNav(decoder, Nav::left, mods); return true;
+    case 'H': emitNav(decoder, Nav::homeKey, mods); return true;
+    case 'F': emitNav(decoder, Nav::endKey, mods); return true;
+    case 'P': case 'Q': case 'R': case 'S': emitFunction(decoder, final - 'P' + 1, mods); return true;
+    default: return false;
+  }
+}
+
 void handleCsi(KeyDecoder& decoder, std::string_view body, char final) {
   // body: parameter bytes then intermediate bytes.
   std::size_t split = 0;
@@ -241,29 +255,16 @@ void handleCsi(KeyDecoder& decoder, std::string_view body, char final) {
       if (code >= 0) emitKittyKey(decoder, code, paramAt(params, 0, 1), mods);
       return;
     }
-    case 'A': emitNav(decoder, Nav::up, mods); return;
-    case 'B': emitNav(decoder, Nav::down, mods); return;
-    case 'C': emitNav(decoder, Nav::right, mods); return;
-    case 'D': emitNav(decoder, Nav::left, mods); return;
-    case 'H': emitNav(decoder, Nav::homeKey, mods); return;
-    case 'F': emitNav(decoder, Nav::endKey, mods); return;
     case 'Z': emitNav(decoder, Nav::backTab, mods); return;
-    case 'P': case 'Q': case 'R': case 'S': emitFunction(decoder, final - 'P' + 1, mods); return;
-    default: return;
+    default: emitCursorOrF1ToF4(decoder, final, mods); return;
   }
 }
 
 // SS3 finals: the cursor keys, F1..F4 and the application keypad.
 void handleSs3(KeyDecoder& decoder, std::string_view modifiers, char final) {
   const Mods mods = modsFrom(decoder, paramAt(parseParams(modifiers), modifiers.find(';') == std::string_view::npos ? 0 : 1, 0, 1));
+  if (emitCursorOrF1ToF4(decoder, final, mods)) return;
   switch (final) {
-    case 'A': emitNav(decoder, Nav::up, mods); return;
-    case 'B': emitNav(decoder, Nav::down, mods); return;
-    case 'C': emitNav(decoder, Nav::right, mods); return;
-    case 'D': emitNav(decoder, Nav::left, mods); return;
-    case 'H': emitNav(decoder, Nav::homeKey, mods); return;
-    case 'F': emitNav(decoder, Nav::endKey, mods); return;
-    case 'P': case 'Q': case 'R': case 'S': emitFunction(decoder, final - 'P' + 1, mods); return;
     case 'M': emitCharacter(decoder, 0x0D, mods); return;
     case 'X': emitCharacter(decoder, '=', mods); return;
     default: break;
