@@ -2,6 +2,8 @@
 // 64 bytes); everything before it has been turned into keys or dropped.
 #include "device/key_decoder.h"
 
+#include "screen/sjis.h"
+
 #include <array>
 #include <vector>
 
@@ -286,8 +288,6 @@ void handleControl(KeyDecoder& decoder, unsigned char b) {
   if (b >= 0x01 && b <= 0x1A) emit(decoder, ctrlKey(static_cast<char>(b + 0x40)), Mods{false, false, true});
 }
 
-bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
 enum : std::size_t { kNeedMore = 0 };
 
 // Decodes one key or sequence at the start of `s`; returns the bytes used, or kNeedMore when `s`
@@ -352,18 +352,12 @@ std::size_t parseOne(KeyDecoder& decoder, std::string_view s) {
     emitCharacter(decoder, b, Mods{});
     return 1;
   }
-  // UTF-8.
-  std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-  if (length == 0 || b > 0xF4) return 1;  // not a lead byte
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i >= s.size()) return kNeedMore;
-    if (!isContinuation(static_cast<unsigned char>(s[i]))) return i;
-  }
-  std::uint32_t cp = b & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) cp = cp << 6 | (static_cast<unsigned char>(s[i]) & 0x3F);
-  const std::uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp >= least[length]) emitCharacter(decoder, cp, Mods{});  // overlong forms are dropped
-  return length;
+  // UTF-8, through the decoder the Shift-JIS conversions use; a malformed byte is dropped on its own.
+  const Utf8Char c = decodeUtf8(s, 0);
+  if (c.incomplete) return kNeedMore;
+  if (c.length == 0) return 1;
+  emitCharacter(decoder, c.codePoint, Mods{});
+  return c.length;
 }
 
 void drain(KeyDecoder& decoder) {

@@ -78,26 +78,8 @@ struct Converter {
   }
 };
 
-// Length of the UTF-8 sequence starting at text[i], or 0 when it is malformed.
-std::size_t utf8Length(std::string_view text, std::size_t i) {
-  auto b = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
-  std::uint8_t c = b(i);
-  std::size_t n;
-  std::uint32_t cp;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) { n = 2; cp = c & 0x1F; }
-  else if (c >= 0xE0 && c <= 0xEF) { n = 3; cp = c & 0x0F; }
-  else if (c >= 0xF0 && c <= 0xF4) { n = 4; cp = c & 0x07; }
-  else return 0;
-  if (i + n > text.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
-  if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
-  return n;
-}
+// Length of the UTF-8 sequence starting at text[i], or 0 when it is malformed or cut short.
+std::size_t utf8Length(std::string_view text, std::size_t i) { return decodeUtf8(text, i).length; }
 
 // UTF-8 to CP932, one character at a time where the whole text does not convert; unknown ones become "?".
 std::string utf8ToCp932(std::string_view utf8) {
@@ -117,6 +99,26 @@ std::string utf8ToCp932(std::string_view utf8) {
 }
 
 }  // namespace
+
+Utf8Char decodeUtf8(std::string_view text, std::size_t i) {
+  auto b = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
+  const std::uint8_t c = b(i);
+  std::size_t n;
+  std::uint32_t cp;
+  if (c < 0x80) return {c, 1, false};
+  if (c >= 0xC2 && c <= 0xDF) { n = 2; cp = c & 0x1F; }
+  else if (c >= 0xE0 && c <= 0xEF) { n = 3; cp = c & 0x0F; }
+  else if (c >= 0xF0 && c <= 0xF4) { n = 4; cp = c & 0x07; }
+  else return {};
+  for (std::size_t k = 1; k < n; ++k) {
+    if (i + k >= text.size()) return {0, 0, true};
+    if ((b(i + k) & 0xC0) != 0x80) return {};
+    cp = (cp << 6) | (b(i + k) & 0x3F);
+  }
+  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return {};
+  if (cp >= 0xD800 && cp <= 0xDFFF) return {};
+  return {static_cast<char32_t>(cp), n, false};
+}
 
 bool isValidUtf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {

@@ -42,6 +42,18 @@ std::string textToSjis(std::string_view bytes);
 // True when bytes is well-formed UTF-8 (no overlong forms, no surrogates).
 bool isValidUtf8(std::string_view bytes);
 
+// One UTF-8 character: its code point and its length in bytes. Length 0 when the bytes at the
+// position do not start a well-formed character (a stray continuation byte, an invalid lead byte, an
+// overlong form, a surrogate, beyond U+10FFFF): the caller skips one byte. `incomplete` is set instead
+// when the text ends inside a character that further bytes could still complete.
+struct Utf8Char {
+  char32_t codePoint = 0;
+  std::size_t length = 0;
+  bool incomplete = false;
+};
+// The character at text[i] (i < text.size()): the one UTF-8 decoder of both programs.
+Utf8Char decodeUtf8(std::string_view text, std::size_t i);
+
 // Shift-JIS text as UTF-8 for people and tests: ASCII stays, half-width katakana and double-byte
 // characters are converted through CP932; a byte or pair CP932 does not know becomes U+FFFD.
 // Control bytes are passed through unchanged: this is not a display filter (device/glyph_map is).

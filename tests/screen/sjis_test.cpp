@@ -80,5 +80,30 @@ TEST(Sjis, TextToSjisConvertsOnlyValidUtf8) {
   EXPECT_TRUE(isValidUtf8("日本"));
 }
 
+// The one UTF-8 decoder: code point and length, malformed forms rejected (skip one byte), a
+// character cut short by the end of the text reported as incomplete.
+TEST(Sjis, DecodeUtf8) {
+  struct Row {
+    std::string_view bytes;
+    char32_t codePoint;
+    std::size_t length;
+    bool incomplete;
+  };
+  const Row rows[] = {
+      {"A", U'A', 1, false},          {"\x1b", 0x1B, 1, false},           {"\xC3\xA9x", 0xE9, 2, false},
+      {"日", U'日', 3, false},        {"😀", 0x1F600, 4, false},           {"\xC2\x9B", 0x9B, 2, false},
+      {"\xE6\x97", 0, 0, true},      {"\xF0\x9F\x98", 0, 0, true},       {"\xC3", 0, 0, true},
+      {"\x80", 0, 0, false},          {"\xC0\xAF", 0, 0, false},          {"\xE0\x80\xAF", 0, 0, false},
+      {"\xED\xA0\x80", 0, 0, false}, {"\xF4\x90\x80\x80", 0, 0, false}, {"\xC3" "A", 0, 0, false},
+      {"\xFF", 0, 0, false},
+  };
+  for (const Row& r : rows) {
+    const Utf8Char c = decodeUtf8(r.bytes, 0);
+    EXPECT_EQ(static_cast<std::uint32_t>(c.codePoint), static_cast<std::uint32_t>(r.codePoint)) << r.bytes;
+    EXPECT_EQ(c.length, r.length) << r.bytes;
+    EXPECT_EQ(c.incomplete, r.incomplete) << r.bytes;
+  }
+}
+
 }  // namespace
 }  // namespace tarn
