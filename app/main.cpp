@@ -24,6 +24,7 @@
 #include "cw/keyer_settings.h"
 #include "cw/message_keys.h"
 #include "device/clock.h"
+#include "device/glyph_map.h"
 #include "device/keyer_devices.h"
 #include "device/runtime_error.h"
 #include "device/shutdown.h"
@@ -33,13 +34,16 @@
 
 namespace {
 
-// A display line of the configuration file, for the plain terminal: UTF-8, no control bytes.
+// One line on the plain terminal (before or after the screen), cleaned as the screen cleans its cells:
+// a path or a file's text cannot act on the terminal.
+void printPlainLine(std::FILE* to, const std::string& utf8) {
+  std::fprintf(to, "%s\n", tarn::plainTerminalText(utf8).c_str());
+  std::fflush(to);
+}
+
+// A display line of the configuration file, for the plain terminal.
 void printDisplayLine(const std::string& sjisText) {
-  std::string text;
-  for (char c : tarn::sjisToUtf8(sjisText))
-    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) text += c;
-  std::printf("%s\n", text.c_str());
-  std::fflush(stdout);
+  printPlainLine(stdout, tarn::sjisToUtf8(sjisText));
   std::this_thread::sleep_for(std::chrono::seconds(4));
 }
 
@@ -81,8 +85,7 @@ void startKeyer(tarn::Tarn& t, tarn::KeyerState& keyer, tarn::KeyerDevices& devi
   std::vector<std::string> lines = devices.notices;
   for (const std::string& line : tarn::detectRequestedVoice(t, devices.audio.get())) lines.push_back(line);
   for (const std::string& line : lines) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    printPlainLine(stdout, tarn::sjisToUtf8(line));
     std::this_thread::sleep_for(std::chrono::seconds(1));
   }
 }
@@ -92,7 +95,7 @@ int fatal(const tarn::RuntimeError& e, tarn::TerminalInput& input, tarn::Termina
   tarn::runShutdownActions();
   tarn::restoreTerminalOutput(output);
   tarn::restoreTerminalInput(input);
-  std::fprintf(stderr, "%s\n", tarn::runtimeErrorText(e).c_str());
+  printPlainLine(stderr, tarn::runtimeErrorText(e));
   return tarn::runtimeExitCode(e);
 }
 
@@ -122,7 +125,7 @@ int run(const std::vector<std::string>& args) {
   wireModules(t, keyerDevices);
   tarn::firstCommandLinePass(t.commandLine, args);
   if (!tarn::readConfiguration(t.settings, t.commandLine.configFile, t.bakEnvironment, t.configHooks)) {
-    std::printf("%s\n", tarn::missingConfigMessage(t.commandLine.configFile).c_str());
+    printPlainLine(stdout, tarn::missingConfigMessage(t.commandLine.configFile));
     if (t.hooks.stopDevices) t.hooks.stopDevices(t);
     return 1;
   }
@@ -132,13 +135,13 @@ int run(const std::vector<std::string>& args) {
   tarn::TerminalInput input;
   std::string error;
   if (!tarn::openTerminalInput(input, STDIN_FILENO, STDOUT_FILENO, {}, &error)) {
-    std::fprintf(stderr, "tarn: %s\n", error.c_str());
+    printPlainLine(stderr, "tarn: " + error);
     return 2;
   }
   tarn::TerminalOutput output;
   if (!tarn::openTerminalOutput(output, STDOUT_FILENO, STDIN_FILENO, &error)) {
     tarn::restoreTerminalInput(input);
-    std::fprintf(stderr, "tarn: %s\n", error.c_str());
+    printPlainLine(stderr, "tarn: " + error);
     return 2;
   }
   tarn::attachTerminalOutput(output, screen);
@@ -179,7 +182,7 @@ int main(int argc, char** argv) {
     }
   } catch (const tarn::RuntimeError& e) {
     tarn::runShutdownActions();
-    std::fprintf(stderr, "%s\n", tarn::runtimeErrorText(e).c_str());
+    printPlainLine(stderr, tarn::runtimeErrorText(e));
     return tarn::runtimeExitCode(e);
   }
 }

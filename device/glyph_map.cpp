@@ -118,6 +118,25 @@ char32_t jisGlyph(std::uint16_t jis, int* width) {
   return e.codePoint;
 }
 
+std::string plainTerminalText(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const Utf8Char c = decodeUtf8(utf8, i);
+    if (c.length == 0) {
+      appendUtf8(kPlaceholderGlyph, out);
+      ++i;
+      continue;
+    }
+    char32_t cp = c.codePoint;
+    if (cp < 0x20 || cp == 0x7F) cp = singleByteGlyph(static_cast<std::uint8_t>(cp));
+    else if (!isSafeCodePoint(cp)) cp = kPlaceholderGlyph;
+    appendUtf8(cp, out);
+    i += c.length;
+  }
+  return out;
+}
+
 void rowGlyphs(const TextCell* row, RowGlyphs& out) {
   for (int x = 0; x < kScreenColumns; ++x) {
     std::uint16_t code = row[x].code;

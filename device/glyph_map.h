@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "screen/text_screen.h"
 
@@ -41,6 +42,11 @@ char32_t jisGlyph(std::uint16_t jis, int* width);
 // True when cp may be sent to a terminal as a character: not a control, bidi, zero-width, combining,
 // private-use or unassigned-looking code point.
 bool isSafeCodePoint(char32_t cp);
+// A text for the plain terminal (before the screen starts and after it ends: notices, messages,
+// the run-time error), UTF-8 in and out, cleaned as the screen cleans its cells: C0 controls and DEL
+// become their control pictures, C1 controls, bidi, zero-width and private-use code points and
+// malformed bytes the placeholder. Nothing in it can act on the terminal.
+std::string plainTerminalText(std::string_view utf8);
 // The glyphs of one row of 80 cells (pairs are matched here: a half without its partner is a placeholder).
 void rowGlyphs(const TextCell* row, RowGlyphs& out);
 

@@ -48,6 +48,26 @@ TEST(GlyphMap, UnsafeCodePoints) {
   for (char32_t cp : {0x41u, 0x3042u, 0x2500u, 0xFF61u, 0x1F600u}) EXPECT_TRUE(isSafeCodePoint(cp)) << std::hex << U32(cp);
 }
 
+// Text for the plain terminal before and after the screen: nothing in it can act on the terminal.
+TEST(GlyphMap, PlainTerminalTextShowsControlsAsTheScreenDoes) {
+  struct Row {
+    std::string_view in, out;
+  };
+  const Row rows[] = {
+      {"KEYPORT: /dev/parport0", "KEYPORT: /dev/parport0"},
+      {"/tmp/x\x1b" "c", "/tmp/x\u241b" "c"},                  // ESC c: reset
+      {"/tmp/\x1b[6n", "/tmp/\u241b[6n"},                      // ESC [6n: the answer would arrive as keys
+      {"a\tb\r\n\x7f", "a\u2409b\u240d\u240a\u2421"},
+      {"\xc2\x9b" "2J", "\u2426" "2J"},                       // C1 CSI
+      {"\xe2\x80\xae" "txt", "\u2426txt"},                   // right-to-left override
+      {"\xe2\x80\x8b", "\u2426"},                            // zero-width space
+      {"\x93\xfa" "x", "\u2426\u2426x"},                      // not UTF-8 (Shift-JIS bytes)
+      {"\xe6\x97", "\u2426\u2426"},                           // cut short
+      {"東京 ｱ", "東京 ｱ"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(plainTerminalText(r.in), r.out) << r.in;
+}
+
 TEST(GlyphMap, PairsAndBrokenPairs) {
   TextScreen s;
   writeText(s, 1, 1, 7, sjis("漢字") + "A" + sjis("∥～①"));  // CP932 forms, NEC row 13
