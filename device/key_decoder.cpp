@@ -160,7 +160,9 @@ void emitKittyKey(KeyDecoder& decoder, long code, long shifted, Mods mods) {
     return;  // modifier keys, lock keys, media keys, F13 and up: nothing on the PC-98
   }
   std::uint32_t c = static_cast<std::uint32_t>(code);
-  if (mods.shift && c >= 0x20 && c != 0x7F) {
+  if (mods.shift && c == '@') {
+    c = '~';  // the @ key of a Japanese keyboard with SHIFT: SHIFT @ as on the PC-98, whatever its layout gives
+  } else if (mods.shift && c >= 0x20 && c != 0x7F) {
     c = shifted > 0 && shifted <= 0x10FFFF ? static_cast<std::uint32_t>(shifted) : usShifted(c);
   }
   emitCharacter(decoder, c, mods);

@@ -16,7 +16,9 @@
 // Shift+F11 -> SHIFT NFER; F12 -> XFER; Shift+F12 and Shift+Enter -> RETURN with SHIFT held;
 // Home -> HOME CLR; End -> HELP; Page Down -> ROLL UP; Page Up -> ROLL DOWN; Insert, Delete -> INS,
 // DEL; Alt+letter -> GRPH letter; Ctrl+F12 -> the program's CAPS toggle. Characters map to the PC-98
-// key that types them (';' and '+' both on the ';' key, '@' and '~' on the '@' key).
+// key that types them (';' and '+' both on the ';' key, '@' and '~' on the '@' key, so '~' is SHIFT @;
+// with the kitty protocol the @ key of a Japanese keyboard with SHIFT is SHIFT @ too). The keypad's
+// Enter is RETURN (SS3 M in the keypad's application mode, which the terminal input turns on).
 #pragma once
 
 #include "screen/keyboard.h"

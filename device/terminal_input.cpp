@@ -54,6 +54,10 @@ constexpr char kKittyPush[] = "\x1b[>13u";
 constexpr char kKittyPop[] = "\x1b[<u";
 constexpr char kModifyOtherKeysOn[] = "\x1b[>4;2m";
 constexpr char kModifyOtherKeysOff[] = "\x1b[>4;0m";
+// The keypad's application mode: its Enter then sends SS3 M (RETURN) instead of the LF that tmux and
+// many terminals send for it, which would be CTRL J.
+constexpr char kKeypadApplication[] = "\x1b=";
+constexpr char kKeypadNumeric[] = "\x1b>";
 static_assert(kKittyFlags == 13);
 
 }  // namespace
@@ -109,14 +113,17 @@ bool openTerminalInput(TerminalInput& input, int inFd, int outFd, const Terminal
   }
   // What restoring must send, set before the modes are turned on so a signal in between is covered.
   const bool kitty = input.decoder_.kittyFlags.has_value();
-  const char* reset = kitty ? kKittyPop : kModifyOtherKeysOff;
-  input.resetLength_ = static_cast<int>(std::strlen(reset));
-  std::memcpy(input.resetBytes_, reset, static_cast<std::size_t>(input.resetLength_));
+  std::string reset = kitty ? kKittyPop : kModifyOtherKeysOff;
+  reset += kKeypadNumeric;
+  static_assert(sizeof kKittyPop + sizeof kModifyOtherKeysOff + sizeof kKeypadNumeric <= sizeof input.resetBytes_);
+  input.resetLength_ = static_cast<int>(reset.size());
+  std::memcpy(input.resetBytes_, reset.data(), reset.size());
   if (kitty) {
     input.kittyPushed_ = writeAll(outFd, kKittyPush, sizeof kKittyPush - 1);
   } else {
     input.modifyOtherKeysSent_ = writeAll(outFd, kModifyOtherKeysOn, sizeof kModifyOtherKeysOn - 1);
   }
+  writeAll(outFd, kKeypadApplication, sizeof kKeypadApplication - 1);
 
   resizeWakeFd.store(input.wakeWrite_);
   struct sigaction action {};

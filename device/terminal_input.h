@@ -4,7 +4,8 @@
 // Z, Q, S, V and O reach the program as keys; output processing is left to the screen), asks the
 // terminal whether it speaks the kitty keyboard protocol (CSI ? u, then CSI c, whose answer every
 // terminal gives) and turns on the best mode it has: kitty flags pushed (disambiguate, alternate keys,
-// all keys as escapes: the host's CAPS LOCK then changes nothing), or else xterm modifyOtherKeys 2.
+// all keys as escapes: the host's CAPS LOCK then changes nothing), or else xterm modifyOtherKeys 2,
+// and the keypad's application mode (its Enter then arrives as RETURN, not as the LF of CTRL J).
 // Everything it changed is put back by restoreTerminalInput, and from the shutdown registry on every
 // other way out (terminal tier; async-signal-safe: write(2) of precomputed bytes, then tcsetattr).
 //

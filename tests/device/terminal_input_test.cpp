@@ -69,7 +69,8 @@ TEST(TerminalInput, KittyTerminalGetsFlagsPushedAndPopped) {
     openAnswering(pty, input, "\x1b[?0u\x1b[?62;22c");
     EXPECT_TRUE(input.kittyPushed());
     EXPECT_TRUE(input.reportsModifiers());
-    EXPECT_NE(pty.readUntil("\x1b[>13u").find("\x1b[>13u"), std::string::npos);
+    // The kitty flags, then the keypad's application mode (its Enter is RETURN, not LF).
+    EXPECT_NE(pty.readUntil("\x1b=").find("\x1b[>13u\x1b="), std::string::npos);
     const termios raw = pty.modes();
     EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN));
     EXPECT_FALSE(raw.c_iflag & (IXON | ICRNL));
@@ -79,7 +80,7 @@ TEST(TerminalInput, KittyTerminalGetsFlagsPushedAndPopped) {
     EXPECT_EQ(key->code, key::ctrlL);
     EXPECT_TRUE(key->shift);
     restoreTerminalInput(input);
-    EXPECT_NE(pty.readUntil("\x1b[<u").find("\x1b[<u"), std::string::npos) << "flags popped";
+    EXPECT_NE(pty.readUntil("\x1b>").find("\x1b[<u\x1b>"), std::string::npos) << "flags popped, keypad numeric";
   }
   const termios after = pty.modes();
   EXPECT_EQ(after.c_lflag, before.c_lflag);
@@ -93,7 +94,7 @@ TEST(TerminalInput, OtherTerminalsGetModifyOtherKeys) {
   EXPECT_FALSE(input.kittyPushed());
   EXPECT_TRUE(input.modifyOtherKeysSent());
   EXPECT_FALSE(input.reportsModifiers());
-  EXPECT_NE(pty.readUntil("\x1b[>4;2m").find("\x1b[>4;2m"), std::string::npos);
+  EXPECT_NE(pty.readUntil("\x1b=").find("\x1b[>4;2m\x1b="), std::string::npos);
   // Raw mode without signals or flow control: these arrive as keys.
   pty.type("\x03\x1a\x11\x13\x16\x0f");
   for (KeyCode expected : {key::ctrlC, key::ctrlZ, key::ctrlQ, key::ctrlS, key::ctrlV, key::ctrlO}) {

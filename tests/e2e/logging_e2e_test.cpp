@@ -102,6 +102,28 @@ TEST_F(LoggerSession, FirstSessionThenRestartContinuesBandAndMode) {
   ASSERT_TRUE(s.waitForText("JA3AAA")) << s.lastCapture();
 }
 
+// The keypad's Enter logs like RETURN (tmux sends LF for it unless the keypad is in application
+// mode, and LF is CTRL J, the J mode); "~" is SHIFT @, the pattern check over all bands.
+TEST_F(LoggerSession, KeypadEnterLogsAndTildeIsTheAllBandsPatternCheck) {
+  writeConfig();
+  TmuxSession s(kTarn, {"log"}, options());
+  ASSERT_TRUE(s.waitForText("Version ACAG 4.1")) << s.lastCapture();
+  s.sendKey("KPEnter");  // closes the title box
+  ASSERT_TRUE(s.waitForText("INS")) << s.lastCapture();
+  s.typeText("ja1abc");
+  s.sendKey("Space");
+  s.typeText("100104");
+  s.sendKey("KPEnter");
+  for (int i = 0; i < 100 && records("LOG.bin").size() < 1; ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(records("LOG.bin").size(), 1u) << s.lastCapture();
+  EXPECT_EQ(s.capture().substr(0, 1), " ") << "J mode stays off";
+  s.typeText("ja1");
+  ASSERT_TRUE(s.waitForText("JA1")) << s.lastCapture();
+  s.typeText("~");
+  ASSERT_TRUE(s.waitForText("Partial Check")) << s.lastCapture();
+  EXPECT_NE(s.lastCapture().find("JA1ABC     599100104"), std::string::npos) << "the match, listed in the window";
+}
+
 TEST_F(LoggerSession, MissingConfigurationFile) {
   e2e::TmuxOptions o = options();
   o.afterExit = "echo AFTER; sleep 5";
