@@ -112,8 +112,10 @@ void entryCycle(Tarn& t, QsoRecord& q) {
     done = editCall(t, q);
     if (done && !t.logging.editMode && !exchangeIsValid(t, q)) bothNotices(t);
     while (!t.logging.editMode && t.hooks.isDuplicate && !callEmpty(q) && t.hooks.isDuplicate(t, q)) {
+      // A refused QSO leaves nothing behind, its memo number included, for the next one typed.
       q.call.fill(' ');
       q.exchange.fill(' ');
+      q.memoNo = 0;
       t.entry.callCursor = t.entry.exchangePosition = t.entry.exchangeColumn = 1;
       done = editCall(t, q);
     }

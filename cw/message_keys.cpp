@@ -116,6 +116,7 @@ std::optional<EntryResult> tabRepeatCheck(EntryContext& c) {
   tabMessage(t, q, true);
   q.call.fill(' ');
   q.exchange.fill(' ');
+  q.memoNo = 0;
   t.entry.callCursor = 1;
   t.entry.exchangePosition = 1;
   t.entry.exchangeColumn = 1;

@@ -90,5 +90,25 @@ TEST(MainLoopWithRules, HashExchangesPassAsTheRulesLookThemUp) {
   }
 }
 
+
+// A duplicate is refused whole: the memo number given to the refused QSO does not reach the next QSO
+// typed after the DUPE report.
+TEST(MainLoopWithRules, RefusedDuplicateClearsTheMemoNumber) {
+  RuledRig r("dupe_memo");
+  r.start("dupe_memo");
+  r.type("JA1ABC 1001H\r");
+  r.turn();
+  prepareQso(r.t);
+  r.t.logging.currentQso.memoNo = 7;  // a memo written on the QSO that turns out a duplicate
+  r.type("JA1ABC ");
+  r.keys.push(key::esc);  // the key that closes the DUPE report
+  r.type("JA1XYZ 2004H\r");
+  entryCycle(r.t, r.t.logging.currentQso);
+  bookQso(r.t);
+  ASSERT_EQ(r.t.log.nodes.size(), 2u);
+  EXPECT_EQ(callText(r.t.log.nodes[1].qso), "JA1XYZ");
+  EXPECT_EQ(r.t.log.nodes[1].qso.memoNo, 0);
+}
+
 }  // namespace
 }  // namespace tarn

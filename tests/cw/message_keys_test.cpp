@@ -147,10 +147,12 @@ TEST_F(KeysFixture, TabSendsTwoOrEightAndTheRepeatCheckEndsTheCallField) {
   press(key::tab);
   EXPECT_TRUE(slotHolds(k, 1, 'A'));
   EXPECT_TRUE(slotHolds(k, 2, '8'));
+  qso().memoNo = 7;
   r = t.hooks.beforeKeyWait(c);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(*r, EntryResult::kContinue);
   EXPECT_EQ(callText(qso()), "");
+  EXPECT_EQ(qso().memoNo, 0);  // nothing of the refused QSO stays for the next one
   EXPECT_EQ(t.entry.callCursor, 1);
   // In the exchange field TAB sends message 2 and sets nothing.
   press(key::tab, EntryField::kExchange);
