@@ -95,8 +95,10 @@ void addCoreEntryCommands(EntryCommands& commands);
 struct EntryHooks {
   // Exchange validity (an exchange whose first word holds "#" always passes; the entry line tests that).
   std::function<bool(Tarn&, const QsoRecord&)> exchangeValid;
-  // Duplicate check of the call field; true when the QSO is a duplicate (the hook shows the DUPE report).
+  // Duplicate check of the call field; true when the QSO is a duplicate. It shows nothing.
   std::function<bool(Tarn&, const QsoRecord&)> isDuplicate;
+  // The DUPE report of the duplicate just found, until a key is pressed.
+  std::function<void(Tarn&, const QsoRecord&)> reportDuplicate;
   // The exchange of an earlier QSO of the same call on another band; nullopt when none.
   std::function<std::optional<std::string>(Tarn&, const QsoRecord&)> exchangeWorkedElsewhere;
   // Points of a band and mode (before the QSO is counted).

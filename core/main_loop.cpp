@@ -112,6 +112,7 @@ void entryCycle(Tarn& t, QsoRecord& q) {
     done = editCall(t, q);
     if (done && !t.logging.editMode && !exchangeIsValid(t, q)) bothNotices(t);
     while (!t.logging.editMode && t.hooks.isDuplicate && !callEmpty(q) && t.hooks.isDuplicate(t, q)) {
+      if (t.hooks.reportDuplicate) t.hooks.reportDuplicate(t, q);
       // A refused QSO leaves nothing behind, its memo number included, for the next one typed.
       q.call.fill(' ');
       q.exchange.fill(' ');

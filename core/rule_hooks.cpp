@@ -78,9 +78,9 @@ void installRuleHooks(Tarn& t) {
   };
   h.isDuplicate = [](Tarn& t, const QsoRecord& q) {
     t.dupes.result = checkDuplicate(t.dupes.index, t.log, q, modeRule(t), t.settings.countHigh);
-    if (t.dupes.result.duplicate) reportDuplicate(t, q);
     return t.dupes.result.duplicate;
   };
+  h.reportDuplicate = [](Tarn& t, const QsoRecord& q) { reportDuplicate(t, q); };
   h.exchangeWorkedElsewhere = [](Tarn& t, const QsoRecord& q) -> std::optional<std::string> {
     t.dupes.result = checkDuplicate(t.dupes.index, t.log, q, modeRule(t), t.settings.countHigh);
     if (!t.dupes.result.workedOtherBand) return std::nullopt;

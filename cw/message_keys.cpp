@@ -67,7 +67,10 @@ bool isDuplicate(Tarn& t, const QsoRecord& q) { return t.hooks.isDuplicate && t.
 EntryResult tabInCall(EntryContext& c) {
   Tarn& t = c.tarn;
   if (t.logging.editMode) return R::kContinue;
-  tabMessage(t, c.qso, isDuplicate(t, c.qso));
+  // Message 8 goes out at once; the DUPE report waits for the repeat check at the next key wait.
+  const bool duplicate = isDuplicate(t, c.qso);
+  tabMessage(t, c.qso, duplicate);
+  ms(t).tabSentDuplicate = duplicate;
   t.entry.tabPending = true;
   return R::kContinue;
 }
@@ -113,7 +116,10 @@ std::optional<EntryResult> tabRepeatCheck(EntryContext& c) {
     }
     return R::kEndField;
   }
-  tabMessage(t, q, true);
+  // A duplicate: message 8 replaces message 2 (it is already going out when TAB found the duplicate),
+  // the DUPE report shows once and takes one key, and the QSO is cleared.
+  if (!ms(t).tabSentDuplicate) tabMessage(t, q, true);
+  if (t.hooks.reportDuplicate) t.hooks.reportDuplicate(t, q);
   q.call.fill(' ');
   q.exchange.fill(' ');
   q.memoNo = 0;

@@ -38,6 +38,8 @@ struct MessageModuleState {
   // SOUND lines met in the configuration file: the voice player is looked for once the sound
   // output is open (AUDIO may come later in the file), once per line.
   int voiceDetections = 0;
+  // TAB found a duplicate and sent message 8: its repeat check does not send it again.
+  bool tabSentDuplicate = false;
 };
 
 // The configuration and command line as the message module takes them: the banks, CQ2 and CQ3

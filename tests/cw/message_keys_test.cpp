@@ -32,6 +32,7 @@ struct KeysFixture : ::testing::Test {
   std::unique_ptr<Audio> sink;
   bool duplicate = false;
   bool valid = true;
+  int reports = 0;  // DUPE reports shown
 
   void SetUp() override {
     keyerInit(k, "/nonexistent-folder", 5);
@@ -42,6 +43,7 @@ struct KeysFixture : ::testing::Test {
     t.keyboard = &keyboard;
     t.messageState.withKeyer = [this](const std::function<void(KeyerState&)>& fn) { fn(k); };
     t.hooks.isDuplicate = [this](Tarn&, const QsoRecord&) { return duplicate; };
+    t.hooks.reportDuplicate = [this](Tarn&, const QsoRecord&) { ++reports; };
     t.hooks.exchangeValid = [this](Tarn&, const QsoRecord&) { return valid; };
     for (int n = 1; n <= 8; ++n) {
       t.settings.messages[0][n - 1] = "A" + std::to_string(n);
@@ -158,6 +160,45 @@ TEST_F(KeysFixture, TabSendsTwoOrEightAndTheRepeatCheckEndsTheCallField) {
   press(key::tab, EntryField::kExchange);
   EXPECT_FALSE(t.entry.tabPending);
   EXPECT_EQ(k.callInsertPos, 1);
+}
+
+// TAB on a duplicate: message 8 goes out at once with no report; the repeat check at the next key wait
+// shows the report once and leaves message 8 going out, not started again. A call corrected into a
+// duplicate while message 2 went out gets message 8 in its place, and the report.
+TEST_F(KeysFixture, TabOnADuplicateSendsEightAtOnceAndReportsOnce) {
+  EntryContext c{t, qso(), EntryField::kCall, 0, false};
+  duplicate = true;
+  press(key::tab);
+  EXPECT_EQ(reports, 0);
+  EXPECT_TRUE(k.sending);
+  EXPECT_TRUE(slotHolds(k, 2, '8'));
+  advanceTicks(k, 1000);  // the keyer is well into message 8
+  const int at = k.sendPos;
+  ASSERT_GT(at, 1);
+  ASSERT_TRUE(k.sending);
+  auto r = t.hooks.beforeKeyWait(c);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, EntryResult::kContinue);
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(k.sendPos, at);  // not started over
+  EXPECT_FALSE(t.entry.tabPending);
+  EXPECT_FALSE(t.hooks.beforeKeyWait(c).has_value());  // nothing more until the next TAB
+  EXPECT_EQ(reports, 1);
+
+  duplicate = false;
+  setField(qso().call, "JA1AB");
+  press(key::tab);
+  EXPECT_TRUE(slotHolds(k, 1, 'J'));  // message 2 with the call
+  duplicate = true;  // the operator completes the call into one already worked
+  k.callInsertPos = 0;
+  r = t.hooks.beforeKeyWait(c);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, EntryResult::kContinue);
+  EXPECT_EQ(reports, 2);
+  EXPECT_TRUE(k.sending);
+  EXPECT_EQ(k.sendPos, 1);
+  EXPECT_TRUE(slotHolds(k, 1, 'A'));
+  EXPECT_TRUE(slotHolds(k, 2, '8'));
 }
 
 TEST_F(KeysFixture, ConfirmSendsThreeOrFourAndEndsTheField) {

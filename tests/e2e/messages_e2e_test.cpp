@@ -25,10 +25,10 @@ class MessageSession : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
   fs::path recordFile() const { return fs::path(dir) / "keys.rec"; }
   void writeConfig() {
-    fs::copy_file(TARN_SHARED_DATA "/ACAG.DAT", fs::path(dir) / "ACAG.DAT");
+    fs::copy_file(TARN_EXAMPLES "/ACAG.DAT", fs::path(dir) / "ACAG.DAT");
     std::ofstream(fs::path(dir) / "tarn.cfg")
         << "MYCALL JA1ZZZ\r\nCITY 100104\r\nWPM 60\r\nKEYPORT record:" << recordFile().string()
-        << "\r\nAUDIO OFF\r\nF1_A EE\r\nF2_A TU $C\r\nF1_B QRZ\r\nLOOP 0.5\r\n";
+        << "\r\nAUDIO OFF\r\nF1_A EE\r\nF2_A TU $C\r\nF8_A EEE\r\nF1_B QRZ\r\nLOOP 0.5\r\n";
   }
   // Key-line changes (value bit 0) recorded so far.
   std::vector<int> keyLine() const {
@@ -38,6 +38,13 @@ class MessageSession : public ::testing::Test {
     std::string hex;
     while (in >> us >> hex) out.push_back(std::stoi(hex, nullptr, 16) & 1);
     return out;
+  }
+  // Key-down edges recorded so far.
+  int dots() const {
+    const std::vector<int> lines = keyLine();
+    int ons = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) ons += lines[i] && (i == 0 || !lines[i - 1]);
+    return ons;
   }
   // Waits until `count` key-line changes are in the record file.
   std::vector<int> waitKeyChanges(std::size_t count) {
@@ -68,10 +75,8 @@ TEST_F(MessageSession, F1KeysTheLineAndFSwitchesTheLabels) {
   auto s = start();
   ASSERT_TRUE(s->waitForText("EE      TU $C")) << s->lastCapture();
   s->sendKey("F1");
-  std::vector<int> lines = waitKeyChanges(4);
-  int ons = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) ons += lines[i] && (i == 0 || !lines[i - 1]);
-  EXPECT_EQ(ons, 2) << "two dots";
+  waitKeyChanges(4);
+  EXPECT_EQ(dots(), 2) << "two dots";
   s->sendKey("F");  // the command f: bank B
   ASSERT_TRUE(s->waitForText("QRZ")) << s->lastCapture();
   s->sendKey("F");
@@ -83,6 +88,31 @@ TEST_F(MessageSession, F1KeysTheLineAndFSwitchesTheLabels) {
   std::vector<int> after = keyLine();
   ASSERT_FALSE(after.empty());
   EXPECT_EQ(after.back(), 0) << "the key line is off at the end";
+}
+
+// TAB on a station already worked on the band: message 8 (three dots) goes out at once while the DUPE
+// report shows; one key closes the report and clears the call, and message 8 is not sent again.
+TEST_F(MessageSession, TabOnADuplicateSendsEightOnceUnderOneReport) {
+  auto s = start();
+  s->typeText("ja1abc");
+  s->sendKey("Space");
+  s->typeText("100110h");
+  s->sendKey("Enter");
+  ASSERT_TRUE(s->waitForText("New Multiplier !")) << s->lastCapture();
+  s->typeText("ja1abc");
+  s->sendKey("Tab");
+  ASSERT_TRUE(s->waitForText("DUPE!!!!")) << s->lastCapture();
+  waitKeyChanges(6);
+  EXPECT_EQ(dots(), 3) << "message 8 goes out with the report on screen";
+  const std::string report = s->capture();
+  s->sendKey("Space");  // the one key the report takes
+  ASSERT_TRUE(s->waitForChange(report)) << s->lastCapture();
+  std::this_thread::sleep_for(600ms);
+  const std::string after = s->capture();
+  EXPECT_EQ(after.find("DUPE!!!!"), std::string::npos) << after;
+  EXPECT_EQ(dots(), 3) << "message 8 is not sent again";
+  s->typeText("jr1xyz");  // the call field is empty and takes the next call
+  EXPECT_TRUE(s->waitForText("JR1XYZ    ")) << s->lastCapture();
 }
 
 TEST_F(MessageSession, EscStopsTheCqLoop) {
