@@ -43,7 +43,16 @@ MultiplierKey multiplierKey(const Settings& s, const RuleSwitches& sw, const Qso
 }
 
 int lookupMultiplier(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const QsoRecord& qso) {
-  if (!sw.multiplierCheck || strictFirstWord(exchangeOf(qso)).find('#') != std::string::npos) return 1;
+  if (!sw.multiplierCheck) return 1;
+  // A QSO flagged with "#" always passes. It counts as the multiplier of what follows the "#" when
+  // that is one, and as no multiplier otherwise: never as an entry it does not name.
+  if (std::optional<std::string> rest = exchangeAfterFlag(exchangeOf(qso))) {
+    if (strictFirstWord(*rest).empty()) return -1;
+    QsoRecord unflagged = qso;
+    setField(unflagged.exchange, *rest);
+    const int index = lookupMultiplier(list, s, sw, unflagged);
+    return index != 0 ? index : -1;
+  }
   MultiplierKey k = multiplierKey(s, sw, qso);
   int result = 0;
   int bucket = 1;

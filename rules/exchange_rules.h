@@ -35,8 +35,9 @@ struct MultiplierKey {
 MultiplierKey multiplierKey(const Settings& s, const RuleSwitches& sw, const QsoRecord& qso);
 
 // Index into the multiplier table (>= 1); in contest variants 2 and 3 on bands 0..9 the prefecture or
-// subprefecture number itself; 0 = not valid; -1 = valid but no multiplier (UNLISTEDMULTI).
-// The open list may grow (a new key is inserted).
+// subprefecture number itself; 0 = not valid; -1 = valid but no multiplier (UNLISTEDMULTI, or a QSO
+// flagged with "#" whose exchange after the "#" is no multiplier). The open list may grow (a new key
+// is inserted).
 int lookupMultiplier(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const QsoRecord& qso);
 // An exchange is valid when lookupMultiplier is not 0.
 bool exchangeValid(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const QsoRecord& qso);

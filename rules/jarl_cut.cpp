@@ -22,6 +22,12 @@ std::string lenientFirstWord(std::string_view exchange) {
   return std::string(exchange.substr(0, end == std::string_view::npos ? exchange.size() : end));
 }
 
+std::optional<std::string> exchangeAfterFlag(std::string_view exchange) {
+  const std::size_t flag = strictFirstWord(exchange).rfind('#');
+  if (flag == std::string::npos) return std::nullopt;
+  return std::string(exchange.substr(flag + 1));
+}
+
 std::string joinedNonBlank(std::string_view exchange) {
   std::string out;
   for (char c : exchange)

@@ -6,6 +6,7 @@
 // test asks for a minimum length (LOCMIN); the converter's does not, so each has its own function.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +22,11 @@ std::string strictFirstWord(std::string_view exchange);
 std::string lenientFirstWord(std::string_view exchange);
 // The non-blank characters of the exchange, joined in order (the text of the points rule).
 std::string joinedNonBlank(std::string_view exchange);
+
+// The exchange of a QSO flagged for a later check ("#" in its strict first word, put there by SHIFT
+// RETURN): what follows the last "#" of that word, blanks after it kept. nullopt when the exchange
+// carries no flag.
+std::optional<std::string> exchangeAfterFlag(std::string_view exchange);
 
 // The JARL cut: the leading run of digits, the first "1KW" of the text counting as three digits.
 // 1001H -> 1001, 10011KW -> 10011KW, 1001050 -> 1001050, H1001 -> "".

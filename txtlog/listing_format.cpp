@@ -141,7 +141,9 @@ std::string multiplierField(const RunSettings& s, const QsoRecord& q) {
   if (s.pxMulti != 0) {
     key = prefixMultiplier(field(q.call), s.pxMulti);
   } else {
-    key = lenientFirstWord(field(q.exchange));
+    // A QSO flagged with "#" earned the multiplier of what follows the "#".
+    const std::string exchange = exchangeAfterFlag(field(q.exchange)).value_or(std::string(field(q.exchange)));
+    key = lenientFirstWord(exchange);
     if (s.jarl) key = jarlCut(key);
     bool local = isLocalMultiplier(s, key);
     key = applyCut(key, local ? s.lcut : s.cut);

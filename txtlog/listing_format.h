@@ -38,7 +38,8 @@ std::string_view powerText(int power, bool oldPower);
 std::string sentExchange(const RunSettings& s, const QsoRecord& q);
 // The received report and the first exchangeWidth characters of the exchange.
 std::string receivedExchange(const ListingContext& c, const QsoRecord& q);
-// The multiplier column: six blanks unless the QSO was a new multiplier; at least 6 characters.
+// The multiplier column: six blanks unless the QSO was a new multiplier; at least 6 characters. The key
+// of a QSO flagged with "#" is taken from what follows the "#".
 std::string multiplierField(const RunSettings& s, const QsoRecord& q);
 
 // Appends one listing line with CR LF; memo is the QSO's memo text, nullopt when it has none.

@@ -47,8 +47,8 @@ TEST(StartUpWithRules, TitleLineBeforeTheLogNamePrompt) {
 
 // The QSO just logged is drawn as the log window draws it: redrawing the window changes nothing on its
 // line, neither text nor attributes (report and power cyan, the points yellow, the green "*" of a new
-// multiplier, the blinking of a flagged QSO). A flagged "#" QSO is booked on entry 1 of the list, a
-// new multiplier the first time on the band.
+// multiplier, the blinking of a flagged QSO). A flagged "#" QSO counts as the multiplier after its
+// "#": "#10" names none and adds none, entry 1 of the list included.
 TEST(MainLoopWithRules, LoggedLineLooksAsTheLogWindowDrawsIt) {
   for (bool serials : {false, true}) {
     SCOPED_TRACE(serials ? "with serials" : "without serials");
@@ -63,8 +63,9 @@ TEST(MainLoopWithRules, LoggedLineLooksAsTheLogWindowDrawsIt) {
     ASSERT_EQ(r.t.log.nodes.size(), 2u);
     const QsoRecord& flagged = r.t.log.nodes[1].qso;
     EXPECT_EQ(exchangeText(flagged), "#10");
-    EXPECT_EQ(flagged.newMulti, 1);
-    EXPECT_EQ(r.t.multipliers.table[1].worked[flagged.band], 1);
+    EXPECT_EQ(flagged.newMulti, 0);
+    EXPECT_EQ(r.t.multipliers.table[1].worked[flagged.band], 0);
+    EXPECT_EQ(r.t.multipliers.bandMultCount[flagged.band], 1u);
     const std::string first = r.logRow(21), second = r.logRow(22);
     EXPECT_EQ(textAt(r.screen, serials ? 11 : 7, 21, 6), "JA1ABC");
     EXPECT_EQ(textAt(r.screen, 40, 21, 1), "*");
@@ -90,6 +91,30 @@ TEST(MainLoopWithRules, HashExchangesPassAsTheRulesLookThemUp) {
   }
 }
 
+
+// SHIFT RETURN books the multiplier typed before it: a flagged 100110H where 100110 was worked adds
+// nothing, a flagged 1001H on the band is the new multiplier 1001, and the replay at start agrees.
+TEST(MainLoopWithRules, FlaggedQsoCountsAsTheExchangeAfterTheHash) {
+  RuledRig r("hash_booking");
+  r.start("hash_booking");
+  r.type("JA1ABC 100110H\r");
+  r.turn();
+  for (const char* qso : {"JA1XYZ 100110H", "JA2XYZ 1001H"}) {
+    r.type(qso);
+    r.keys.push(key::enter, true);
+    r.turn();
+  }
+  ASSERT_EQ(r.t.log.nodes.size(), 3u);
+  const int band = r.t.log.nodes[0].qso.band;
+  EXPECT_EQ(r.t.log.nodes[1].qso.newMulti, 0);
+  EXPECT_EQ(r.t.log.nodes[2].qso.newMulti, 1);
+  EXPECT_EQ(r.t.multipliers.table[2].worked[band], 1);  // 1001
+  EXPECT_EQ(r.t.multipliers.bandMultCount[band], 2u);
+  const auto live = r.t.multipliers.bandMultCount;
+  r.t.hooks.replayLog(r.t);
+  EXPECT_EQ(r.t.multipliers.bandMultCount, live);
+  EXPECT_EQ(r.t.log.nodes[1].qso.newMulti, 0);
+}
 
 // A duplicate is refused whole: the memo number given to the refused QSO does not reach the next QSO
 // typed after the DUPE report.

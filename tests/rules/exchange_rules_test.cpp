@@ -69,11 +69,16 @@ TEST(LookupMultiplier, ExchangeTable) {
       {"-FD 1200 MHz 50", [](Env& e) { e.sw.contestVariant = 2; }, "50H", kBand1200, 50},
       {"-FD 2400 MHz uses the list", [](Env& e) { e.sw.contestVariant = 2; }, "100110H", kBand2400, 1},
       {"-6D 2400 MHz unknown", [](Env& e) { e.sw.contestVariant = 3; }, "13M", kBand2400, 0},
-      {"# first", nullptr, "#100110H", kBand7, 1},
-      {"# inside the first word", nullptr, "99#", kBand7, 1},
+      // A flagged QSO passes and counts as the multiplier after its "#", or as none.
+      {"# before a listed code", nullptr, "#2004M", kBand7, 3},
+      {"# before an unlisted code", nullptr, "#9999H", kBand7, -1},
+      {"# alone", nullptr, "#", kBand7, -1},
+      {"# inside the first word", nullptr, "99#", kBand7, -1},
+      {"# inside, a code after it", nullptr, "99#1001H", kBand7, 4},
       {"# in the second word", nullptr, "9999H #", kBand7, 0},
       {"# after a leading blank", nullptr, " #12", kBand7, 0},
-      {"-FD # word", [](Env& e) { e.sw.contestVariant = 2; }, "#13", kBand7, 1},
+      {"-FD # word", [](Env& e) { e.sw.contestVariant = 2; }, "#13M", kBand7, 13},
+      {"-FD # before no prefecture", [](Env& e) { e.sw.contestVariant = 2; }, "#1M", kBand7, -1},
       {"-NC", [](Env& e) { e.sw.multiplierCheck = false; }, "XYZ", kBand7, 1},
       {"leading blank is part of the word", nullptr, " 100110H", kBand7, 0},
       {"JARL cut", [](Env& e) { set(e.s, "JARL", "ON"); set(e.s, "CUT", "0"); }, "1001H", kBand7, 4},
@@ -184,10 +189,22 @@ TEST(MarkMultiplier, NewOncePerBand) {
   markMultiplier(e.list, e.s, e.sw, bad);
   EXPECT_EQ(bad.newMulti, 1);
   EXPECT_EQ(e.list.table[0].worked[kBand21], 1);
-  // A flagged QSO is booked on entry 1.
+  // A flagged QSO books the multiplier after its "#", never entry 1 of the list: nothing for "#99",
+  // 2004 for "#2004M" and, 2004 once booked on the band, nothing again.
   QsoRecord flagged = qso("#99", kBand28);
   markMultiplier(e.list, e.s, e.sw, flagged);
-  EXPECT_EQ(e.list.table[1].worked[kBand28], 1);
+  EXPECT_EQ(flagged.newMulti, 0);
+  EXPECT_EQ(e.list.table[1].worked[kBand28], 0);
+  EXPECT_EQ(e.list.bandMultCount[kBand28], 0u);
+  QsoRecord flaggedCity = qso("#2004M", kBand28);
+  markMultiplier(e.list, e.s, e.sw, flaggedCity);
+  EXPECT_EQ(flaggedCity.newMulti, 1);
+  EXPECT_EQ(e.list.table[3].worked[kBand28], 1);
+  QsoRecord flaggedAgain = qso("#2004H", kBand28);
+  markMultiplier(e.list, e.s, e.sw, flaggedAgain);
+  EXPECT_EQ(flaggedAgain.newMulti, 0);
+  EXPECT_EQ(e.list.bandMultCount[kBand28], 1u);
+  EXPECT_EQ(e.list.table[1].worked[kBand28], 0);
 }
 
 TEST(MarkMultiplier, WarcBandsBookNothing) {
@@ -218,7 +235,12 @@ TEST(MarkMultiplier, ContestVariantUsesItsOwnTable) {
   EXPECT_EQ(e.list.bandMultCount[kBand7], 2u);
   QsoRecord flagged = qso("#", kBand7);
   markMultiplier(e.list, e.s, e.sw, flagged);
-  EXPECT_EQ(e.list.variantWorked[kBand7][1], 1);
+  EXPECT_EQ(flagged.newMulti, 0);
+  EXPECT_EQ(e.list.variantWorked[kBand7][1], 0);
+  QsoRecord flaggedNumber = qso("#14H", kBand7);
+  markMultiplier(e.list, e.s, e.sw, flaggedNumber);
+  EXPECT_EQ(flaggedNumber.newMulti, 1);
+  EXPECT_EQ(e.list.variantWorked[kBand7][14], 1);
   for (const auto& entry : e.list.table) EXPECT_EQ(entry.worked[kBand7], 0);
 }
 

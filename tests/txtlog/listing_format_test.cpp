@@ -221,6 +221,10 @@ TEST(Multiplier, CutTailLocalJarlAndPrefix) {
   s.localList[1] = "20";  // entry 1 empty: the list is not active
   EXPECT_EQ(multiplierField(s, q), "  2004");
 
+  // A QSO flagged with "#" lists the multiplier it earned: the code after the "#".
+  setField(q.exchange, "#100110H");
+  EXPECT_EQ(multiplierField(s, q), "100110");
+
   s.pxMulti = 2;
   setField(q.call, "JA1ABC/3");
   EXPECT_EQ(multiplierField(s, q), "   JA3");
