@@ -31,6 +31,7 @@
 #include "device/terminal_input.h"
 #include "device/terminal_output.h"
 #include "screen/sjis.h"
+#include "tools/tool_keys.h"
 
 namespace {
 
@@ -49,9 +50,10 @@ void printDisplayLine(const std::string& sjisText) {
 
 // The modules of the other subsystems hook themselves in here, before the configuration file is read
 // (the keyer starts first): entry commands, hooks, configuration hooks, devices.
-void wireModules(tarn::Tarn& t, tarn::KeyerDevices& keyer) {
+void wireModules(tarn::Tarn& t, tarn::KeyerDevices& keyer, tarn::ToolsState& tools) {
   tarn::addCoreEntryCommands(t.entryCommands);
   tarn::installRuleHooks(t);
+  tarn::addToolCommands(t, tools);
   // The keyer thread runs once the configuration has named its devices; until then nothing is sent.
   t.messageState.withKeyer = [&keyer](const std::function<void(tarn::KeyerState&)>& fn) {
     if (keyer.ticker) keyer.ticker->withKeyer(fn);
@@ -105,6 +107,7 @@ int run(const std::vector<std::string>& args) {
   tarn::keyerInit(keyer);
   tarn::keyerStart(keyer);
   tarn::KeyerDevices keyerDevices;
+  tarn::ToolsState tools;   // the tools keep it for the whole run: it outlives t
   tarn::Tarn t;
   tarn::RealClock clock;
   tarn::TextScreen screen;
@@ -122,7 +125,7 @@ int run(const std::vector<std::string>& args) {
   } keyerStop{keyerDevices};
 
   t.configHooks.showLine = printDisplayLine;
-  wireModules(t, keyerDevices);
+  wireModules(t, keyerDevices, tools);
   tarn::firstCommandLinePass(t.commandLine, args);
   if (!tarn::readConfiguration(t.settings, t.commandLine.configFile, t.bakEnvironment, t.configHooks)) {
     printPlainLine(stdout, tarn::missingConfigMessage(t.commandLine.configFile));

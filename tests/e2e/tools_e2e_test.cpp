@@ -1,0 +1,120 @@
+// The operator tools in a terminal: the multiplier status window after QSOs in three prefectures, with
+// the worked entries of a prefecture's list in the worked colour; the Info window; the main menu's
+// multiplier status entry.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "core/qso_record.h"
+#include "tests/e2e/tmux_harness.h"
+
+namespace tarn {
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::TmuxSession;
+
+const std::string kTarn = std::string(TARN_BIN_DIR) + "/tarn";
+
+// The capture of the pane with its colours (capture-pane -e).
+std::string colourCapture(TmuxSession& s) { return s.tmux({"capture-pane", "-p", "-e", "-t", "main"}); }
+
+// The SGR parameters in force where `text` begins on the colour capture, as "35" or "0;35" (the last
+// escape sequence before it on its line), or "?" when the text is not there.
+std::string colourBefore(const std::string& capture, const std::string& text) {
+  const std::size_t at = capture.find(text);
+  if (at == std::string::npos) return "?";
+  const std::size_t esc = capture.rfind("\x1b[", at);
+  const std::size_t line = capture.rfind('\n', at);
+  if (esc == std::string::npos || (line != std::string::npos && esc < line)) return "";
+  return capture.substr(esc + 2, capture.find('m', esc) - esc - 2);
+}
+
+// Waits until the screen no longer shows `text`.
+bool gone(TmuxSession& s, const std::string& text) {
+  for (int i = 0; i < 250; ++i) {
+    if (s.capture().find(text) == std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// Logs one QSO and waits until the log window shows it.
+void logQso(TmuxSession& s, const std::string& call, const std::string& exchange, const std::string& shown) {
+  s.typeText(call);
+  s.sendKey("Space");
+  s.typeText(exchange);
+  s.sendKey("Enter");
+  ASSERT_TRUE(s.waitForText(shown)) << s.lastCapture();
+}
+
+TEST(ToolsSession, MultiplierStatusShowsWorkedEntriesInTheWorkedColour) {
+  if (!fs::exists(TARN_SHARED_DATA "/ACAG.DAT")) GTEST_SKIP() << "needs the full JARL list in " TARN_SHARED_DATA;
+  const std::string dir = e2e::makeScratchDir("tarn_e2e_tools");
+  std::ofstream(fs::path(dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100110\r\n";
+  fs::copy_file(TARN_SHARED_DATA "/ACAG.DAT", fs::path(dir) / "ACAG.DAT");
+  e2e::TmuxOptions o;
+  o.workingDir = dir;
+  TmuxSession s(kTarn, {"tools"}, o);
+  ASSERT_TRUE(s.waitForText("Version ACAG 4.1")) << s.lastCapture();
+  s.sendKey("Enter");
+  ASSERT_TRUE(s.waitForText("DATA Window")) << s.lastCapture();
+  // Tokyo's Chiyoda ward, Toyohashi in Aichi, Sapporo's Chuo ward in Hokkaido.
+  logQso(s, "ja1abc", "100110h", "JA1ABC");
+  logQso(s, "jr2xyz", "2004m", "JR2XYZ");
+  logQso(s, "ja8aaa", "010101h", "JA8AAA");
+  const std::string mainScreen = s.capture();
+
+  // The Info window: three QSOs, three multipliers, all in CW.
+  s.sendKey("M-i");
+  ASSERT_TRUE(s.waitForText("Total QSO (SSB/CW) :        3 (   0/   3)")) << s.lastCapture();
+  EXPECT_NE(s.lastCapture().find("CW % 100.0"), std::string::npos) << s.lastCapture();
+  s.sendKey("Space");
+  ASSERT_TRUE(gone(s, "Total QSO (SSB/CW)")) << s.lastCapture();
+  EXPECT_EQ(s.capture(), mainScreen);
+
+  // The grid: prefectures 01, 10 and 20 worked on this band, in the worked colour.
+  s.sendKey("M-z");
+  ASSERT_TRUE(s.waitForText("CR to select,")) << s.lastCapture();
+  const std::string grid = colourCapture(s);
+  EXPECT_EQ(colourBefore(grid, "01 "), "35") << grid;
+  EXPECT_EQ(colourBefore(grid, "02 "), "36") << grid;
+  // To Tokyo (row 2, column 3) and its list.
+  s.sendKeys({"Down", "Right", "Right", "Enter"});
+  ASSERT_TRUE(s.waitForText("Tokyo")) << s.lastCapture();
+  ASSERT_TRUE(s.waitForText("100123")) << s.lastCapture();
+  const std::string tokyo = colourCapture(s);
+  EXPECT_EQ(colourBefore(tokyo, "100110 "), "35") << tokyo;   // worked: magenta
+  EXPECT_EQ(colourBefore(tokyo, "100109 "), "37") << tokyo;   // open: white
+  s.sendKey("Space");   // closes the list: the grid again
+  ASSERT_TRUE(gone(s, "Tokyo")) << s.lastCapture();
+  EXPECT_NE(s.lastCapture().find("CR to select,"), std::string::npos) << s.lastCapture();
+  s.sendEscape();
+  ASSERT_TRUE(gone(s, "CR to select,")) << s.lastCapture();
+  EXPECT_EQ(s.capture(), mainScreen);
+
+  // The main menu's entry opens the same window, its cursor still on Tokyo.
+  s.sendEscape();
+  ASSERT_TRUE(s.waitForText("Main")) << s.lastCapture();
+  s.sendKeys({"Down", "Down", "Down", "Down", "Enter"});
+  ASSERT_TRUE(s.waitForText("CR to select,")) << s.lastCapture();
+  s.sendKey("Enter");
+  ASSERT_TRUE(s.waitForText("Tokyo")) << s.lastCapture();
+  s.sendEscape();
+  ASSERT_TRUE(gone(s, "Tokyo")) << s.lastCapture();
+  s.sendEscape();
+  ASSERT_TRUE(gone(s, "CR to select,")) << s.lastCapture();
+  EXPECT_EQ(s.capture(), mainScreen);
+
+  s.sendKey("M-x");
+  ASSERT_TRUE(s.waitForText("Hit ESC to cancel")) << s.lastCapture();
+  s.sendKey("Enter");
+  ASSERT_TRUE(s.waitForExit().has_value());
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tarn

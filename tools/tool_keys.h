@@ -1,0 +1,20 @@
+// The entry-line keys of the operator tools, and what the tools keep for the whole run.
+//
+// Bound here: GRPH I (the "Info" window), GRPH Z and the main menu's multiplier status entry (the
+// multiplier status window for the band of the QSO on the entry line, or of the QSO edited in edit
+// mode). The state lives as long as the logger (app/ owns it); the keys reach it by reference.
+#pragma once
+
+#include "tools/multiplier_status.h"
+
+namespace tarn {
+
+struct Tarn;
+
+struct ToolsState {
+  MultiplierStatusState multiplierStatus;
+};
+
+void addToolCommands(Tarn& t, ToolsState& state);
+
+}  // namespace tarn
