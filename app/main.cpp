@@ -55,26 +55,15 @@ void wireModules(tarn::Tarn& t, tarn::KeyerDevices& keyer, tarn::ToolsState& too
   tarn::installRuleHooks(t);
   tarn::addToolCommands(t, tools);
   // The keyer thread runs once the configuration has named its devices; until then nothing is sent.
-  t.messageState.withKeyer = [&keyer](const std::function<void(tarn::KeyerState&)>& fn) {
-    if (keyer.ticker) keyer.ticker->withKeyer(fn);
-  };
-  t.status.keyerShown = [&keyer](const tarn::Tarn&, bool& sideTone, int& wpm) {
-    if (keyer.ticker) keyer.ticker->withKeyer([&](tarn::KeyerState& k) { sideTone = k.sideTone, wpm = k.wpm; });
-  };
+  t.messageState.keyer = &keyer;
   tarn::addMessageCommands(t);
-  // The keyer's own keys; "x" and the device errors reach the keyer thread, printerReset the key port.
-  t.keyerKeys.triggerPulse = [&keyer] { return keyer.ticker ? keyer.ticker->triggerPulse() : 0; };
-  t.keyerKeys.takeDeviceError = [&keyer] { return keyer.ticker ? keyer.ticker->takeDeviceError() : 0; };
-  t.keyboard->keyPortReset = [&keyer] {
-    if (keyer.ticker) keyer.ticker->withKeyer([](tarn::KeyerState& k) { k.portValue = 0; });
-  };
   tarn::addKeyerCommands(t);
   // The command line may change what the keyer uses (-L: the CQ loop pause in tenths of a second):
   // the keyer's settings are applied again once it has been read.
   auto loaded = t.hooks.loadDataFiles;
   t.hooks.loadDataFiles = [loaded](tarn::Tarn& tt) {
     if (tt.commandLine.cqRepeatTenths >= 0) tt.settings.loop = tt.commandLine.cqRepeatTenths / 10.0;
-    tt.messageState.withKeyer([&](tarn::KeyerState& k) { tarn::applyKeyerSettings(k, tt.settings); });
+    tt.messageState.keyer->withKeyer([&](tarn::KeyerState& k) { tarn::applyKeyerSettings(k, tt.settings); });
     if (loaded) loaded(tt);
   };
 }

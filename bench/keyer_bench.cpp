@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     tick(snapshot);
     if (snapshot.portValue != last) {
       last = snapshot.portValue;
-      ideal.push_back({static_cast<std::int64_t>(snapshot.tickCount) * snapshot.tickMicros, last});
+      ideal.push_back({static_cast<std::int64_t>(snapshot.tickCount) * snapshot.source.tickMicros, last});
     }
   }
   const auto actual = readRecord(path);

@@ -157,7 +157,6 @@ void showTitleBox(Tarn& t) {
 bool startLogging(Tarn& t, std::span<const std::string> args) {
   TextScreen& s = *t.screen;
   t.logging.qsoCounter = 0;
-  printerReset(*t.keyboard);  // every keying line off
   LocalDateTime today = t.clock->localNow();
   secondCommandLinePass(t.commandLine, t.logging, t.settings, args, today.month, today.day);
   t.entry.jMode = t.commandLine.jModeAtStart;

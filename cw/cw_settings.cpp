@@ -77,7 +77,7 @@ std::optional<std::string> fieldDialog(CwPanel& p, int x1, int y1, int x2, int y
 template <typename T>
 T readKeyer(CwPanel& p, T (*get)(const KeyerState&)) {
   T value{};
-  p.withKeyer([&](KeyerState& k) { value = get(k); });
+  p.keyer.withKeyer([&](KeyerState& k) { value = get(k); });
   return value;
 }
 
@@ -123,12 +123,12 @@ std::array<std::string, 7> cwMenuLines(const KeyerState& k, const CutNumbers& cu
   static const std::string kWeight = sjis("ウエイト          ");
   static const std::string kTune = sjis("チューン");
   std::array<std::string, 7> lines = {
-      kSpeed + std::to_string(k.wpm) + " WPM",
-      kLoop + rateText(k.loopSeconds) + " sec",
+      kSpeed + std::to_string(keyerSpeed(k)) + " WPM",
+      kLoop + rateText(k.source.loopSeconds) + " sec",
       kTone + onOffText(k.sideTone),
       kCut + cut.one + cut.nine + cut.zero,
       kMessage,
-      kWeight + std::to_string(k.weight) + " %",
+      kWeight + std::to_string(keyerWeight(k)) + " %",
       kTune,
   };
   for (auto& line : lines) line = truncateText(line, 40);
@@ -139,23 +139,22 @@ void drawSideToneIndicator(TextScreen& screen, bool on) { writeAt(screen, 44, 3,
 
 void speedDialog(CwPanel& p) {
   static const std::string kText = sjis("９から５０ＷＰＭの範囲で入力して下さい");
-  int wpm = readKeyer<int>(p, [](const KeyerState& k) { return static_cast<int>(k.wpm); });
+  int wpm = readKeyer<int>(p, [](const KeyerState& k) { return keyerSpeed(k); });
   auto typed = fieldDialog(p, 30, 12, 73, 15, "Set CW Speed", kText, 1, 2, 2, std::to_string(wpm));
   if (!typed) return;
   auto n = wholeNumber(*typed);
   if (!n || *n < 1 || *n > 60) return;
-  p.withKeyer([&](KeyerState& k) { setSpeed(k, *n); });
+  p.keyer.withKeyer([&](KeyerState& k) { setSpeed(k, *n); });
   if (p.redrawSpeed) p.redrawSpeed();
 }
 
 void loopIntervalDialog(CwPanel& p) {
-  double loop = readKeyer<double>(p, [](const KeyerState& k) { return k.loopSeconds; });
+  double loop = readKeyer<double>(p, [](const KeyerState& k) { return k.source.loopSeconds; });
   auto typed = fieldDialog(p, 36, 12, 63, 14, "Set loop interval", "", 1, 1, 4, rateText(loop));
   std::optional<double> value;
   if (typed) value = decimalNumber(std::string_view(*typed).substr(0, typed->find(' ')));
-  p.withKeyer([&](KeyerState& k) {
-    if (value && std::isfinite(*value)) k.loopSeconds = *value;
-    k.cqLoopTicks = secondsToTicks(k, k.loopSeconds);
+  p.keyer.withKeyer([&](KeyerState& k) {
+    if (value && std::isfinite(*value)) setLoopSeconds(k, *value);
   });
 }
 
@@ -176,7 +175,7 @@ void toneDialog(CwPanel& p) {
       else if (key == key::down) bar = 2;
       else if (characterOf(key) == 0x0D) {
         on = bar == 1;
-        p.withKeyer([&](KeyerState& k) {
+        p.keyer.withKeyer([&](KeyerState& k) {
           k.sideTone = on;
           if (!on) k.toneOn = false;
         });
@@ -200,15 +199,12 @@ void cutNumberDialog(CwPanel& p) {
 }
 
 void weightDialog(CwPanel& p) {
-  int weight = readKeyer<int>(p, [](const KeyerState& k) { return static_cast<int>(k.weight); });
+  int weight = readKeyer<int>(p, [](const KeyerState& k) { return keyerWeight(k); });
   auto typed = fieldDialog(p, 40, 12, 58, 15, "Set CW Weight", "0 to 99 %", 1, 2, 2, std::to_string(weight));
   if (!typed) return;
   auto n = wholeNumber(*typed);
   if (!n || *n > 99) return;
-  p.withKeyer([&](KeyerState& k) {
-    k.weight = static_cast<std::uint8_t>(*n);
-    setSpeed(k, k.wpm);
-  });
+  p.keyer.withKeyer([&](KeyerState& k) { setWeight(k, *n); });
 }
 
 void tuneDialog(CwPanel& p) {
@@ -219,10 +215,10 @@ void tuneDialog(CwPanel& p) {
   // The key line goes off however the wait ends (a key, a fatal error).
   struct KeyUp {
     CwPanel& p;
-    ~KeyUp() { p.withKeyer([](KeyerState& k) { k.portValue = 0; }); }
+    ~KeyUp() { p.keyer.withKeyer([](KeyerState& k) { k.portValue = 0; }); }
   };
   {
-    p.withKeyer([](KeyerState& k) {
+    p.keyer.withKeyer([](KeyerState& k) {
       stopSending(k);
       k.portValue = kKeyLine;
     });
@@ -238,7 +234,7 @@ void cwFunctionsMenu(CwSettingsState& st, CwPanel& p) {
   int bar = 1;
   auto draw = [&] {
     std::array<std::string, 7> lines;
-    p.withKeyer([&](KeyerState& k) { lines = cwMenuLines(k, p.messages.cut); });
+    p.keyer.withKeyer([&](KeyerState& k) { lines = cwMenuLines(k, p.messages.cut); });
     clearWindow(p.screen);
     for (int i = 0; i < 7; ++i)
       writeIn(p.screen, 1, i + 1, lines[i], i + 1 == bar ? 7 | kTextReverse : 7);
@@ -270,7 +266,7 @@ void cwFunctionsMenu(CwSettingsState& st, CwPanel& p) {
 
 void fixedSpeedToggle(CwSettingsState& st, KeyerState& k) {
   if (st.savedWpm == 0) {
-    st.savedWpm = k.wpm;
+    st.savedWpm = static_cast<std::uint8_t>(keyerSpeed(k));
     setSpeed(k, st.fixWpm);
   } else {
     setSpeed(k, st.savedWpm);
@@ -380,9 +376,9 @@ void drawBottomFrame(TextScreen& s, const KeyerState& k, bool paused) {
   const std::uint8_t a = frameAttribute();
   const std::uint8_t edge = kRoundedFrameSet[6];
   for (int x = kWindowLeft + 1; x < kWindowRight; ++x) putCell(s, x, kWindowBottom, a, edge);
-  writeAt(s, 23, kWindowBottom, a, padLeft(std::to_string(k.wpm), 2));
+  writeAt(s, 23, kWindowBottom, a, padLeft(std::to_string(keyerSpeed(k)), 2));
   writeAt(s, 25, kWindowBottom, a, "wpm");
-  writeAt(s, 31, kWindowBottom, a, std::to_string(k.weight) + "%");
+  writeAt(s, 31, kWindowBottom, a, std::to_string(keyerWeight(k)) + "%");
   if (k.sideTone) writeAt(s, 50, kWindowBottom, a, "tone");
   if (paused) writeAt(s, 55, kWindowBottom, a, "pause");
 }
@@ -404,8 +400,8 @@ void keyboardSending(CwSettingsState& st, CwPanel& p, const QsoRecord& qso) {
   draw.scroll = [&s] { scrollUp(s, kWindowLeft + 1, kWindowTop + 1, kWindowRight - 1, kWindowBottom - 1); };
 
   bool pttUsed = false;
-  auto frame = [&] { p.withKeyer([&](KeyerState& k) { drawBottomFrame(s, k, ring.paused); }); };
-  p.withKeyer([&](KeyerState& k) {
+  auto frame = [&] { p.keyer.withKeyer([&](KeyerState& k) { drawBottomFrame(s, k, ring.paused); }); };
+  p.keyer.withKeyer([&](KeyerState& k) {
     resetRing(ring, k);
     pttUsed = k.pttUsed;
     if (pttUsed) k.portValue = kPttLine;
@@ -418,7 +414,7 @@ void keyboardSending(CwSettingsState& st, CwPanel& p, const QsoRecord& qso) {
 
   bool keepSending = false;
   for (;;) {
-    p.withKeyer([&](KeyerState& k) { showProgress(ring, k, draw); });
+    p.keyer.withKeyer([&](KeyerState& k) { showProgress(ring, k, draw); });
     gotoXY(s, ring.column, ring.line);
     showCursor(s);
     presentScreen(s);
@@ -432,7 +428,7 @@ void keyboardSending(CwSettingsState& st, CwPanel& p, const QsoRecord& qso) {
                                         p.messages.cut, macros);
       std::string_view text = e.text;
       if (text.size() >= 3 && text[0] == '>') text.remove_prefix(3);
-      p.withKeyer([&](KeyerState& k) {
+      p.keyer.withKeyer([&](KeyerState& k) {
         for (char c : text)
           if (c != '%') typeIntoRing(ring, k, static_cast<std::uint8_t>(c), draw);
       });
@@ -443,17 +439,17 @@ void keyboardSending(CwSettingsState& st, CwPanel& p, const QsoRecord& qso) {
         keepSending = true;
         break;
       }
-      p.withKeyer([&](KeyerState& k) { ringNewLine(ring, k, draw); });
+      p.keyer.withKeyer([&](KeyerState& k) { ringNewLine(ring, k, draw); });
     } else if (ch == ';') {
       keepSending = true;
       break;
     } else if (ch == 0x08) {
-      p.withKeyer([&](KeyerState& k) { undoLastTyped(ring, k, draw); });
+      p.keyer.withKeyer([&](KeyerState& k) { undoLastTyped(ring, k, draw); });
     } else if (ch == 'c') {
-      p.withKeyer([&](KeyerState& k) { cancelTyped(ring, k); });
+      p.keyer.withKeyer([&](KeyerState& k) { cancelTyped(ring, k); });
     } else if (ch == 'p') {
       ring.paused = true;
-      p.withKeyer([&](KeyerState& k) {
+      p.keyer.withKeyer([&](KeyerState& k) {
         k.sending = false;
         k.toneOn = false;
         k.portValue = 0;
@@ -461,26 +457,26 @@ void keyboardSending(CwSettingsState& st, CwPanel& p, const QsoRecord& qso) {
       frame();
     } else if (ch == 'r') {
       ring.paused = false;
-      p.withKeyer([&](KeyerState& k) {
+      p.keyer.withKeyer([&](KeyerState& k) {
         k.sending = true;
         if (k.pttUsed) k.portValue |= kPttLine;  // what is typed next goes out with PTT again
       });
       frame();
     } else if (ch == 'y' || ch == 'u') {
-      p.withKeyer([&](KeyerState& k) { ch == 'y' ? speedUp(k) : speedDown(k); });
+      p.keyer.withKeyer([&](KeyerState& k) { ch == 'y' ? speedUp(k) : speedDown(k); });
       if (p.redrawSpeed) p.redrawSpeed();
       frame();
     } else if (ch == 't') {
       bool on = false;
-      p.withKeyer([&](KeyerState& k) { on = toggleSideTone(k); });
+      p.keyer.withKeyer([&](KeyerState& k) { on = toggleSideTone(k); });
       drawSideToneIndicator(s, on);
       frame();
     } else if (isKeyboardSendingCharacter(ch)) {
-      p.withKeyer([&](KeyerState& k) { typeIntoRing(ring, k, ch, draw); });
+      p.keyer.withKeyer([&](KeyerState& k) { typeIntoRing(ring, k, ch, draw); });
     }
   }
   if (!keepSending) {
-    p.withKeyer([&](KeyerState& k) {
+    p.keyer.withKeyer([&](KeyerState& k) {
       ring = TypeAheadRing{};
       k.buffer.banks[0].fill(kEndOfMessage);
       stopSending(k);  // every line off, PTT included

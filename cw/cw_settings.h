@@ -6,8 +6,8 @@
 // wraps from slot 160 to slot 1. typeShowSlot runs behind the keyer and recolours each character
 // once it has been sent. The ring is full when the slot after typeWriteSlot is typeShowSlot.
 //
-// Every touch of the keyer state goes through KeyerAccess, which holds the keyer thread off while
-// it runs (the real-time driver's lock; a direct call in tests).
+// Every touch of the keyer state goes through KeyerControl, which holds the keyer thread off while
+// it runs (the real-time driver's lock; DirectKeyer in tests).
 #pragma once
 
 #include <array>
@@ -16,6 +16,7 @@
 #include <string>
 
 #include "cw/keyer.h"
+#include "cw/keyer_control.h"
 #include "cw/messages.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
@@ -24,8 +25,6 @@
 namespace tarn {
 
 struct QsoRecord;
-
-using KeyerAccess = std::function<void(const std::function<void(KeyerState&)>&)>;
 
 inline constexpr int kTypeAheadSlots = kBankCharacters;  // 160
 inline constexpr int kTypingColumns = 39;
@@ -62,7 +61,7 @@ struct CwPanel {
   TextScreen& screen;
   WindowStack& windows;
   Keyboard& keyboard;
-  KeyerAccess withKeyer;
+  KeyerControl& keyer;
   MessageBank& messages;
   MacroContext macros;                     // for F1..F8 in keyboard sending
   std::function<void()> redrawSpeed;       // the speed in the status line

@@ -13,8 +13,7 @@
 namespace tarn {
 namespace {
 
-// Signs as text: "." dot, "-" dash.
-constexpr std::pair<char, const char*> kSigns[] = {
+constexpr MorseSign kSigns[] = {
     {'A', ".-"},     {'B', "-..."},   {'C', "-.-."},   {'D', "-.."},    {'E', "."},
     {'F', "..-."},   {'G', "--."},    {'H', "...."},   {'I', ".."},     {'J', ".---"},
     {'K', "-.-"},    {'L', ".-.."},   {'M', "--"},     {'N', "-."},     {'O', "---"},
@@ -28,13 +27,13 @@ constexpr std::pair<char, const char*> kSigns[] = {
     {'a', ".-.-."},  {'k', "-.--."},  {'s', "...-.-"}, {'~', "-...-.-"},
 };
 
-void setSign(ElementTable& t, char c, const char* sign) {
+void setSign(ElementTable& t, char c, std::string_view sign) {
   ElementSlot slot;
   slot.fill(kEndOfMessage);
   int pos = 0;
-  for (const char* p = sign; *p; ++p) {
+  for (char e : sign) {
     if (pos > 0) slot[pos++] = kElementSpace;
-    slot[pos++] = (*p == '.') ? kDot : kDash;
+    slot[pos++] = (e == '.') ? kDot : kDash;
   }
   slot[pos++] = kLetterSpace;
   slot[pos] = kEndOfCharacter;
@@ -58,10 +57,12 @@ constexpr std::size_t kMaxPattern = 7;  // 2 * 7 + 1 = 15 positions fit one slot
 
 }  // namespace
 
+std::span<const MorseSign> morseSigns() { return kSigns; }
+
 ElementTable buildElementTable() {
   ElementTable t;
   for (auto& e : t.entries) e.fill(kEndOfMessage);
-  for (const auto& [c, sign] : kSigns) setSign(t, c, sign);
+  for (const MorseSign& s : kSigns) setSign(t, s.character, s.elements);
   setCodes(t, ' ', {kElementSpace, kLetterSpace, kEndOfCharacter});
   setCodes(t, '_', {kElementSpace, kEndOfCharacter});
   setCodes(t, 'p', {kDot, kElementSpace, kEndOfCharacter});

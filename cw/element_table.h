@@ -9,7 +9,9 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarn {
@@ -54,6 +56,17 @@ struct CodeFileProblem {
   int lineNumber = 0;
   std::string reason;  // "pattern longer than 7 elements", "no character before the TAB"
 };
+
+// One Morse sign: the character and its elements ("." dot, "-" dash).
+struct MorseSign {
+  char character;
+  std::string_view elements;
+};
+
+// The built-in signs: international Morse (ITU-R M.1677) for A-Z, 0-9 and / ? . , - =, then the
+// procedure signs under a (AR), k (KN), s (SK) and ~ (BK). The sender's table is built from them and
+// the paddle decoder reads them back.
+std::span<const MorseSign> morseSigns();
 
 // The built-in table: international Morse for A-Z, 0-9 and / ? . , - =, the prosigns under
 // a k s ~, and the control entries (space, _, p, q, ( ) ] @ | < # % {).

@@ -34,6 +34,16 @@ void keyLine(KeyerState& k, bool on) {
   }
 }
 
+std::int32_t microsToTicks(std::int64_t micros, int tickMicros) {
+  return static_cast<std::int32_t>(micros / tickMicros);
+}
+
+std::int32_t secondsAsTicks(double seconds, int tickMicros) {
+  const double ticks = seconds * 1000000.0 / tickMicros;
+  if (!(ticks > 0)) return 0;
+  return ticks >= 2.0e9 ? 2000000000 : static_cast<std::int32_t>(ticks);
+}
+
 void copySlot(KeyerState& k, int bank, int slot, unsigned char c) {
   std::copy(k.table.entries[c].begin(), k.table.entries[c].end(),
             bankData(k, bank) + (slot - 1) * kSlotSize + 1);
@@ -48,6 +58,35 @@ void captureCharacter(KeyerState& k) {
 
 }  // namespace
 
+KeyerTiming deriveTiming(const KeyerTimingSource& source) {
+  KeyerTiming t;
+  t.from = source;
+  const int tick = source.tickMicros > 0 ? source.tickMicros : 300;
+  const int wpm = std::clamp<int>(source.wpm, 1, 60);
+  const int weight = std::clamp<int>(source.weight, 0, 99);
+  const double unit = 1200000.0 / (static_cast<double>(wpm) * tick);
+  t.dotTicks = static_cast<std::int32_t>(unit * 2 * weight / 100);
+  t.spaceTicks = static_cast<std::int32_t>(unit * 2 * (1 - weight / 100.0));
+  t.dashTicks = 3 * t.dotTicks;
+  t.letterSpaceTicks = 3 * t.spaceTicks;
+  t.charGapTicks = (3 * t.dotTicks) / 2;
+  t.pttDelayTicks = microsToTicks(std::max<int>(source.pttDelayMs, 1) * 1000LL, tick);
+  t.pttHoldTicks = microsToTicks(std::max<int>(source.pttHoldMs, 1) * 1000LL, tick);
+  t.cqLoopTicks = secondsAsTicks(source.loopSeconds, tick);
+  t.voiceLoopTicks = secondsAsTicks(source.voiceLoopSeconds, tick);
+  t.triggerTicks = microsToTicks(kTriggerPulseMicros, tick);
+  t.voiceStartTicks = microsToTicks(kVoiceStartMicros, tick);
+  t.voiceSettleTicks = microsToTicks(kVoiceSettleMicros, tick);
+  t.startupWaitTicks = microsToTicks(kStartupWaitMicros, tick);
+  t.pollTicks = std::max(1, microsToTicks(kPollMicros, tick));
+  return t;
+}
+
+const KeyerTiming& keyerTiming(const KeyerState& k) {
+  if (!(k.timingCache.from == k.source)) k.timingCache = deriveTiming(k.source);
+  return k.timingCache;
+}
+
 std::vector<CodeFileProblem> keyerInit(KeyerState& k, const std::string& codeFolder,
                                        std::uint32_t seed) {
   k.abortOnType = false;
@@ -59,7 +98,7 @@ std::vector<CodeFileProblem> keyerInit(KeyerState& k, const std::string& codeFol
   k.table = buildElementTable();
   for (auto& bank : k.buffer.banks) bank.fill(kEndOfMessage);
   k.captureBuffer.fill(kEndOfMessage);
-  k.waitTicks = 100;
+  k.waitTicks = keyerTiming(k).startupWaitTicks;
   return applyCodeFile(k.table, codeFolder);
 }
 
@@ -69,14 +108,12 @@ void keyerStart(KeyerState& k) {
   k.sendPos = 1;
   k.sending = false;
   k.callInsertPos = 0;
-  k.weight = 50;
-  k.loopSeconds = 2.0;
-  k.voiceLoopSeconds = 8.0;
+  k.source.weight = 50;
+  k.source.loopSeconds = 2.0;
+  k.source.voiceLoopSeconds = 8.0;
   k.sideTone = true;
-  k.tickMicros = 300;
+  k.source.tickMicros = 300;
   setSpeed(k, 30);
-  setPttDelay(k, k.pttDelayMs);
-  setPttHold(k, k.pttHoldMs);
   k.paddleWritePos = 1;
   k.paddleReady = true;
   k.paddleCapture = false;
@@ -91,40 +128,39 @@ void keyerStop(KeyerState& k) {
 
 void setSpeed(KeyerState& k, int w) {
   if (w <= 0 || w > 60) return;
-  const double t = 1200000.0 / (static_cast<double>(w) * k.tickMicros);
-  k.dotTicks = static_cast<std::uint16_t>(t * 2 * k.weight / 100);
-  k.spaceTicks = static_cast<std::uint16_t>(t * 2 * (1 - k.weight / 100.0));
-  k.dashTicks = static_cast<std::uint16_t>(3 * k.dotTicks);
-  k.letterSpaceTicks = static_cast<std::uint16_t>(3 * k.spaceTicks);
-  k.wpm = static_cast<std::uint8_t>(w);
+  k.source.wpm = static_cast<std::uint8_t>(w);
 }
 
 void setWeight(KeyerState& k, int percent) {
-  if (percent >= 1 && percent <= 99) k.weight = static_cast<std::uint8_t>(percent);
+  if (percent >= 0 && percent <= 99) k.source.weight = static_cast<std::uint8_t>(percent);
+}
+
+void setLoopSeconds(KeyerState& k, double seconds) {
+  if (seconds >= 0 && seconds < 1e6) k.source.loopSeconds = seconds;
+}
+
+void setVoiceLoopSeconds(KeyerState& k, double seconds) {
+  if (seconds >= 0 && seconds < 1e6) k.source.voiceLoopSeconds = seconds;
 }
 
 bool speedUp(KeyerState& k) {
-  const auto before = k.wpm;
-  setSpeed(k, k.wpm + 1);
-  return k.wpm != before;
+  const auto before = k.source.wpm;
+  setSpeed(k, before + 1);
+  return k.source.wpm != before;
 }
 
 bool speedDown(KeyerState& k) {
-  const auto before = k.wpm;
-  setSpeed(k, k.wpm - 1);
-  return k.wpm != before;
+  const auto before = k.source.wpm;
+  setSpeed(k, before - 1);
+  return k.source.wpm != before;
 }
 
 void setPttDelay(KeyerState& k, int ms) {
-  ms = std::clamp(ms, 1, 65535);
-  k.pttDelayMs = static_cast<std::uint16_t>(ms);
-  k.pttDelayTicks = static_cast<std::int32_t>(ms * 1000LL / k.tickMicros);
+  k.source.pttDelayMs = static_cast<std::uint16_t>(std::clamp(ms, 1, 65535));
 }
 
 void setPttHold(KeyerState& k, int ms) {
-  ms = std::clamp(ms, 1, 65535);
-  k.pttHoldMs = static_cast<std::uint16_t>(ms);
-  k.pttHoldTicks = static_cast<std::int32_t>(ms * 1000LL / k.tickMicros);
+  k.source.pttHoldMs = static_cast<std::uint16_t>(std::clamp(ms, 1, 65535));
 }
 
 bool toggleSideTone(KeyerState& k) {
@@ -143,12 +179,6 @@ void setTriggerLine(KeyerState& k, bool on) {
   } else {
     k.portValue &= static_cast<std::uint8_t>(~kTriggerLine);
   }
-}
-
-std::int32_t secondsToTicks(const KeyerState& k, double seconds) {
-  const double ticks = seconds * 1000000.0 / k.tickMicros;
-  if (!(ticks > 0)) return 0;
-  return ticks >= 2.0e9 ? 2000000000 : static_cast<std::int32_t>(ticks);
 }
 
 LoadResult loadBank(KeyerState& k, int bank, std::string_view text) {
@@ -213,6 +243,7 @@ void updateCallInMessage(KeyerState& k, const QsoRecord& qso) {
 void tick(KeyerState& k) {
   ++k.tickCount;
   if (k.waitTicks > 0 && --k.waitTicks > 0) return;
+  const KeyerTiming& timing = keyerTiming(k);
   for (int guard = 0; guard < kMaxCodesPerTick && k.sending; ++guard) {
     auto& bank = k.buffer.banks[k.activeBank];
     const ElementCode code = bank[k.sendPos];
@@ -221,30 +252,30 @@ void tick(KeyerState& k) {
     switch (code) {
       case kElementSpace:
         keyLine(k, false);
-        wait = k.spaceTicks;
+        wait = timing.spaceTicks;
         k.paddleReady = false;
         break;
       case kDot:
         keyLine(k, true);
-        wait = k.dotTicks;
+        wait = timing.dotTicks;
         break;
       case kLetterSpace:
         keyLine(k, false);
-        wait = k.letterSpaceTicks;
+        wait = timing.letterSpaceTicks;
         break;
       case kDash:
         keyLine(k, true);
-        wait = k.dashTicks;
+        wait = timing.dashTicks;
         break;
       case kTriggerOn:
         k.toneOn = k.sideTone;
         k.portValue |= kTriggerLine;
-        wait = 100;
+        wait = timing.triggerTicks;
         break;
       case kTriggerOff:
         k.portValue &= static_cast<std::uint8_t>(~kTriggerLine);
         k.toneOn = false;
-        wait = k.spaceTicks;
+        wait = timing.spaceTicks;
         break;
       case kEndOfCharacter:
         k.sendPos = static_cast<std::uint16_t>((k.sendPos / kSlotSize + 1) * kSlotSize);
@@ -256,7 +287,7 @@ void tick(KeyerState& k) {
         k.portValue &= static_cast<std::uint8_t>(~kPttLine);
         break;
       case kPttDelay:
-        wait = k.pttDelayTicks;
+        wait = timing.pttDelayTicks;
         break;
       case kPttHold:
         stay = true;
@@ -281,7 +312,7 @@ void tick(KeyerState& k) {
             // PTT stays up for the hold; a character sent during it starts again at position 2,
             // after the stream's PTT lead code, so every capture holds that one character and a
             // long over never runs the stream round the bank.
-            k.pttHoldCount = k.pttHoldTicks;
+            k.pttHoldCount = timing.pttHoldTicks;
             bank[1] = kPttDelay;
             bank[2] = kPttHold;
             k.sendPos = 2;
@@ -295,10 +326,10 @@ void tick(KeyerState& k) {
         break;
       case kVoiceStart:
         ++k.voiceStarts;
-        wait = 100;
+        wait = timing.voiceStartTicks;
         break;
       case kVoiceSettle:
-        wait = 20;
+        wait = timing.voiceSettleTicks;
         break;
       case kVoiceWait:
         stay = k.voicePlaying;
@@ -324,10 +355,10 @@ void tick(KeyerState& k) {
         k.sendPos = 0;
         break;
       case kVoiceLoopWait:
-        wait = k.voiceLoopTicks;
+        wait = timing.voiceLoopTicks;
         break;
       case kCqLoopWait:
-        wait = k.cqLoopTicks;
+        wait = timing.cqLoopTicks;
         break;
       case kSkipToAfterCall:
         // Without a call sign in the message, the skip only ends the character.
@@ -369,9 +400,9 @@ std::int64_t ticksUntilChange(const KeyerState& k) {
     case kPaddleEnd:
       return k.paddleReady ? std::int64_t{k.charGapTicks} + 1 : 1;
     case kVoiceWait:
-      return k.voicePlaying ? kPollTicks : 1;
+      return k.voicePlaying ? keyerTiming(k).pollTicks : 1;
     case kHold:
-      return kPollTicks;
+      return keyerTiming(k).pollTicks;
     default:
       return 1;
   }

@@ -49,9 +49,58 @@ struct SendBuffer {
   std::array<std::array<ElementCode, kBankPositions + 1>, kBankCount> banks{};
 };
 
+// The values every tick count is derived from (the keyer's settings as the operator set them).
+struct KeyerTimingSource {
+  std::uint8_t wpm = 30;            // WPM, 1..60
+  std::uint8_t weight = 50;         // WEIGHT in percent, 0..99 (50 = standard)
+  std::uint16_t tickMicros = 300;   // the tick
+  double loopSeconds = 2.0;         // LOOP: the CQ loop's pause
+  double voiceLoopSeconds = 8.0;    // VLOOP: the external voice keyer's loop pause
+  std::uint16_t pttDelayMs = 200;   // PTTDELAY: PTT lead time (0 counts as 1)
+  std::uint16_t pttHoldMs = 200;    // PTTHOLD: PTT hold time after the paddle (0 counts as 1)
+  bool operator==(const KeyerTimingSource&) const = default;
+};
+
+// The fixed waits, in microseconds.
+inline constexpr int kTriggerPulseMicros = 30'000;  // trigger on: an external voice keyer's start
+inline constexpr int kVoiceStartMicros = 30'000;    // voice start: the recording is asked for
+inline constexpr int kVoiceSettleMicros = 6'000;    // voice settle: the player reports playing
+inline constexpr int kStartupWaitMicros = 30'000;   // the keyer's first wait after it is set up
+inline constexpr int kPollMicros = 16'500;  // the paddle poll (about 60 Hz); the look at hold codes
+
+// Every tick count the keyer plays, derived in one place (deriveTiming) from KeyerTimingSource.
+struct KeyerTiming {
+  KeyerTimingSource from;           // the source values these counts were derived from
+  std::int32_t dotTicks = 0;
+  std::int32_t dashTicks = 0;       // 3 dots
+  std::int32_t spaceTicks = 0;      // element space
+  std::int32_t letterSpaceTicks = 0;  // 3 element spaces
+  std::int32_t charGapTicks = 0;    // 1.5 dots of silence end a paddle character
+  std::int32_t pttDelayTicks = 0;
+  std::int32_t pttHoldTicks = 0;
+  std::int32_t cqLoopTicks = 0;
+  std::int32_t voiceLoopTicks = 0;
+  std::int32_t triggerTicks = 0;
+  std::int32_t voiceStartTicks = 0;
+  std::int32_t voiceSettleTicks = 0;
+  std::int32_t startupWaitTicks = 0;
+  std::int32_t pollTicks = 0;
+};
+
+// One Morse unit is 1200 ms / wpm; a dot is 2 x weight % of two units and the element space the
+// rest (each truncated to whole ticks); dash and letter space are three of them. Milliseconds and
+// seconds become trunc(time / tickMicros) ticks.
+KeyerTiming deriveTiming(const KeyerTimingSource& source);
+
 struct KeyerState {
   ElementTable table{};
   SendBuffer buffer{};
+
+  // The source values: set them with the setters below (setSpeed, setWeight, setLoopSeconds, ...).
+  // Whatever changes them, the tick counts are derived again before they are next used.
+  KeyerTimingSource source{};
+  // The derived tick counts: read them through keyerTiming(), never here.
+  mutable KeyerTiming timingCache = deriveTiming(KeyerTimingSource{});
 
   bool sending = false;
   std::uint8_t activeBank = 0;
@@ -62,26 +111,11 @@ struct KeyerState {
   std::int16_t charGapTicks = 0;
   std::int32_t pttHoldCount = 0;
   bool pttUsed = false;
-  std::uint16_t pttDelayMs = 200;
-  std::uint16_t pttHoldMs = 200;
-  std::int32_t pttDelayTicks = 666;
-  std::int32_t pttHoldTicks = 666;
-  std::uint8_t wpm = 30;
-  std::uint8_t weight = 50;
-  std::uint16_t tickMicros = 300;
-  std::uint16_t dotTicks = 133;
-  std::uint16_t dashTicks = 399;
-  std::uint16_t spaceTicks = 133;
-  std::uint16_t letterSpaceTicks = 399;
   bool sideTone = true;
   std::uint8_t dotCode = kDot;
   std::uint8_t dashCode = kDash;
   std::uint8_t loopCount = 0;
   std::uint8_t cqMax = 15;
-  double loopSeconds = 2.0;        // LOOP
-  double voiceLoopSeconds = 8.0;   // VLOOP
-  std::int32_t cqLoopTicks = 6666;
-  std::int32_t voiceLoopTicks = 26666;
   std::int16_t callInsertPos = 0;  // slot (1-based) of the call sign in bank 0; 0 = none
   bool abortOnType = false;
   bool paddleCapture = false;
@@ -98,6 +132,9 @@ struct KeyerState {
   std::uint32_t randomState = 0x2545F491u;
 };
 
+// The tick counts for the source values as they are now (derived again when a source changed).
+const KeyerTiming& keyerTiming(const KeyerState& k);
+
 // What loading a text did: characters left out because the bank was full.
 struct LoadResult {
   int droppedCharacters = 0;
@@ -113,10 +150,15 @@ void keyerStart(KeyerState& k);
 // keyer stop: sending off, every line off, tone off.
 void keyerStop(KeyerState& k);
 
-// set speed: ignored when w is 0 or above 60. Recomputes the element timing.
+// set speed: ignored when w is 0 or above 60.
 void setSpeed(KeyerState& k, int w);
-// Weight in percent (1..99, WEIGHT); takes effect with the next set speed.
+inline int keyerSpeed(const KeyerState& k) { return k.source.wpm; }
+// Weight in percent, 0..99 (others are ignored); takes effect with the next element.
 void setWeight(KeyerState& k, int percent);
+inline int keyerWeight(const KeyerState& k) { return k.source.weight; }
+// LOOP and VLOOP in seconds (negative or not a number: ignored).
+void setLoopSeconds(KeyerState& k, double seconds);
+void setVoiceLoopSeconds(KeyerState& k, double seconds);
 // speed up / speed down: false when the speed stays (60 and 1). The caller redraws the status line.
 bool speedUp(KeyerState& k);
 bool speedDown(KeyerState& k);
@@ -132,8 +174,6 @@ void setPttLine(KeyerState& k, bool on);
 // The trigger line for the 30 ms pulse of an external voice keyer (device/ticker.h triggerPulse
 // writes 0x80, waits 30 ms, writes 0).
 void setTriggerLine(KeyerState& k, bool on);
-// Seconds to ticks, as the CQ loops compute LOOP and VLOOP.
-std::int32_t secondsToTicks(const KeyerState& k, double seconds);
 
 // load bank: a leading ">NN" sets the speed (0 or above 60 leaves it) and is removed, moving a
 // callInsertPos of bank 0 back by 3; each character's slot is copied in and the end code follows.
@@ -154,9 +194,8 @@ void tick(KeyerState& k);
 
 // The number of ticks from now until the next tick that can change anything (at least 1), or
 // kNoTickDue while nothing plays. Codes that stay and poll the outside (hold, voice wait) report
-// kPollTicks so the driver looks again soon.
+// the poll interval (KeyerTiming::pollTicks) so the driver looks again soon.
 inline constexpr std::int64_t kNoTickDue = INT64_MAX;
-inline constexpr std::int64_t kPollTicks = 55;  // about 16.5 ms
 std::int64_t ticksUntilChange(const KeyerState& k);
 // Plays n ticks: the same as n calls of tick(), without looping over the quiet ones.
 void advanceTicks(KeyerState& k, std::int64_t n);

@@ -22,7 +22,7 @@ constexpr std::uint8_t kErrorTitleColour = 2;  // red
 KeyerKeysState& kks(Tarn& t) { return t.keyerKeys; }
 
 void withKeyer(Tarn& t, const std::function<void(KeyerState&)>& fn) {
-  if (t.messageState.withKeyer) t.messageState.withKeyer(fn);
+  if (t.messageState.keyer) t.messageState.keyer->withKeyer(fn);
 }
 
 // The status header shows the keyer's speed and side tone.
@@ -61,7 +61,7 @@ EntryResult pttKey(EntryContext& c) {
 }
 
 EntryResult triggerKey(EntryContext& c) {
-  kks(c.tarn).triggerPulse();
+  c.tarn.messageState.keyer->triggerPulse();
   return R::kContinue;
 }
 
@@ -106,8 +106,8 @@ std::string deviceErrorText(int error) {
 
 bool reportDeviceError(Tarn& t) {
   KeyerKeysState& s = kks(t);
-  if (!s.takeDeviceError || s.noticeOpen) return false;
-  const int error = s.takeDeviceError();
+  if (!t.messageState.keyer || s.noticeOpen) return false;
+  const int error = t.messageState.keyer->takeDeviceError();
   if (error == 0) return false;
   if (std::find(s.errorsShown.begin(), s.errorsShown.end(), error) != s.errorsShown.end()) return false;
   s.errorsShown.push_back(error);
@@ -127,7 +127,11 @@ bool reportDeviceError(Tarn& t) {
 }
 
 void addKeyerCommands(Tarn& t) {
-  if (!t.messageState.withKeyer) return;
+  if (!t.messageState.keyer) return;
+  KeyerControl* keyer = t.messageState.keyer;
+  t.status.keyerShown = [keyer](const Tarn&, bool& sideTone, int& wpm) {
+    keyer->withKeyer([&](KeyerState& k) { sideTone = k.sideTone, wpm = keyerSpeed(k); });
+  };
   EntryCommands& cmds = t.entryCommands;
   const EntryAction& same = sameInBothFields;
   addEntryCommand(cmds, {key::y, "CW speed up", [](EntryContext& c) { return speedKey(c, true); }, same});
@@ -139,7 +143,7 @@ void addKeyerCommands(Tarn& t) {
   addEntryCommand(cmds, {key::ctrlQ, "paddle capture on/off", captureKey, {}});
   addEntryCommand(cmds, {key::backslash, "PTT line on/off", pttKey, same});
   addEntryCommand(cmds, {key::xfer, "PTT line on/off", pttKey, same});
-  if (kks(t).triggerPulse) addEntryCommand(cmds, {key::x, "trigger pulse", triggerKey, same});
+  addEntryCommand(cmds, {key::x, "trigger pulse", triggerKey, same});
   // CTRL L: the logging core's row stays for CTRL L alone; with SHIFT it sends "QRL?".
   const EntryCommand* ctrlL = findEntryCommand(cmds, key::ctrlL);
   EntryAction plainCall = ctrlL ? ctrlL->call : EntryAction{};

@@ -14,7 +14,7 @@
 // from the keyer thread and shows it once per kind of failure in a notice window (the keyer has
 // already stopped sending and dropped the lines). Nothing here ever ends the program.
 //
-// Nothing is bound while the keyer is not running (Tarn::messageState.withKeyer empty).
+// Nothing is bound while there is no keyer (Tarn::messageState.keyer null).
 #pragma once
 
 #include <functional>
@@ -28,10 +28,8 @@ namespace tarn {
 
 struct Tarn;
 
-// The keyer keys' part of Tarn; the functions reach the keyer thread and are set where it starts.
+// The keyer keys' part of Tarn (the keyer itself is reached through Tarn::messageState.keyer).
 struct KeyerKeysState {
-  std::function<int()> triggerPulse;     // "x": 0x80 on the key port, 0 after 30 ms; errno or 0
-  std::function<int()> takeDeviceError;  // errno of a keyer device that failed since the last call
   bool captureOn = false;                // what CTRL Q last set: the key wait then looks for captures
   std::vector<int> errorsShown;          // errnos already told to the operator
   bool noticeOpen = false;               // the device-error notice shows (its own key wait)
@@ -48,9 +46,9 @@ std::string deviceErrorText(int error);
 // time that errno comes; true when a notice was shown.
 bool reportDeviceError(Tarn& t);
 
-// Adds the rows, the key-wait hook (a pendingKey set before keeps working: it is asked first) and
-// the device-error check to the keyboard's idle task (after the idle task set before).
-// Call it once withKeyer is set; "x" is bound only when triggerPulse is set.
+// Adds the rows, the key-wait hook (a pendingKey set before keeps working: it is asked first), the
+// speed and side tone the status header shows, and the device-error check to the keyboard's idle
+// task (after the idle task set before). Call it once the keyer is set.
 void addKeyerCommands(Tarn& t);
 
 }  // namespace tarn

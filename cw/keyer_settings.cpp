@@ -14,8 +14,8 @@ void applyKeyerSettings(KeyerState& k, const Settings& s) {
   k.pttUsed = s.pttControl;
   setPttDelay(k, s.pttDelay);
   setPttHold(k, s.pttHold);
-  k.loopSeconds = s.loop;
-  k.voiceLoopSeconds = s.vloop;
+  setLoopSeconds(k, s.loop);
+  setVoiceLoopSeconds(k, s.vloop);
   k.cqMax = static_cast<std::uint8_t>(std::clamp(s.cqMax, 1, 255));
 }
 

@@ -15,7 +15,7 @@ using R = EntryResult;
 MessageModuleState& ms(Tarn& t) { return t.messageState; }
 
 void withKeyer(Tarn& t, const std::function<void(KeyerState&)>& fn) {
-  if (ms(t).withKeyer) ms(t).withKeyer(fn);
+  if (ms(t).keyer) ms(t).keyer->withKeyer(fn);
 }
 
 void redrawLabels(Tarn& t) {
@@ -27,7 +27,7 @@ void redrawSpeed(Tarn& t) {
 }
 
 CwPanel panelOf(Tarn& t) {
-  return CwPanel{*t.screen, t.windows, *t.keyboard, ms(t).withKeyer, ms(t).bank, macroContext(t),
+  return CwPanel{*t.screen, t.windows, *t.keyboard, *ms(t).keyer, ms(t).bank, macroContext(t),
                  [&t] { redrawSpeed(t); }, [&t] { redrawLabels(t); }};
 }
 
@@ -216,7 +216,7 @@ std::vector<std::string> detectRequestedVoice(Tarn& t, Audio* audio) {
 }
 
 void addMessageCommands(Tarn& t) {
-  if (!ms(t).withKeyer) return;
+  if (!ms(t).keyer) return;
   auto prevSound = t.configHooks.detectVoiceDriver;
   t.configHooks.detectVoiceDriver = [&t, prevSound] {
     ++ms(t).voiceDetections;

@@ -9,7 +9,7 @@
 // keyer, a typed call character stops a CTRL Z loop, a changed call is passed to the keyer, the
 // label line, the TAB repeat check, the CW entry of the main menu.
 //
-// Nothing is bound while the keyer is not running (Tarn::messageState.withKeyer empty).
+// Nothing is bound while there is no keyer (Tarn::messageState.keyer null).
 #pragma once
 
 #include <functional>
@@ -31,8 +31,8 @@ struct MessageModuleState {
   MessageBank bank;
   CwSettingsState cw;
   VoiceState voice;
-  // Runs a function on the keyer state with the keyer thread held off; set where the keyer starts.
-  KeyerAccess withKeyer;
+  // The keyer (the keyer thread's control); set where the keyer starts, outlives the logger's run.
+  KeyerControl* keyer = nullptr;
   // The operator list's text for $O: (operatorNo, cw) -> text; empty until the list is loaded.
   std::function<std::string(int operatorNo, bool cw)> operatorText;
   // SOUND lines met in the configuration file: the voice player is looked for once the sound
@@ -62,7 +62,7 @@ std::vector<std::string> detectRequestedVoice(Tarn& t, Audio* audio);
 
 // Adds the rows and hooks; each hook set before keeps working after this one (they are chained).
 // The configuration is taken (applyMessageSettings) in the start-up's data-file step, after the
-// command line. Call it once withKeyer is set.
+// command line. Call it once the keyer is set.
 void addMessageCommands(Tarn& t);
 
 }  // namespace tarn

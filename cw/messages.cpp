@@ -182,19 +182,16 @@ bool startCqLoop(KeyerState& k, const MessageBank& bank, const QsoRecord& qso, c
       if (e.text.size() > room) e.text.resize(room);
       e.text += '@';
       k.loopCount = 0;
-      k.cqLoopTicks = secondsToTicks(k, k.loopSeconds);
       startExpanded(k, e);
       break;
     }
     case CqLoopKind::kVoice:
-      k.cqLoopTicks = secondsToTicks(k, k.loopSeconds);
       k.callInsertPos = 0;
       startMessage(k, "<");
       k.loopCount = 0;
       break;
     case CqLoopKind::kTrigger:
       k.loopCount = 0;
-      k.voiceLoopTicks = secondsToTicks(k, k.voiceLoopSeconds);
       k.callInsertPos = 0;
       startMessage(k, "]|");
       break;

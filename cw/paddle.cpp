@@ -6,22 +6,13 @@
 namespace tarn {
 namespace {
 
-// Each entry: the character, "$", the sign ("o" dot, "-" dash), "$".
-constexpr std::string_view kMainSigns =
-    "A$o-$B$-ooo$C$-o-o$D$-oo$E$o$F$oo-o$G$--o$H$oooo$I$oo$J$o---$K$-o-$L$o-oo$M$--$"
-    "N$-o$O$---$P$o--o$Q$--o-$R$o-o$S$ooo$T$-$U$oo-$V$ooo-$W$o--$X$-oo-$Y$-o--$Z$--oo$"
-    "1$o----$2$oo---$3$ooo--$4$oooo-$5$ooooo$6$-oooo$7$--ooo$8$---oo$9$----o$0$-----$"
-    "/$-oo-o$";
-// Six or more dots: the error sign, delivered as Backspace; ...-. as Ctrl W.
-constexpr std::string_view kOtherSigns =
-    "\x08$oooooooo$\x08$ooooooo$\x08$oooooo$\x17$ooo-o$";
+// The characters paddle capture types: the letters, the digits and "/" (the entry line's call
+// characters); every other sign reads as unknown.
+bool typedByCapture(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/'; }
 
-bool findIn(std::string_view table, std::string_view pattern, char& result) {
-  const auto at = table.find(pattern);
-  if (at == std::string_view::npos || at == 0) return false;
-  result = table[at - 1];
-  return true;
-}
+constexpr char kErrorSign = 0x08;  // six dots or more: delivered as Backspace
+constexpr char kCtrlW = 0x17;      // ...-. (VE, understood): delivered as CTRL W
+constexpr std::size_t kErrorDots = 6;
 
 }  // namespace
 
@@ -37,7 +28,7 @@ void appendPaddleElement(KeyerState& k, ElementCode element) {
   bank[k.paddleWritePos + 1] = kElementSpace;
   bank[k.paddleWritePos + 2] = kPaddleEnd;
   k.paddleWritePos = static_cast<std::uint16_t>(k.paddleWritePos + 2);
-  k.charGapTicks = static_cast<std::int16_t>((3 * k.dotTicks) / 2);
+  k.charGapTicks = static_cast<std::int16_t>(keyerTiming(k).charGapTicks);
   k.sending = true;
   k.abortOnType = false;
   k.paddleReady = false;
@@ -104,15 +95,18 @@ char decodeCapture(const KeyerState& k) {
   int first = 1;
   while (first <= 16 && k.captureBuffer[first] == kPttDelay) ++first;
   if (first <= 16 && k.captureBuffer[first] == kElementSpace) return '&';
-  std::string pattern = "$";
+  std::string elements;
   for (int i = 1; i <= 16 && k.captureBuffer[i] != kEndOfMessage; ++i) {
-    if (k.captureBuffer[i] == kDot) pattern += 'o';
-    else if (k.captureBuffer[i] == kDash) pattern += '-';
+    if (k.captureBuffer[i] == kDot) elements += '.';
+    else if (k.captureBuffer[i] == kDash) elements += '-';
   }
-  pattern += '$';
-  if (pattern.size() > 7) pattern.resize(7);
-  char result = '?';
-  if (findIn(kMainSigns, pattern, result) || findIn(kOtherSigns, pattern, result)) return result;
+  for (const MorseSign& s : morseSigns())
+    if (s.elements == elements && typedByCapture(s.character)) return s.character;
+  // Only the first six elements are looked at for the error sign, so any sign that begins with six
+  // dots is one.
+  if (elements.size() >= kErrorDots && elements.compare(0, kErrorDots, std::string(kErrorDots, '.')) == 0)
+    return kErrorSign;
+  if (elements == "...-.") return kCtrlW;
   return '?';
 }
 

@@ -4,7 +4,8 @@
 //
 // A device that cannot be opened is replaced by none (the program still runs, silent or unkeyed)
 // and the reason goes into `notices`, for the operator to read once, as does the missing real-time
-// priority.
+// priority. The devices are the program's KeyerControl: every operation goes to the keyer thread
+// once it has started, and does nothing before.
 #pragma once
 
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "config/settings.h"
 #include "cw/keyer.h"
+#include "cw/keyer_control.h"
 #include "device/audio.h"
 #include "device/key_port.h"
 #include "device/paddle_input.h"
@@ -21,7 +23,13 @@
 
 namespace tarn {
 
-struct KeyerDevices {
+struct KeyerDevices : KeyerControl {
+  int withKeyer(const std::function<void(KeyerState&)>& fn) override {
+    return ticker ? ticker->withKeyer(fn) : 0;
+  }
+  int triggerPulse() override { return ticker ? ticker->triggerPulse() : 0; }
+  int takeDeviceError() override { return ticker ? ticker->takeDeviceError() : 0; }
+
   std::unique_ptr<KeyPort> keyPort;
   ShutdownRegistration linesOff;  // first tier: every line of keyPort off
   std::unique_ptr<PaddleInput> paddle;

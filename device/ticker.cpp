@@ -102,7 +102,7 @@ void Ticker::stop() {
 
 std::int64_t Ticker::gridTickNow() const {
   const std::int64_t elapsed = monotonicNs() - originNs_;
-  return elapsed <= 0 ? 0 : elapsed / (std::int64_t{k_.tickMicros} * 1000);
+  return elapsed <= 0 ? 0 : elapsed / (std::int64_t{k_.source.tickMicros} * 1000);
 }
 
 std::int64_t Ticker::nextDueLocked() const {
@@ -132,7 +132,7 @@ void Ticker::catchUpLocked(std::int64_t target) {
       } else {
         pollPaddle(k_, r.contacts);
       }
-      nextPoll_ = played_ + kPollTicks;
+      nextPoll_ = played_ + keyerTiming(k_).pollTicks;
     }
     applyOutputsLocked();
   }
@@ -181,7 +181,7 @@ void Ticker::run() {
   realTimeError_ = rtError;
   nativeHandle_ = pthread_self();
   threadStarted_ = true;
-  const std::int64_t tickNs = std::int64_t{k_.tickMicros} * 1000;
+  const std::int64_t tickNs = std::int64_t{k_.source.tickMicros} * 1000;
   while (!stopRequested_) {
     const std::int64_t due = nextDueLocked();
     changed_ = false;

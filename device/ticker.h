@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "cw/keyer.h"
+#include "cw/keyer_control.h"
 
 namespace tarn {
 
@@ -61,10 +62,10 @@ struct TickerOptions {
   int realTimePriority = 80;
 };
 
-class Ticker {
+class Ticker : public KeyerControl {
  public:
   Ticker(KeyerState& keyer, TickerDevices devices, TickerOptions options = {});
-  ~Ticker();  // stops the thread; every line off
+  ~Ticker() override;  // stops the thread; every line off
   Ticker(const Ticker&) = delete;
   Ticker& operator=(const Ticker&) = delete;
 
@@ -75,14 +76,14 @@ class Ticker {
 
   // Runs `fn` on the keyer state with the keyer thread held off, then applies the lines and the
   // tone the state now asks for and wakes the keyer thread. Returns the key port's errno (0 = ok).
-  int withKeyer(const std::function<void(KeyerState&)>& fn);
+  int withKeyer(const std::function<void(KeyerState&)>& fn) override;
 
   // The key port written 0x80, then 0 after 30 ms (the "x" key: starts an external voice keyer).
-  int triggerPulse();
+  int triggerPulse() override;
 
   // A key port write failed: the keyer stopped sending and this holds the errno until taken.
   // The main thread calls it (after each key) to tell the operator.
-  int takeDeviceError();
+  int takeDeviceError() override;
 
   // Whether the thread got SCHED_FIFO, and the one-line notice (shown once) when it did not.
   bool realTime() const;

@@ -202,8 +202,4 @@ void toggleCaps(Keyboard& keyboard) { keyboard.caps = !keyboard.caps; }
 // nothing to reset, and keys already typed stay waiting.
 void keyboardReset(Keyboard& /*keyboard*/) {}
 
-void printerReset(Keyboard& keyboard) {
-  if (keyboard.keyPortReset) keyboard.keyPortReset();
-}
-
 }  // namespace tarn

@@ -179,7 +179,6 @@ struct Keyboard {
   bool caps = true;                // the program's own CAPS state
   std::function<void()> idle{};    // the idle task, run while the program waits for a key
   std::function<void()> present{};  // draws the screen; called before every wait for a key
-  std::function<void()> keyPortReset{};  // all printer data lines low; empty until a key port exists
   int idleSliceMs = 10;            // how long one idle call waits for input before returning
   std::deque<KeyEvent> pending{};  // keys taken from the device, not yet read (CAPS applied)
   bool lastShift = false;          // SHIFT with the last key read
@@ -208,7 +207,5 @@ bool capsLocked(const Keyboard& keyboard);
 void toggleCaps(Keyboard& keyboard);
 // Made by the entry line before its key waits; has no effect the program relies on.
 void keyboardReset(Keyboard& keyboard);
-// All eight printer data lines (key, PTT, trigger) low through the key port.
-void printerReset(Keyboard& keyboard);
 
 }  // namespace tarn

@@ -31,13 +31,17 @@ struct CwFixture : ::testing::Test {
   CwSettingsState st;
   int speedRedraws = 0;
   // The main thread's changes of the lines count as well as the keyer's.
-  CwPanel panel{screen, windows, keyboard,
-                [this](const std::function<void(KeyerState&)>& fn) {
-                  std::uint8_t before = k.portValue;
-                  fn(k);
-                  if (k.portValue != before) changes.push_back({now, k.portValue});
-                },
-                bank, MacroContext{}, [this] { ++speedRedraws; }, {}};
+  struct RecordingKeyer : DirectKeyer {
+    CwFixture& f;
+    explicit RecordingKeyer(CwFixture& fixture) : DirectKeyer(fixture.k), f(fixture) {}
+    int withKeyer(const std::function<void(KeyerState&)>& fn) override {
+      std::uint8_t before = f.k.portValue;
+      DirectKeyer::withKeyer(fn);
+      if (f.k.portValue != before) f.changes.push_back({f.now, f.k.portValue});
+      return 0;
+    }
+  } keyer{*this};
+  CwPanel panel{screen, windows, keyboard, keyer, bank, MacroContext{}, [this] { ++speedRedraws; }, {}};
   int ticksPerIdle = 0;
   std::uint64_t now = 0;
   std::vector<Change> changes;
@@ -267,7 +271,7 @@ TEST_F(CwFixture, SpeedAndToneKeysInKeyboardSending) {
   keys.push(letterKey('t'));
   keys.push(key::esc);
   keyboardSending(st, panel, QsoRecord{});
-  EXPECT_EQ(k.wpm, 36);
+  EXPECT_EQ(keyerSpeed(k), 36);
   EXPECT_FALSE(k.sideTone);
   EXPECT_EQ(speedRedraws, 3);
   EXPECT_EQ(rowText(screen, 44, 3, 2), "  ");
@@ -286,7 +290,7 @@ TEST_F(CwFixture, SpeedDialogTakesOneToSixty) {
     type(c.typed);
     keys.push(c.escape ? key::esc : key::enter);
     speedDialog(panel);
-    EXPECT_EQ(k.wpm, c.expected) << c.typed;
+    EXPECT_EQ(keyerSpeed(k), c.expected) << c.typed;
     EXPECT_EQ(windows.top, nullptr);
   }
 }
@@ -296,16 +300,16 @@ TEST_F(CwFixture, WeightDialogTakesZeroAndTheTimingFollows) {
   type("0");
   keys.push(key::enter);
   weightDialog(panel);
-  EXPECT_EQ(k.weight, 0);
-  EXPECT_EQ(k.dotTicks, 0);
-  EXPECT_EQ(k.spaceTicks, 228);  // two units at 35 WPM
+  EXPECT_EQ(keyerWeight(k), 0);
+  EXPECT_EQ(keyerTiming(k).dotTicks, 0);
+  EXPECT_EQ(keyerTiming(k).spaceTicks, 228);  // two units at 35 WPM
   clearField(2);
   type("75");
   keys.push(key::enter);
   setSpeed(k, 20);
   weightDialog(panel);
-  EXPECT_EQ(k.dotTicks, 300);
-  EXPECT_EQ(k.spaceTicks, 100);
+  EXPECT_EQ(keyerTiming(k).dotTicks, 300);
+  EXPECT_EQ(keyerTiming(k).spaceTicks, 100);
 }
 
 TEST_F(CwFixture, LoopDialogRecomputesTheLoopTicksEvenOnEscape) {
@@ -313,22 +317,21 @@ TEST_F(CwFixture, LoopDialogRecomputesTheLoopTicksEvenOnEscape) {
   type("2.5");
   keys.push(key::enter);
   loopIntervalDialog(panel);
-  EXPECT_DOUBLE_EQ(k.loopSeconds, 2.5);
-  EXPECT_EQ(k.cqLoopTicks, 8333);
+  EXPECT_DOUBLE_EQ(k.source.loopSeconds, 2.5);
+  EXPECT_EQ(keyerTiming(k).cqLoopTicks, 8333);
   clearField(4);
   type("3 x");
   keys.push(key::enter);
   loopIntervalDialog(panel);
-  EXPECT_DOUBLE_EQ(k.loopSeconds, 3.0);
+  EXPECT_DOUBLE_EQ(k.source.loopSeconds, 3.0);
   clearField(4);
   type("x");
   keys.push(key::enter);
   loopIntervalDialog(panel);
-  EXPECT_DOUBLE_EQ(k.loopSeconds, 3.0);
-  k.cqLoopTicks = 1;
+  EXPECT_DOUBLE_EQ(k.source.loopSeconds, 3.0);
   keys.push(key::esc);
   loopIntervalDialog(panel);
-  EXPECT_EQ(k.cqLoopTicks, 10000);
+  EXPECT_EQ(keyerTiming(k).cqLoopTicks, 10000);
 }
 
 TEST_F(CwFixture, ToneAndCutNumberDialogs) {
@@ -399,16 +402,16 @@ TEST_F(CwFixture, FixedSpeedToggleTwiceReturnsToTheWorkingSpeed) {
   st.fixWpm = 20;
   setSpeed(k, 32);
   fixedSpeedToggle(st, k);
-  EXPECT_EQ(k.wpm, 20);
+  EXPECT_EQ(keyerSpeed(k), 20);
   EXPECT_EQ(st.savedWpm, 32);
   fixedSpeedToggle(st, k);
-  EXPECT_EQ(k.wpm, 32);
+  EXPECT_EQ(keyerSpeed(k), 32);
   EXPECT_EQ(st.savedWpm, 0);
 }
 
 TEST_F(CwFixture, MenuLinesShowTheCurrentValues) {
   setSpeed(k, 28);
-  k.loopSeconds = 2.0;
+  k.source.loopSeconds = 2.0;
   k.sideTone = false;
   auto lines = cwMenuLines(k, bank.cut);
   EXPECT_EQ(lines[0].substr(18), "28 WPM");

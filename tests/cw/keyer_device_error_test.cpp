@@ -51,8 +51,7 @@ struct DeviceErrorFixture : ::testing::Test {
     t.screen = &screen;
     t.keyboard = &keyboard;
     addCoreEntryCommands(t.entryCommands);
-    t.messageState.withKeyer = [this](const std::function<void(KeyerState&)>& fn) { ticker->withKeyer(fn); };
-    t.keyerKeys.takeDeviceError = [this] { return ticker->takeDeviceError(); };
+    t.messageState.keyer = ticker.get();
     // At every key wait: a notice that opened is read and answered with a key it must swallow;
     // otherwise the wait ends with RETURN. The keyer's own idle check runs after this one.
     keyboard.idle = [this] {

@@ -30,7 +30,7 @@ struct KeyerKeysFixture : ::testing::Test {
   Keyboard keyboard;
   Tarn t;
   KeyerState k;
-  int pulses = 0;
+  DirectKeyer keyer{k};
 
   void SetUp() override {
     keyerInit(k, "/nonexistent-folder", 7);
@@ -40,11 +40,9 @@ struct KeyerKeysFixture : ::testing::Test {
     t.screen = &screen;
     t.keyboard = &keyboard;
     addCoreEntryCommands(t.entryCommands);
-    t.messageState.withKeyer = [this](const std::function<void(KeyerState&)>& fn) { fn(k); };
+    t.messageState.keyer = &keyer;
     // The status header as the program draws it, from the keyer's live values.
-    t.status.keyerShown = [this](const Tarn&, bool& tone, int& wpm) { tone = k.sideTone, wpm = k.wpm; };
     t.hooks.drawStatus = [](Tarn& tt) { drawStatus(tt); };
-    t.keyerKeys.triggerPulse = [this] { return ++pulses, 0; };
     addMessageCommands(t);
     addKeyerCommands(t);
     t.logging.currentQso.mode = kModeCw;
@@ -78,7 +76,7 @@ TEST_F(KeyerKeysFixture, EveryKeyerKeyInBothFields) {
     const char* after;
     const char* again;  // after a second press: the toggles come back, the speed moves on
   };
-  auto wpm = [](const KeyerState& s) { return std::to_string(s.wpm); };
+  auto wpm = [](const KeyerState& s) { return std::to_string(keyerSpeed(s)); };
   auto tone = [](const KeyerState& s) { return std::string(s.sideTone ? "on" : "off"); };
   auto paddle = [](const KeyerState& s) { return std::to_string(s.dotCode) + std::to_string(s.dashCode); };
   auto capture = [](const KeyerState& s) { return std::string(s.paddleCapture ? "on" : "off"); };
@@ -109,7 +107,7 @@ TEST_F(KeyerKeysFixture, EveryKeyerKeyInBothFields) {
   }
   press(key::x);
   press(key::x, EntryField::kExchange);
-  EXPECT_EQ(pulses, 2);
+  EXPECT_EQ(keyer.pulses, 2);
 }
 
 TEST_F(KeyerKeysFixture, SpeedStopsAtItsLimitsAndTheHeaderFollows) {
@@ -117,11 +115,11 @@ TEST_F(KeyerKeysFixture, SpeedStopsAtItsLimitsAndTheHeaderFollows) {
   press(key::y);
   EXPECT_EQ(rowText(screen, 48, 3, 7), "60 wpm ");
   press(key::y);
-  EXPECT_EQ(k.wpm, 60);
+  EXPECT_EQ(keyerSpeed(k), 60);
   setSpeed(k, 2);
   press(key::u);
   press(key::ctrlU);
-  EXPECT_EQ(k.wpm, 1);
+  EXPECT_EQ(keyerSpeed(k), 1);
   EXPECT_EQ(rowText(screen, 48, 3, 6), "1 wpm ");
   press(key::ctrlT);
   EXPECT_EQ(rowText(screen, 44, 3, 2), "  ");
@@ -176,13 +174,13 @@ struct PaddleScript {
     if (sign[0] == '!') {
       // A break-in: the dot lever closed while a message plays far ahead of the paddle.
       startMessage(f.k, "TEST TEST TEST");
-      advanceTicks(f.k, 10 * f.k.dashTicks);
+      advanceTicks(f.k, 10 * keyerTiming(f.k).dashTicks);
       pollPaddle(f.k, PaddleContacts::left);
     }
     // The elements follow each other in time: each one arrives while the one before still sounds.
     for (char e : sign)
       if (e != '!') appendPaddleElement(f.k, e == '.' ? f.k.dotCode : f.k.dashCode);
-    advanceTicks(f.k, 100 * f.k.dashTicks);  // every element played, then the character gap
+    advanceTicks(f.k, 100 * keyerTiming(f.k).dashTicks);  // every element played, then the character gap
     ASSERT_TRUE(captureAvailable(f.k) || !f.k.paddleCapture) << sign;
   }
 };

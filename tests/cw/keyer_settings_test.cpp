@@ -23,24 +23,24 @@ TEST(KeyerSettings, ConfigurationReachesTheKeyer) {
   s.vloop = 9.0;
   s.cqMax = 1;
   applyKeyerSettings(k, s);
-  EXPECT_EQ(k.wpm, 20);
-  EXPECT_EQ(k.dotTicks, 300);  // the weight took effect with the speed
-  EXPECT_EQ(k.spaceTicks, 100);
+  EXPECT_EQ(keyerSpeed(k), 20);
+  EXPECT_EQ(keyerTiming(k).dotTicks, 300);  // the weight took effect with the speed
+  EXPECT_EQ(keyerTiming(k).spaceTicks, 100);
   EXPECT_FALSE(k.sideTone);
   EXPECT_EQ(k.dotCode, kDash);
   EXPECT_TRUE(k.pttUsed);
-  EXPECT_EQ(k.pttDelayTicks, 500);
-  EXPECT_EQ(k.pttHoldTicks, 1000);
-  EXPECT_DOUBLE_EQ(k.loopSeconds, 3.5);
-  EXPECT_DOUBLE_EQ(k.voiceLoopSeconds, 9.0);
+  EXPECT_EQ(keyerTiming(k).pttDelayTicks, 500);
+  EXPECT_EQ(keyerTiming(k).pttHoldTicks, 1000);
+  EXPECT_DOUBLE_EQ(k.source.loopSeconds, 3.5);
+  EXPECT_DOUBLE_EQ(k.source.voiceLoopSeconds, 9.0);
   EXPECT_EQ(k.cqMax, 1);
   // Applied twice (file, then command line): REVERSE does not swap back.
   applyKeyerSettings(k, s);
   EXPECT_EQ(k.dotCode, kDash);
   // Defaults as the configuration table gives them.
   applyKeyerSettings(k, Settings{});
-  EXPECT_EQ(k.wpm, 35);
-  EXPECT_EQ(k.dotTicks, 114);
+  EXPECT_EQ(keyerSpeed(k), 35);
+  EXPECT_EQ(keyerTiming(k).dotTicks, 114);
   EXPECT_TRUE(k.sideTone);
   EXPECT_FALSE(k.pttUsed);
   EXPECT_EQ(k.cqMax, 15);

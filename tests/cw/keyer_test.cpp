@@ -34,10 +34,10 @@ TEST(KeyerTiming, ElementLengthsInTicks) {
     KeyerState k = startedKeyer();
     setWeight(k, c.weight);
     setSpeed(k, c.wpm);
-    EXPECT_EQ(k.dotTicks, c.dot) << c.wpm << " WPM weight " << c.weight;
-    EXPECT_EQ(k.spaceTicks, c.space) << c.wpm;
-    EXPECT_EQ(k.dashTicks, c.dash) << c.wpm;
-    EXPECT_EQ(k.letterSpaceTicks, c.letterSpace) << c.wpm;
+    EXPECT_EQ(keyerTiming(k).dotTicks, c.dot) << c.wpm << " WPM weight " << c.weight;
+    EXPECT_EQ(keyerTiming(k).spaceTicks, c.space) << c.wpm;
+    EXPECT_EQ(keyerTiming(k).dashTicks, c.dash) << c.wpm;
+    EXPECT_EQ(keyerTiming(k).letterSpaceTicks, c.letterSpace) << c.wpm;
   }
 }
 
@@ -45,24 +45,83 @@ TEST(KeyerTiming, DashIsThreeDotsAtEverySpeedAndOutOfRangeSpeedsChangeNothing) {
   KeyerState k = startedKeyer();
   for (int w = 1; w <= 60; ++w) {
     setSpeed(k, w);
-    EXPECT_EQ(k.wpm, w);
-    EXPECT_EQ(k.dashTicks, 3 * k.dotTicks);
-    EXPECT_EQ(k.letterSpaceTicks, 3 * k.spaceTicks);
-    EXPECT_NEAR(k.dotTicks, 4000.0 / w, 1.0);
+    EXPECT_EQ(keyerSpeed(k), w);
+    EXPECT_EQ(keyerTiming(k).dashTicks, 3 * keyerTiming(k).dotTicks);
+    EXPECT_EQ(keyerTiming(k).letterSpaceTicks, 3 * keyerTiming(k).spaceTicks);
+    EXPECT_NEAR(keyerTiming(k).dotTicks, 4000.0 / w, 1.0);
   }
   setSpeed(k, 35);
   const KeyerState before = k;
   setSpeed(k, 61);
   setSpeed(k, 0);
-  EXPECT_EQ(k.wpm, 35);
-  EXPECT_EQ(k.dotTicks, before.dotTicks);
+  EXPECT_EQ(keyerSpeed(k), 35);
+  EXPECT_EQ(keyerTiming(k).dotTicks, keyerTiming(before).dotTicks);
   setSpeed(k, 60);
   EXPECT_FALSE(speedUp(k));
-  EXPECT_EQ(k.wpm, 60);
+  EXPECT_EQ(keyerSpeed(k), 60);
   setSpeed(k, 1);
   EXPECT_FALSE(speedDown(k));
   EXPECT_TRUE(speedUp(k));
-  EXPECT_EQ(k.wpm, 2);
+  EXPECT_EQ(keyerSpeed(k), 2);
+}
+
+// The relations every timing keeps: dash = 3 dots, letter space = 3 element spaces, a dot and its
+// space make two units (within the tick each is cut to), the character gap is 1.5 dots.
+void expectTimingRelations(const KeyerState& k, const std::string& where) {
+  const KeyerTiming& t = keyerTiming(k);
+  const double unit = 4000.0 / keyerSpeed(k);  // ticks of one unit at 300 us
+  EXPECT_EQ(t.dashTicks, 3 * t.dotTicks) << where;
+  EXPECT_EQ(t.letterSpaceTicks, 3 * t.spaceTicks) << where;
+  EXPECT_NEAR(t.dotTicks + t.spaceTicks, 2 * unit, 2.0) << where;
+  EXPECT_NEAR(t.dotTicks, 2 * unit * keyerWeight(k) / 100.0, 1.0) << where;
+  EXPECT_EQ(t.charGapTicks, 3 * t.dotTicks / 2) << where;
+}
+
+TEST(KeyerTiming, RelationsHoldAtEverySpeedAndWeightAndAfterEachSetter) {
+  KeyerState k = startedKeyer();
+  for (int weight : {0, 25, 50, 75, 99}) {
+    setWeight(k, weight);
+    for (int w = 1; w <= 60; ++w) {
+      setSpeed(k, w);
+      expectTimingRelations(k, std::to_string(w) + " WPM weight " + std::to_string(weight));
+    }
+  }
+  // Each setter takes effect by itself: a weight change without a speed change, the loop pauses,
+  // the PTT times.
+  setSpeed(k, 20);
+  setWeight(k, 50);
+  EXPECT_EQ(keyerTiming(k).dotTicks, 200);
+  setWeight(k, 75);
+  EXPECT_EQ(keyerTiming(k).dotTicks, 300);
+  EXPECT_EQ(keyerTiming(k).spaceTicks, 100);
+  expectTimingRelations(k, "after setWeight");
+  setLoopSeconds(k, 1.5);
+  EXPECT_EQ(keyerTiming(k).cqLoopTicks, 5000);
+  setVoiceLoopSeconds(k, 3.0);
+  EXPECT_EQ(keyerTiming(k).voiceLoopTicks, 10000);
+  setPttDelay(k, 60);
+  setPttHold(k, 90);
+  EXPECT_EQ(keyerTiming(k).pttDelayTicks, 200);
+  EXPECT_EQ(keyerTiming(k).pttHoldTicks, 300);
+  setLoopSeconds(k, -1);  // no pause is negative
+  EXPECT_EQ(keyerTiming(k).cqLoopTicks, 5000);
+  // The fixed waits: 30 ms trigger pulse and voice start, 6 ms settle, the 16.5 ms poll.
+  EXPECT_EQ(keyerTiming(k).triggerTicks, 100);
+  EXPECT_EQ(keyerTiming(k).voiceStartTicks, 100);
+  EXPECT_EQ(keyerTiming(k).voiceSettleTicks, 20);
+  EXPECT_EQ(keyerTiming(k).pollTicks, 55);
+}
+
+TEST(KeyerTiming, AWeightChangedWhileSendingPlaysFromTheNextElement) {
+  KeyerState k = startedKeyer(20);
+  startMessage(k, "EEE");
+  auto changes = runTicks(k, 250);  // the first dot (200 ticks) and part of its space
+  setWeight(k, 75);
+  auto rest = runUntilIdle(k);
+  for (auto& c : rest) c.at += 250;
+  changes.insert(changes.end(), rest.begin(), rest.end());
+  // Dot 200, its letter space 600 (played at the old weight), then dots of 300 and spaces of 300.
+  EXPECT_EQ(intervals(changes), (std::vector<std::int64_t>{200, 600, 300, 300, 300}));
 }
 
 TEST(KeyerTiming, LetterAKeysOnAndOffForTheTicksOfItsElements) {
@@ -119,21 +178,21 @@ TEST(KeyerMessages, SpeedPrefixSetsTheSpeedAndStays) {
   KeyerState k = startedKeyer(35);
   startMessage(k, ">25E");
   const auto changes = runUntilIdle(k);
-  EXPECT_EQ(k.wpm, 25);
+  EXPECT_EQ(keyerSpeed(k), 25);
   EXPECT_EQ(intervals(changes).front(), 160);  // 25 WPM: T = 160 ticks
   EXPECT_EQ(readMorse(changes), "E");
   startMessage(k, ">00E");  // 0 leaves the speed
-  EXPECT_EQ(k.wpm, 25);
+  EXPECT_EQ(keyerSpeed(k), 25);
   startMessage(k, ">99E");
-  EXPECT_EQ(k.wpm, 25);
+  EXPECT_EQ(keyerSpeed(k), 25);
   // The two characters are one number, or none: the speed stays, the three characters still go.
   for (const char* text : {">5AE", ">5 E", ">-5E"}) {
     startMessage(k, text);
-    EXPECT_EQ(k.wpm, 25) << text;
+    EXPECT_EQ(keyerSpeed(k), 25) << text;
     EXPECT_EQ(readMorse(runUntilIdle(k)), "E") << text;
   }
   startMessage(k, "> 9E");
-  EXPECT_EQ(k.wpm, 9);
+  EXPECT_EQ(keyerSpeed(k), 9);
 }
 
 // The call sign lies in slots 4..13 of "DE " + call + " K".
@@ -201,8 +260,8 @@ TEST(KeyerPtt, LeadTimeBeforeTheFirstElementAndLineOffAtTheEnd) {
   };
   EXPECT_EQ(changes, expected);
   setPttDelay(k, 0);
-  EXPECT_EQ(k.pttDelayMs, 1);
-  EXPECT_EQ(k.pttDelayTicks, 3);
+  EXPECT_EQ(k.source.pttDelayMs, 1);
+  EXPECT_EQ(keyerTiming(k).pttDelayTicks, 3);
 }
 
 TEST(KeyerPtt, PortOperationsLeaveOrSetTheOtherLines) {
@@ -277,8 +336,8 @@ TEST(KeyerCqLoop, CqMaxOneSendsOnceWaitsTheLoopTimeAndStops) {
   KeyerState k = startedKeyer();
   k.cqMax = 1;
   k.loopCount = 0;
-  k.cqLoopTicks = secondsToTicks(k, 2.0);
-  EXPECT_EQ(k.cqLoopTicks, 6666);
+  setLoopSeconds(k, 2.0);
+  EXPECT_EQ(keyerTiming(k).cqLoopTicks, 6666);
   startMessage(k, "CQ@");
   std::int64_t ticks = 0;
   std::vector<test::PortChange> changes;
@@ -297,7 +356,7 @@ TEST(KeyerCqLoop, RepeatsCqMaxTimesAndVariesTheBankFromTheSixthLoop) {
   KeyerState k = startedKeyer();
   k.cqMax = 15;
   k.loopCount = 0;
-  k.cqLoopTicks = 3000;
+  setLoopSeconds(k, 0.9);  // 3000 ticks
   loadBank(k, 1, "TEST@");
   loadBank(k, 2, "QRZ@");
   startMessage(k, "CQ@");
@@ -319,7 +378,7 @@ TEST(KeyerCqLoop, ExternalVoiceKeyerLoopPulsesTheTriggerCqMaxTimes) {
   KeyerState k = startedKeyer();
   k.cqMax = 3;
   k.loopCount = 0;
-  k.voiceLoopTicks = secondsToTicks(k, 1.0);
+  setVoiceLoopSeconds(k, 1.0);
   startMessage(k, "]|");
   const auto changes = runUntilIdle(k);
   ASSERT_EQ(changes.size(), 6u);
@@ -335,7 +394,7 @@ TEST(KeyerVoice, VoiceLoopWaitsWhileTheClipPlays) {
   KeyerState k = startedKeyer();
   k.cqMax = 1;
   k.loopCount = 0;
-  k.cqLoopTicks = 1000;
+  setLoopSeconds(k, 0.3);  // 1000 ticks
   startMessage(k, "<");
   runTicks(k, 1);
   EXPECT_EQ(k.voiceStarts, 1u);
@@ -456,8 +515,8 @@ TEST(KeyerAdvance, LeapsPlayTheSameTimelineAsSingleTicks) {
     KeyerState a = startedKeyer(47);
     a.pttUsed = s.ptt;
     a.cqMax = s.cqMax;
-    a.cqLoopTicks = 1234;
-    a.voiceLoopTicks = 999;
+    setLoopSeconds(a, 0.3702);     // 1234 ticks
+    setVoiceLoopSeconds(a, 0.2997);  // 999 ticks
     startMessage(a, s.text);
     KeyerState b = a;
     const std::int64_t total = 60000;
@@ -467,7 +526,7 @@ TEST(KeyerAdvance, LeapsPlayTheSameTimelineAsSingleTicks) {
     std::uint8_t last = b.portValue;
     while (done < total) {
       const std::int64_t step = std::min<std::int64_t>(
-          std::min(ticksUntilChange(b), kPollTicks), total - done);
+          std::min<std::int64_t>(ticksUntilChange(b), keyerTiming(b).pollTicks), total - done);
       advanceTicks(b, step);
       done += step;
       if (b.portValue != last) {

@@ -81,7 +81,7 @@ struct ThreadFixture : ::testing::Test {
     screen.sleepMs = [](std::uint32_t) {};
     t.screen = &screen;
     t.keyboard = &keyboard;
-    t.messageState.withKeyer = [this](const std::function<void(KeyerState&)>& fn) { ticker->withKeyer(fn); };
+    t.messageState.keyer = ticker.get();
     t.settings.messages[0][0] = "EE";
     addMessageCommands(t);
     t.hooks.loadDataFiles(t);
@@ -143,7 +143,7 @@ TEST_F(ThreadFixture, KeyboardSendingWhileTheKeyerPlays) {
 TEST_F(ThreadFixture, VoiceCqLoopPlaysTheRecordingFromTheKeyerThread) {
   ticker->withKeyer([](KeyerState& ks) {
     ks.cqMax = 2;
-    ks.loopSeconds = 0.05;
+    ks.source.loopSeconds = 0.05;
   });
   t.logging.currentQso.mode = kModeSsb;
   const EntryCommand* z = findEntryCommand(t.entryCommands, key::z);

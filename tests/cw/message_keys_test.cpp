@@ -29,6 +29,7 @@ struct KeysFixture : ::testing::Test {
   Keyboard keyboard;
   Tarn t;
   KeyerState k;
+  DirectKeyer keyer{k};
   std::unique_ptr<Audio> sink;
   bool duplicate = false;
   bool valid = true;
@@ -41,7 +42,7 @@ struct KeysFixture : ::testing::Test {
     screen.sleepMs = [](std::uint32_t) {};
     t.screen = &screen;
     t.keyboard = &keyboard;
-    t.messageState.withKeyer = [this](const std::function<void(KeyerState&)>& fn) { fn(k); };
+    t.messageState.keyer = &keyer;
     t.hooks.isDuplicate = [this](Tarn&, const QsoRecord&) { return duplicate; };
     t.hooks.reportDuplicate = [this](Tarn&, const QsoRecord&) { ++reports; };
     t.hooks.exchangeValid = [this](Tarn&, const QsoRecord&) { return valid; };
@@ -252,9 +253,9 @@ TEST_F(KeysFixture, EditInCwOnlyAndTheFixedSpeedKey) {
   EXPECT_EQ(keys.remaining(), 0u);
   setSpeed(k, 33);
   press(key::period);
-  EXPECT_EQ(k.wpm, 18);
+  EXPECT_EQ(keyerSpeed(k), 18);
   press(key::period);
-  EXPECT_EQ(k.wpm, 33);
+  EXPECT_EQ(keyerSpeed(k), 33);
 }
 
 TEST_F(KeysFixture, EachSoundLineLooksForTheVoicePlayerOnceTheSoundOutputIsOpen) {

@@ -98,16 +98,16 @@ TEST(SendMessage, SpeedPrefixStaysAndCallPositionFollowsIt) {
   MacroContext ctx;
   ctx.pttUsed = true;
   ASSERT_TRUE(sendMessage(k, bank, 1, 2, cwQso("E"), CutNumbers{}, ctx));
-  EXPECT_EQ(k.wpm, 25);
+  EXPECT_EQ(keyerSpeed(k), 25);
   EXPECT_EQ(k.callInsertPos, 2);  // ">25(E..." loads as "(E...": the call is slot 2
   Played r = play(k, 100000);
   ASSERT_FALSE(r.changes.empty());
   EXPECT_EQ(r.changes.front().port, kPttLine);  // PTT first, then the lead time, then the dot
   EXPECT_EQ(r.changes.at(1).port, kPttLine | kKeyLine);
-  EXPECT_EQ(r.changes.at(1).tick - r.changes.front().tick, static_cast<std::uint64_t>(k.pttDelayTicks));
+  EXPECT_EQ(r.changes.at(1).tick - r.changes.front().tick, static_cast<std::uint64_t>(keyerTiming(k).pttDelayTicks));
   EXPECT_EQ(r.changes.at(2).tick - r.changes.at(1).tick, 160u);  // a dot at 25 WPM
   EXPECT_EQ(r.changes.back().port, 0);
-  EXPECT_EQ(k.wpm, 25);  // the speed stays afterwards
+  EXPECT_EQ(keyerSpeed(k), 25);  // the speed stays afterwards
 }
 
 TEST(SendMessage, CallCutOffByTheBankIsNotFollowed) {
@@ -126,11 +126,11 @@ TEST(SendMessage, CallCutOffByTheBankIsNotFollowed) {
 TEST(CqLoop, CqMaxOneSendsOnceWaitsTheLoopAndStops) {
   KeyerState k = freshKeyer();
   k.cqMax = 1;
-  k.loopSeconds = 0.3;  // 1000 ticks
+  k.source.loopSeconds = 0.3;  // 1000 ticks
   MessageBank bank;
   setMessage(bank, 1, 1, "E");
   ASSERT_TRUE(startCqLoop(k, bank, cwQso(), CutNumbers{}, MacroContext{}, false, false));
-  EXPECT_EQ(k.cqLoopTicks, 1000);
+  EXPECT_EQ(keyerTiming(k).cqLoopTicks, 1000);
   EXPECT_FALSE(k.abortOnType);
   Played r = play(k, 1000000);
   ASSERT_NE(r.stoppedAt, 0u);
@@ -143,7 +143,7 @@ TEST(CqLoop, CqMaxOneSendsOnceWaitsTheLoopAndStops) {
 TEST(CqLoop, RepeatsCqMaxTimesAndVariesTheBankFromTheSixthTransmission) {
   KeyerState k = freshKeyer();
   k.cqMax = 40;
-  k.loopSeconds = 0.3;
+  k.source.loopSeconds = 0.3;
   MessageBank bank;
   setMessage(bank, 1, 1, "E");   // one dot (114)
   bank.cq2 = "T";                // one dash (342)
@@ -172,7 +172,7 @@ TEST(CqLoop, RepeatsCqMaxTimesAndVariesTheBankFromTheSixthTransmission) {
 TEST(CqLoop, VoiceLoopPlaysMessageZeroAndWaitsForItToEnd) {
   KeyerState k = freshKeyer();
   k.cqMax = 3;
-  k.loopSeconds = 0.03;  // 100 ticks
+  k.source.loopSeconds = 0.03;  // 100 ticks
   MessageBank bank;
   QsoRecord phone = cwQso();
   phone.mode = kModeSsb;
@@ -197,19 +197,19 @@ TEST(CqLoop, VoiceLoopPlaysMessageZeroAndWaitsForItToEnd) {
 TEST(CqLoop, TriggerLoopPulsesTheTriggerLineEveryVloop) {
   KeyerState k = freshKeyer();
   k.cqMax = 2;
-  k.voiceLoopSeconds = 0.3;  // 1000 ticks
+  k.source.voiceLoopSeconds = 0.3;  // 1000 ticks
   MessageBank bank;
   QsoRecord phone = cwQso();
   phone.mode = kModeFm;
   ASSERT_TRUE(startCqLoop(k, bank, phone, CutNumbers{}, MacroContext{}, false, false));
-  EXPECT_EQ(k.voiceLoopTicks, 1000);
+  EXPECT_EQ(keyerTiming(k).voiceLoopTicks, 1000);
   Played r = play(k, 100000);
   ASSERT_NE(r.stoppedAt, 0u);
   ASSERT_EQ(r.changes.size(), 4u);
   EXPECT_EQ(r.changes[0].port, kTriggerLine);
   EXPECT_EQ(r.changes[1].port, 0);
   EXPECT_EQ(r.changes[1].tick - r.changes[0].tick, 100u);  // 30 ms
-  EXPECT_EQ(r.changes[2].tick - r.changes[1].tick, k.spaceTicks + 1000u);
+  EXPECT_EQ(r.changes[2].tick - r.changes[1].tick, keyerTiming(k).spaceTicks + 1000u);
 }
 
 TEST(CqLoop, EmptyCwCqMessageStartsNothing) {

@@ -128,7 +128,7 @@ TEST(RecordKeyPort, MessageDecodedFromTheRecordFileIsTheMessageSent) {
     setSpeed(k, wpm);
     k.pttUsed = true;
     std::int64_t now = 0;
-    auto open = openRecordKeyPort(path, [&] { return now * k.tickMicros; });
+    auto open = openRecordKeyPort(path, [&] { return now * k.source.tickMicros; });
     ASSERT_TRUE(open.port) << open.error;
     const std::string text = "CQ TEST JA1ZZZ 5NN 013 ?/=,.- TU";
     startMessage(k, "(" + text + ")");

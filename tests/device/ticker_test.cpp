@@ -81,7 +81,7 @@ TEST(TickerRecord, MessageGoesOutOnTheTickGridAndNeverEarly) {
   std::vector<test::PortChange> grid;  // written under the keyer lock, read after stop()
   std::int64_t origin = 0;
   auto open = openRecordKeyPort(path, [&] {
-    grid.push_back({static_cast<std::int64_t>(k.tickCount) * k.tickMicros, 0});
+    grid.push_back({static_cast<std::int64_t>(k.tickCount) * k.source.tickMicros, 0});
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return (static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec - origin) / 1000;
@@ -182,7 +182,7 @@ TEST(Ticker, PaddleIsPolledAndTheVoiceCallbacksAreCalled) {
   ticker.withKeyer([](KeyerState& s) {
     s.cqMax = 1;
     s.loopCount = 0;
-    s.cqLoopTicks = 10;
+    setLoopSeconds(s, 0.003);  // 10 ticks
     startMessage(s, "<");
   });
   ASSERT_TRUE(waitFor([&] { return voiceStarted.load() > 0; }));

@@ -120,16 +120,6 @@ TEST(Keyboard, HostCapsLockIsSuspectedOnlyWithoutReportedModifiers) {
   }
 }
 
-TEST(Keyboard, PrinterResetGoesThroughTheKeyPort) {
-  ScriptedKeys keys;
-  Keyboard keyboard{&keys};
-  printerReset(keyboard);  // no key port yet: nothing happens
-  int resets = 0;
-  keyboard.keyPortReset = [&] { ++resets; };
-  printerReset(keyboard);
-  EXPECT_EQ(resets, 1);
-}
-
 TEST(Keyboard, AnExhaustedScriptFailsInsteadOfHanging) {
   ScriptedKeys keys;
   keys.setIdleLimit(100);
