@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "core/qso_record.h"
@@ -14,7 +15,12 @@
 #include "device/runtime_error.h"
 #include "screen/sjis.h"
 #include "screen/text_helpers.h"
+#include "txtlog/adif_log.h"
+#include "txtlog/cabrillo_log.h"
+#include "txtlog/export_qsos.h"
+#include "txtlog/jarl_log.h"
 #include "txtlog/listing_format.h"
+#include "txtlog/summary_file.h"
 
 namespace tarn {
 
@@ -94,9 +100,9 @@ std::string nameBeside(const std::string& path, const std::string& suffix) {
   return path.substr(0, base + std::min(kBaseKept, path.size() - base)) + suffix;
 }
 
-// The listing under construction: an unnamed file in the listing's folder (O_TMPFILE) that gets the
-// listing's name by commitListing, or, where the file system has no unnamed files, a temporary name
-// beside it that is removed unless committed.
+// A file under construction (the listing, a submitted log): an unnamed file in its folder (O_TMPFILE)
+// that gets its name by commitListing, or, where the file system has no unnamed files, a temporary
+// name beside it that is removed unless committed.
 struct PendingListing {
   FileHandle file;
   std::string path;      // the listing's name
@@ -139,6 +145,14 @@ void commitListing(PendingListing& p, const std::string& shownName) {
   p.committed = true;
   FileHandle folder(::open(folderOf(p.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.fd >= 0) ::fsync(folder.fd);
+}
+
+// A whole file written to a temporary file beside path, synced, and renamed over path.
+void writeFileAtomically(const std::string& path, const std::string& shownName, std::string_view bytes) {
+  PendingListing file;
+  openPendingListing(file, path, shownName);
+  writeAllTo(file.file.fd, bytes, shownName);
+  commitListing(file, shownName);
 }
 
 void showBanner(ConverterConsole& c) {
@@ -260,14 +274,144 @@ std::size_t writeListing(const RunSettings& s, const RomajiTable& romaji, const 
   return records;
 }
 
+namespace {
+
+// A submitted log asked for with its switch: its file and whether it is still to be written.
+struct SubmittedLog {
+  std::string extension;  // ".JRL", ".CBR", ".ADI"
+  std::string path;
+  std::string shown;
+  bool write = false;
+};
+
+// The question before a file is replaced; true when the operator answers Y or y.
+bool mayReplace(ConverterConsole& c, const std::string& path, const std::string& shownName) {
+  static const std::string kOverwrite = sjis(" が存在します。上書きしてよろしいですか？ ");
+  // Any file under the name counts, also one this user cannot read: it is not replaced without the
+  // operator's consent.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return true;
+  consoleLine(c);
+  consoleWrite(c, shownName + kOverwrite);
+  consoleWrite(c, "Hit Y or y to continue");
+  char key = consoleAnswerKey(c);
+  consoleLine(c);
+  return key == 'Y' || key == 'y';
+}
+
+std::string offsetText(int minutes) {
+  std::string text = minutes < 0 ? "-" : "+";
+  const int m = minutes < 0 ? -minutes : minutes;
+  text += std::to_string(m / 60) + ":" + (m % 60 < 10 ? "0" : "") + std::to_string(m % 60);
+  return text;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+  return text;
+}
+
+std::string rightAligned(std::int64_t value, std::size_t width) {
+  std::string text = std::to_string(value);
+  return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+// The claimed figures band by band, as the summary sheet is filled in.
+void showClaim(ConverterConsole& c, const ScoreSheet& sheet) {
+  consoleLine(c, " MHz   QSOs points  mult");
+  for (int band = 0; band < kBandTableSize; ++band) {
+    const BandScore& b = sheet.bands[static_cast<std::size_t>(band)];
+    if (b.qsos == 0) continue;
+    std::string label(listingBandText(band));
+    consoleLine(c, std::string(4 - std::min<std::size_t>(4, label.size()), ' ') + label + rightAligned(b.qsos, 7) +
+                       rightAligned(b.points, 7) + rightAligned(b.multipliers, 6));
+  }
+  const BandScore t = scoreTotals(sheet);
+  consoleLine(c, "total" + rightAligned(t.qsos, 6) + rightAligned(t.points, 7) + rightAligned(t.multipliers, 6) +
+                     "   score " + std::to_string(totalScore(sheet)));
+}
+
+std::string utcNowText() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm {};
+  gmtime_r(&now, &tm);
+  char buf[20];
+  std::strftime(buf, sizeof buf, "%Y%m%d %H%M%S", &tm);
+  return buf;
+}
+
+// Writes the submitted logs asked for, each whole or not at all, telling the operator what the
+// summary file lacks.
+void writeSubmittedLogs(ConverterConsole& c, const RunSettings& s, std::vector<SubmittedLog>& logs,
+                        int logFd, const std::string& logShown, const std::string& logBytes,
+                        const std::string& memos) {
+  static const std::string kNotFound = sjis(" がみつかりません");
+  const std::vector<QsoRecord> records = decodeRecords(logBytes);
+  CivilDate fileDate;
+  if (struct stat st {}; ::fstat(logFd, &st) == 0) {
+    std::tm tm {};
+    localtime_r(&st.st_mtime, &tm);
+    fileDate = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+  }
+  ExportTime time{qsoYears(records, s.year, fileDate), s.utcOffsetMinutes};
+  if (!records.empty()) {
+    consoleLine(c, "QSO year " + std::to_string(time.years.front()) +
+                       (s.year ? std::string(" (-Y)") : " from the date of " + logShown + " (-Y<year> sets it)") +
+                       ", local time UTC" + offsetText(s.utcOffsetMinutes) + " (-TZ<hours> sets it)");
+  }
+  const ExportLog exported = prepareExport(s, records, memos, time);
+
+  SummaryFile summary;
+  if (s.jarlLog || s.cabrilloLog) {
+    std::string bytes;
+    if (readFileIfPresent(s.summaryFileName, bytes)) {
+      summary = readSummaryFile(bytes);
+      for (const std::string& k : summary.unknownKeywords)
+        consoleLine(c, textToSjis(s.summaryFileName) + ": unknown keyword " + k + " left out");
+    } else {
+      consoleLine(c, textToSjis(s.summaryFileName) + kNotFound + " (the summary file; see examples/tarn.sum)");
+    }
+  }
+  for (SubmittedLog& out : logs) {
+    if (!out.write) continue;
+    consoleLine(c, "creating ... " + out.shown);
+    std::string text;
+    if (out.extension == ".JRL") {
+      JarlLog j = jarlLog(summary, exported);
+      if (!j.missingTags.empty())
+        consoleLine(c, out.shown + ": the summary file gives no " + joined(j.missingTags) +
+                           "; the log sheet is complete");
+      text = std::move(j.text);
+    } else if (out.extension == ".CBR") {
+      CabrilloLog cab = cabrilloLog(summary, s.operators, exported);
+      if (!cab.missingTags.empty())
+        consoleLine(c, out.shown + ": the summary file gives no " + joined(cab.missingTags) +
+                           "; the QSO lines are complete");
+      if (!cab.notAscii.empty())
+        consoleLine(c, out.shown + ": left out, not plain ASCII: " + joined(cab.notAscii));
+      text = std::move(cab.text);
+    } else {
+      text = adifLog(summary, s.operators, exported, {s.logName, utcNowText()});
+    }
+    writeFileAtomically(out.path, out.shown, text);
+  }
+  if (s.jarlLog || s.cabrilloLog) showClaim(c, exported.claimed);
+}
+
+}  // namespace
+
 int runConverter(const std::vector<std::string>& args, ConverterConsole& c) {
   static const std::string kNotFound = sjis(" がみつかりません");
-  static const std::string kOverwrite = sjis(".TXT が存在します。上書きしてよろしいですか？ ");
 
   const RomajiTable romaji = buildRomajiTable();
   RunSettings s;
   s.logName = cutText(logNameFromArguments(args), kLogNameMax);
   applySwitches(s, args);
+  if (!s.switchError.empty()) {
+    consoleLine(c, s.switchError);
+    return 1;
+  }
   if (!s.configFileName.empty()) {
     std::string config;
     if (!readFileIfPresent(s.configFileName, config)) {
@@ -296,15 +440,16 @@ int runConverter(const std::vector<std::string>& args, ConverterConsole& c) {
   }
   const std::string listingShown = textToSjis(s.logName + ".TXT");
   const std::string listingPath = resolveFileName(s.logName + ".TXT");
-  // Any file under the listing's name counts, also one this user cannot read: it is not replaced
-  // without the operator's consent.
-  if (struct stat st {}; ::lstat(listingPath.c_str(), &st) == 0) {
-    consoleLine(c);
-    consoleWrite(c, textToSjis(s.logName) + kOverwrite);
-    consoleWrite(c, "Hit Y or y to continue");
-    char key = consoleAnswerKey(c);
-    consoleLine(c);
-    if (key != 'Y' && key != 'y') return 0;
+  if (!mayReplace(c, listingPath, listingShown)) return 0;
+  // Every question is asked before anything is written; a file the operator keeps is left alone.
+  std::vector<SubmittedLog> submitted = {{".JRL", {}, {}, s.jarlLog},
+                                         {".CBR", {}, {}, s.cabrilloLog},
+                                         {".ADI", {}, {}, s.adifLog}};
+  for (SubmittedLog& out : submitted) {
+    if (!out.write) continue;
+    out.path = resolveFileName(s.logName + out.extension);
+    out.shown = textToSjis(s.logName + out.extension);
+    out.write = mayReplace(c, out.path, out.shown);
   }
   std::string memos;
   readFileIfPresent(s.logName + ".MEM", memos);
@@ -326,8 +471,9 @@ int runConverter(const std::vector<std::string>& args, ConverterConsole& c) {
   };
   writeListing(s, romaji, {logBytes, memos}, out);
   commitListing(listing, listingShown);
-
   consoleLine(c);
+
+  if (s.jarlLog || s.cabrilloLog || s.adifLog) writeSubmittedLogs(c, s, submitted, log.fd, logShown, logBytes, memos);
   if (std::size_t trailing = logBytes.size() % kRecordSize; trailing != 0) {
     consoleLine(c, logShown + ": the last " + plural(trailing, "byte is", "bytes are") +
                        " not a whole QSO record and were left out");

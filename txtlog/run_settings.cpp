@@ -1,6 +1,7 @@
 #include "txtlog/run_settings.h"
 
 #include "config/config_line.h"
+#include "txtlog/qso_clock.h"
 #include "screen/sjis.h"
 #include "screen/text_helpers.h"
 
@@ -47,6 +48,33 @@ void applySwitches(RunSettings& s, const std::vector<std::string>& args) {
     std::string name = cutText(std::string_view(upper).substr(2), kConfigNameMax);
     if (!name.empty() && name.find('.') == std::string::npos) name = cutText(name + ".CFG", kConfigNameMax);
     s.configFileName = name;
+  }
+  if (has("-EJ")) s.jarlLog = true;
+  if (has("-EC")) s.cabrilloLog = true;
+  if (has("-EA")) s.adifLog = true;
+  for (const std::string& a : args) {
+    const std::string upper = upperCase(a);
+    if (upper.starts_with("-TZ")) {
+      if (std::optional<int> offset = parseUtcOffset(std::string_view(upper).substr(3))) {
+        s.utcOffsetMinutes = *offset;
+      } else {
+        s.switchError = "-TZ: the offset from UTC is hours, with minutes after a colon if need be "
+                        "(-TZ+9, -TZ0, -TZ-5, -TZ+5:30), at most 14 hours";
+      }
+    } else if (upper.starts_with("-Y")) {
+      const std::string_view digits = std::string_view(upper).substr(2);
+      const bool fourDigits =
+          digits.size() == 4 && digits.find_first_not_of("0123456789") == std::string_view::npos;
+      if (fourDigits && digits >= "1900") {
+        s.year = plainInteger(digits);
+      } else {
+        s.switchError = "-Y: the year of the log's first QSO is four digits, 1900 or later (-Y2026)";
+      }
+    } else if (upper.starts_with("-S") && upper.size() > 2) {
+      std::string name = upper.substr(2);
+      if (name.find('.') == std::string::npos) name += ".SUM";
+      s.summaryFileName = name;
+    }
   }
 }
 

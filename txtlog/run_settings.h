@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,12 +58,21 @@ struct RunSettings {
   int exchangeWidth = 9;      // 9 narrow, 30 wide
   OperatorTable operators;
   int memoCount = 0;
+  // The submitted logs written beside the listing, and what they need.
+  bool jarlLog = false;       // -EJ: LOGNAME.JRL
+  bool cabrilloLog = false;   // -EC: LOGNAME.CBR
+  bool adifLog = false;       // -EA: LOGNAME.ADI
+  std::string summaryFileName = "TARN.SUM";  // -S<name>
+  std::optional<int> year;    // -Y<year>: the year of the log's first QSO
+  int utcOffsetMinutes = 9 * 60;  // -TZ<hours>: the station clock's offset from UTC
+  std::string switchError;    // a -Y or -TZ value that cannot be read, said before any question
 };
 
 // The arguments after the program's own path, joined as the switches are looked for.
 std::string switchText(const std::vector<std::string>& args);
 
-// Applies -RK, -NP, -NC, -6D, -FD, -X<digit> and -G<name>.
+// Applies -RK, -NP, -NC, -6D, -FD, -X<digit>, -G<name>, and -EJ, -EC, -EA, -S<name>, -Y<year>,
+// -TZ<offset> of the submitted logs.
 void applySwitches(RunSettings& s, const std::vector<std::string>& args);
 
 // The last argument without a "-" in it, as typed; empty when there is none.

@@ -1,0 +1,73 @@
+#include "txtlog/qso_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tarn {
+namespace {
+
+QsoRecord at(int month, int day, int time) {
+  QsoRecord q;
+  q.month = static_cast<std::uint8_t>(month);
+  q.day = static_cast<std::uint8_t>(day);
+  q.time = static_cast<std::int16_t>(time);
+  return q;
+}
+
+TEST(QsoYears, FromTheSwitchOrTheFileDateAcrossNewYear) {
+  const std::vector<QsoRecord> overNewYear = {at(12, 31, 2100), at(12, 31, 2359), at(1, 1, 30), at(1, 2, 900)};
+  EXPECT_EQ(qsoYears(overNewYear, 2026, {}), (std::vector<int>{2026, 2026, 2027, 2027}));
+  // The file was last written on 3 January 2027: the last QSO is of that year.
+  EXPECT_EQ(qsoYears(overNewYear, std::nullopt, {2027, 1, 3}), (std::vector<int>{2026, 2026, 2027, 2027}));
+  // A December contest whose log was copied in January: its QSOs are of the year before.
+  const std::vector<QsoRecord> december = {at(12, 5, 1200), at(12, 6, 900)};
+  EXPECT_EQ(qsoYears(december, std::nullopt, {2027, 1, 10}), (std::vector<int>{2026, 2026}));
+  EXPECT_EQ(qsoYears(december, std::nullopt, {2026, 12, 6}), (std::vector<int>{2026, 2026}));
+  EXPECT_TRUE(qsoYears({}, std::nullopt, {2026, 1, 1}).empty());
+}
+
+TEST(LocalTime, ToUtcAcrossDaysMonthsAndYears) {
+  struct Case {
+    QsoRecord q;
+    int year;
+    int offset;
+    CivilTime utc;
+  };
+  const Case cases[] = {
+      {at(1, 1, 30), 2027, kJstOffsetMinutes, {2026, 12, 31, 15, 30}},  // just after midnight JST
+      {at(3, 1, 800), 2028, kJstOffsetMinutes, {2028, 2, 29, 23, 0}},   // a leap year
+      {at(3, 1, 800), 2027, kJstOffsetMinutes, {2027, 2, 28, 23, 0}},
+      {at(8, 1, 2105), 2026, kJstOffsetMinutes, {2026, 8, 1, 12, 5}},
+      {at(12, 31, 2400), 2026, 0, {2027, 1, 1, 0, 0}},                  // 24:00 is the next day
+      {at(12, 31, 2000), 2026, -5 * 60, {2027, 1, 1, 1, 0}},
+      {at(6, 30, 1259), 2026, 5 * 60 + 30, {2026, 6, 30, 7, 29}},
+  };
+  for (const Case& c : cases) {
+    std::optional<CivilTime> local = localTimeOf(c.q, c.year);
+    ASSERT_TRUE(local) << c.q.month << "/" << c.q.day;
+    EXPECT_EQ(shiftMinutes(*local, -c.offset), c.utc) << c.q.month << "/" << c.q.day << " " << c.q.time;
+  }
+}
+
+TEST(LocalTime, DamagedDatesAreNoDates) {
+  for (const QsoRecord& q : {at(0, 1, 1200), at(13, 1, 1200), at(2, 30, 1200), at(4, 31, 0), at(1, 0, 0),
+                             at(1, 1, -5), at(1, 1, 2561), at(1, 1, 1261)})
+    EXPECT_FALSE(localTimeOf(q, 2026)) << int(q.month) << "/" << int(q.day) << " " << q.time;
+  EXPECT_TRUE(localTimeOf(at(2, 29, 0), 2028));
+  EXPECT_FALSE(localTimeOf(at(2, 29, 0), 2027));
+}
+
+TEST(UtcOffset, Readings) {
+  struct Case {
+    const char* text;
+    std::optional<int> minutes;
+  };
+  const Case cases[] = {{"+9", 540}, {"9", 540}, {"0", 0}, {"-5", -300}, {"+5:30", 330}, {"-09:30", -570},
+                        {"14", 840}, {"15", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt},
+                        {"9:60", std::nullopt}, {"JST", std::nullopt}, {"123", std::nullopt}, {"9:", std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(parseUtcOffset(c.text), c.minutes) << c.text;
+}
+
+}  // namespace
+}  // namespace tarn

@@ -1,0 +1,72 @@
+// The converter's score figures against the logger's status table for the same log: the logger
+// replays a log with its own rules (multiplier list, duplicate check, COUNTHIGH partners), and the
+// converter counts the settled records it would read from the log file.
+#include "txtlog/score_sheet.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "core/dupe_check.h"
+#include "core/statistics.h"
+#include "tests/core/checks_fixture.h"
+
+namespace tarn {
+namespace {
+
+void set(Settings& s, std::string_view keyword, std::string_view value) {
+  const SettingRow* setting = findSetting(keyword);
+  ASSERT_NE(setting, nullptr) << keyword;
+  setting->apply(s, keyword, value);
+}
+
+TEST(ScoreSheet, EqualsTheLoggersStatusTable) {
+  for (bool countHigh : {false, true}) {
+    SCOPED_TRACE(countHigh ? "COUNTHIGH" : "plain");
+    CheckBench b;
+    Settings& s = b.t.settings;
+    set(s, "MODE", "ON");
+    set(s, "WARC", "ON");
+    if (countHigh) set(s, "COUNTHIGH", "ON");
+    set(s, "PT7", "3211");
+    set(s, "PT14", "2111");
+    const std::string calls[] = {"JA1ABC", "JR2XYZ", "JH1QQQ", "JA1ABD", "JE1XX", "JA2AAA", "JA3BBB", "JA4CCC"};
+    const char* exchanges[] = {"100110H", "101M", "2004P", "1001L", "#2004M", "#100110"};
+    const int bands[] = {kBand7, kBand14, kBand10};  // 10 MHz: logged, counted nowhere
+    std::mt19937 rng(5);
+    resetMultiplierTables(b.t.multipliers);
+    for (int i = 0; i < 200; ++i) {
+      QsoRecord q = typed(calls[rng() % 8], bands[rng() % 3], static_cast<int>(rng() % 3), exchanges[rng() % 6]);
+      q.points = static_cast<std::uint8_t>(pointTableEntry(s, q.band, q.mode));
+      const DupeCheckResult r = checkDuplicate(b.t.dupes.index, b.t.log, q, s.mode, s.countHigh);
+      if (r.duplicate || !exchangeValid(b.t.multipliers, s, b.t.ruleSwitches, q)) continue;
+      markMultiplier(b.t.multipliers, s, b.t.ruleSwitches, q);
+      QsoRecord* partner =
+          r.countHighPartner >= 0 ? &b.t.log.nodes[static_cast<std::size_t>(r.countHighPartner)].qso : nullptr;
+      countQso(b.t.statistics, s, q, partner);
+      b.t.log.nodes.emplace_back();
+      storeNode(b.t.log.nodes.back(), q);
+    }
+    // The exit's full rewrite settles every record before the file is written.
+    recomputeStatistics(b.t.statistics, b.t.multipliers, b.t.dupes.index, b.t.log, s, b.t.ruleSwitches);
+    std::vector<QsoRecord> file;
+    for (const LogNode& n : b.t.log.nodes) file.push_back(n.qso);
+    ASSERT_GT(file.size(), 40u);
+
+    const ScoreSheet sheet = tallyRecords(file);
+    for (int band = 0; band < kBandTableSize; ++band) {
+      const BandScore& got = sheet.bands[static_cast<std::size_t>(band)];
+      EXPECT_EQ(got.qsos, b.t.statistics.qsoCount[static_cast<std::size_t>(band)]) << band;
+      EXPECT_EQ(got.points, b.t.statistics.pointsTotal[static_cast<std::size_t>(band)]) << band;
+      EXPECT_EQ(got.multipliers, b.t.multipliers.bandMultCount[static_cast<std::size_t>(band)]) << band;
+    }
+    EXPECT_EQ(scoreTotals(sheet).qsos, totalQsos(b.t.statistics));
+    EXPECT_EQ(scoreTotals(sheet).points, totalPoints(b.t.statistics));
+    EXPECT_EQ(scoreTotals(sheet).multipliers, totalMultipliers(b.t.multipliers));
+    EXPECT_EQ(totalScore(sheet), totalScore(b.t.statistics, b.t.multipliers));
+    EXPECT_GT(totalScore(sheet), 0);
+  }
+}
+
+}  // namespace
+}  // namespace tarn

@@ -1,0 +1,318 @@
+// The submitted logs (-EJ, -EC, -EA) of a small log, compared with files worked out by hand, and
+// an ADIF file read back field by field.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/qso_record.h"
+#include "screen/sjis.h"
+#include "tests/txtlog/sample_qso.h"
+#include "tests/txtlog/txtlog_program.h"
+
+namespace tarn {
+namespace {
+
+namespace fs = std::filesystem;
+using test::memoRecord;
+using test::RunResult;
+using test::TxtlogProgram;
+
+QsoRecord qso(int month, int day, int time, const char* call, int band, int mode, int rst, const char* exchange,
+              int newMulti) {
+  QsoRecord q = test::sevenMegaCwQso(exchange);
+  q.month = static_cast<std::uint8_t>(month);
+  q.day = static_cast<std::uint8_t>(day);
+  q.time = static_cast<std::int16_t>(time);
+  setField(q.call, call);
+  q.band = static_cast<std::uint8_t>(band);
+  q.mode = static_cast<std::uint8_t>(mode);
+  q.rst = static_cast<std::uint8_t>(rst);
+  q.newMulti = static_cast<std::uint8_t>(newMulti);
+  return q;
+}
+
+const std::string kMemo = "名古屋から移動";  // 7 characters, 21 bytes of UTF-8, 14 of Shift-JIS
+
+// A New Year contest on 7 and 14 MHz: CW and SSB, new multipliers, a QSO flagged "#" that was the
+// 2004 multiplier of 14 MHz, a memo in Japanese, and QSOs just after midnight JST on 1 January.
+std::string smallLog() {
+  std::vector<QsoRecord> qs = {
+      qso(12, 31, 2100, "JA1ABC", kBand7, kModeCw, 59, "100110M", 1),
+      qso(12, 31, 2130, "JA2XYZ", kBand7, kModeSsb, 57, "2004H", 1),
+      qso(12, 31, 2200, "JA3AAA", kBand14, kModeCw, 59, "#2004M", 1),
+      qso(1, 1, 30, "JA1ABC", kBand14, kModeCw, 59, "100110M", 1),
+      qso(1, 1, 45, "JH1QQQ", kBand14, kModeSsb, 59, "2004H", 0),
+  };
+  qs[0].operatorNo = 2;
+  qs[1].memoNo = 1;
+  return test::logBytes(qs);
+}
+
+// The operator's summary file, in UTF-8.
+const std::string kSummary =
+    "; summary of the test station\n"
+    "CONTESTNAME   第47回全市全郡コンテスト\n"
+    "CATEGORYCODE  XMAH\n"
+    "CALLSIGN      JA1ZZZ\n"
+    "ADDRESS       〒170-0000\n"
+    "ADDRESS       東京都豊島区1-2-3\n"
+    "NAME          大塚 太郎\n"
+    "EMAIL         ja1zzz@example.jp\n"
+    "POWER         100\n"
+    "OATH          私は、規約と法令に従い運用したことを誓います。\n"
+    "DATE          2027年1月5日\n"
+    "SIGNATURE     大塚 太郎\n"
+    "CONTEST       JA-ACAG\n"
+    "CATEGORY-OPERATOR  SINGLE-OP\n"
+    "CATEGORY-BAND      ALL\n"
+    "CATEGORY-MODE      MIXED\n"
+    "CATEGORY-POWER     HIGH\n";
+
+// Claimed: 7 MHz 2 QSOs, 2 points, 2 multipliers; 14 MHz 2 QSOs (the flagged one is a check QSO),
+// 2 points, 2 multipliers (2004 passes to JH1QQQ); score 4 x 4 = 16.
+const std::string kJarlLog =
+    "<SUMMARYSHEET VERSION=R2.1>\r\n"
+    "<CONTESTNAME>第47回全市全郡コンテスト</CONTESTNAME>\r\n"
+    "<CATEGORYCODE>XMAH</CATEGORYCODE>\r\n"
+    "<CALLSIGN>JA1ZZZ</CALLSIGN>\r\n"
+    "<TOTALSCORE>16</TOTALSCORE>\r\n"
+    "<ADDRESS>〒170-0000\r\n東京都豊島区1-2-3</ADDRESS>\r\n"
+    "<NAME>大塚 太郎</NAME>\r\n"
+    "<EMAIL>ja1zzz@example.jp</EMAIL>\r\n"
+    "<POWER>100</POWER>\r\n"
+    "<OATH>私は、規約と法令に従い運用したことを誓います。</OATH>\r\n"
+    "<DATE>2027年1月5日</DATE>\r\n"
+    "<SIGNATURE>大塚 太郎</SIGNATURE>\r\n"
+    "</SUMMARYSHEET>\r\n"
+    "<LOGSHEET TYPE=tarn>\r\n"
+    "DATE(JST) TIME BAND MODE CALLSIGN SENTNo RCVNo Multi PTS\r\n"
+    "2026-12-31 21:00 7 CW JA1ABC 599 100110H 599 100110M 100110 1\r\n"
+    "2026-12-31 21:30 7 SSB JA2XYZ 59 100110H 57 2004H 2004 1\r\n"
+    "2027-01-01 00:30 14 CW JA1ABC 599 100110H 599 100110M 100110 1\r\n"
+    "2027-01-01 00:45 14 SSB JH1QQQ 59 100110H 59 2004H 2004 1\r\n"
+    "#CHECKLOG\r\n"
+    "2026-12-31 22:00 14 CW JA3AAA 599 100110H 599 2004M - 0\r\n"
+    "</LOGSHEET>\r\n";
+
+const std::string kCabrilloLog =
+    "START-OF-LOG: 3.0\r\n"
+    "CONTEST: JA-ACAG\r\n"
+    "CALLSIGN: JA1ZZZ\r\n"
+    "CATEGORY-OPERATOR: SINGLE-OP\r\n"
+    "CATEGORY-BAND: ALL\r\n"
+    "CATEGORY-MODE: MIXED\r\n"
+    "CATEGORY-POWER: HIGH\r\n"
+    "EMAIL: ja1zzz@example.jp\r\n"
+    "CLAIMED-SCORE: 16\r\n"
+    "OPERATORS: JA1OPR\r\n"
+    "CREATED-BY: tarn TXTLOG\r\n"
+    "QSO:  7000 CW 2026-12-31 1200 JA1ZZZ        599 100110H    JA1ABC        599 100110M\r\n"
+    "QSO:  7000 PH 2026-12-31 1230 JA1ZZZ        59  100110H    JA2XYZ        57  2004H\r\n"
+    "X-QSO: 14000 CW 2026-12-31 1300 JA1ZZZ        599 100110H    JA3AAA        599 2004M\r\n"
+    "QSO: 14000 CW 2026-12-31 1530 JA1ZZZ        599 100110H    JA1ABC        599 100110M\r\n"
+    "QSO: 14000 PH 2026-12-31 1545 JA1ZZZ        59  100110H    JH1QQQ        59  2004H\r\n"
+    "END-OF-LOG:\r\n";
+
+struct AdifFile {
+  std::string header;
+  std::vector<std::map<std::string, std::string>> records;
+  std::vector<std::size_t> fieldCounts;
+  std::string error;
+};
+
+// A reader of .ADI text as a logbook program reads it: <NAME:length> then exactly length bytes.
+AdifFile readAdif(const std::string& text) {
+  AdifFile f;
+  std::map<std::string, std::string> record;
+  std::size_t pos = text.find('<');
+  f.header = text.substr(0, pos);
+  bool inHeader = true;
+  while (pos != std::string::npos && pos < text.size()) {
+    const std::size_t close = text.find('>', pos);
+    if (close == std::string::npos) {
+      f.error = "unclosed tag";
+      break;
+    }
+    std::string tag = text.substr(pos + 1, close - pos - 1);
+    for (char& c : tag) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::size_t next = close + 1;
+    if (tag == "EOH") {
+      inHeader = false;
+      record.clear();
+    } else if (tag == "EOR") {
+      f.fieldCounts.push_back(record.size());
+      f.records.push_back(record);
+      record.clear();
+    } else {
+      const std::size_t colon = tag.find(':');
+      if (colon == std::string::npos) {
+        f.error = "no length in " + tag;
+        break;
+      }
+      const std::size_t length = std::stoul(tag.substr(colon + 1));
+      if (next + length > text.size()) {
+        f.error = "data past the end in " + tag;
+        break;
+      }
+      if (!inHeader) record[tag.substr(0, colon)] = text.substr(next, length);
+      next += length;
+    }
+    pos = text.find('<', next);
+  }
+  return f;
+}
+
+class SubmittedLogs : public TxtlogProgram {
+ protected:
+  void SetUp() override {
+    TxtlogProgram::SetUp();
+    put("LOG1.BIN", smallLog());
+    put("LOG1.MEM", memoRecord(sjis(kMemo)));
+    put("tarn.op", "JA1OPR                        Taro                Taro\r\n");
+    put("tarn.sum", kSummary);
+  }
+};
+
+TEST_F(SubmittedLogs, HandComputedFilesBesideTheListing) {
+  RunResult r = run("-EJ -EC -EA -Y2026 LOG1", "100110\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(get("LOG1.JRL"), sjis(kJarlLog));
+  EXPECT_EQ(get("LOG1.CBR"), kCabrilloLog);
+  EXPECT_EQ(listingLines().size(), 6u) << "the listing is written as before";
+  EXPECT_NE(r.out.find("QSO year 2026 (-Y), local time UTC+9:00"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("total     4      4     4   score 16"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("LOG1.CBR: left out, not plain ASCII: NAME, ADDRESS"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("gives no"), std::string::npos) << r.out;
+
+  const AdifFile adif = readAdif(get("LOG1.ADI"));
+  ASSERT_EQ(adif.error, "");
+  EXPECT_NE(adif.header.find("tarn TXTLOG"), std::string::npos);
+  ASSERT_EQ(adif.records.size(), 5u);
+  // Every QSO has its ten fields and the station's call; the first its operator, the second its memo.
+  EXPECT_EQ(adif.fieldCounts, (std::vector<std::size_t>{11, 11, 10, 10, 10}));
+  const auto& first = adif.records[0];
+  EXPECT_EQ(first.at("CALL"), "JA1ABC");
+  EXPECT_EQ(first.at("QSO_DATE"), "20261231");
+  EXPECT_EQ(first.at("TIME_ON"), "1200");
+  EXPECT_EQ(first.at("BAND"), "40m");
+  EXPECT_EQ(first.at("MODE"), "CW");
+  EXPECT_EQ(first.at("RST_SENT"), "599");
+  EXPECT_EQ(first.at("STX_STRING"), "100110H");
+  EXPECT_EQ(first.at("SRX_STRING"), "100110M");
+  EXPECT_EQ(first.at("OPERATOR"), "JA1OPR");
+  EXPECT_EQ(first.at("STATION_CALLSIGN"), "JA1ZZZ");
+  EXPECT_EQ(adif.records[1].at("COMMENT"), kMemo) << "the memo in UTF-8, its length in bytes";
+  EXPECT_EQ(adif.records[1].at("RST_RCVD"), "57");
+  EXPECT_EQ(adif.records[2].at("SRX_STRING"), "2004M") << "the flag is no part of the exchange";
+  // 00:30 JST on 1 January 2027 is 15:30 UTC on the last day of 2026.
+  EXPECT_EQ(adif.records[3].at("QSO_DATE"), "20261231");
+  EXPECT_EQ(adif.records[3].at("TIME_ON"), "1530");
+  EXPECT_EQ(adif.records[4].at("BAND"), "20m");
+  EXPECT_EQ(adif.records[4].at("MODE"), "SSB");
+  for (const auto& rec : adif.records) EXPECT_EQ(rec.count("CONTEST_ID"), 0u) << "ACAG is not enumerated";
+}
+
+TEST_F(SubmittedLogs, SummaryFileInShiftJisGivesTheSameLog) {
+  put("tarn.sum", sjis(kSummary));
+  RunResult r = run("-EJ -Y2026 LOG1", "100110\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(get("LOG1.JRL"), sjis(kJarlLog));
+  EXPECT_FALSE(exists("LOG1.CBR"));
+  EXPECT_FALSE(exists("LOG1.ADI"));
+}
+
+TEST_F(SubmittedLogs, MissingOrIncompleteSummaryNamesTheTagsAndWritesTheLog) {
+  std::string logSheet = kJarlLog.substr(kJarlLog.find("<LOGSHEET"));
+  fs::remove(dir_ / "tarn.sum");
+  RunResult r = run("-EJ -EC -Y2026 LOG1", "100110\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("TARN.SUM" + sjisToUtf8(sjis(" がみつかりません"))), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("LOG1.JRL: the summary file gives no CONTESTNAME, CATEGORYCODE, CALLSIGN, ADDRESS, NAME, "
+                       "EMAIL, POWER, OATH, DATE, SIGNATURE"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("LOG1.CBR: the summary file gives no CONTEST, CALLSIGN, CATEGORY-OPERATOR"), std::string::npos);
+  const std::string jrl = get("LOG1.JRL");
+  EXPECT_TRUE(jrl.starts_with("<SUMMARYSHEET VERSION=R2.1>\r\n<TOTALSCORE>16</TOTALSCORE>\r\n</SUMMARYSHEET>\r\n"));
+  EXPECT_TRUE(jrl.ends_with(sjis(logSheet)));
+  EXPECT_NE(get("LOG1.CBR").find("QSO:  7000 CW 2026-12-31 1200 -             599 100110H    JA1ABC"),
+            std::string::npos);
+
+  // A summary with a value that tries to close its tag early, and without the oath.
+  put("tarn.sum", "CALLSIGN JA1ZZZ</CALLSIGN><TOTALSCORE>99999\nCONTESTNAME ACAG\n");
+  fs::remove(dir_ / "LOG1.JRL");
+  r = run("-EJ -Y2026 LOG1", "100110\ny\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(get("LOG1.JRL").find(sjis("<CALLSIGN>JA1ZZZ＜/CALLSIGN＞＜TOTALSCORE＞99999</CALLSIGN>")),
+            std::string::npos);
+  EXPECT_NE(r.out.find("gives no CATEGORYCODE, ADDRESS"), std::string::npos) << r.out;
+}
+
+TEST_F(SubmittedLogs, SameQuestionBeforeReplacingAndAFileKeptIsUntouched) {
+  put("LOG1.JRL", "old summary");
+  put("LOG1.ADI", "old adif");
+  // Answers: the own number, the listing is new; keep LOG1.JRL, replace LOG1.ADI.
+  RunResult r = run("-EJ -EA -Y2026 LOG1", "100110\nn\ny\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(get("LOG1.JRL"), "old summary");
+  EXPECT_TRUE(get("LOG1.ADI").starts_with("tarn TXTLOG"));
+  EXPECT_NE(r.out.find("LOG1.JRL" + sjisToUtf8(sjis(" が存在します。上書きしてよろしいですか？ "))), std::string::npos);
+  EXPECT_EQ(r.out.find("creating ... LOG1.JRL"), std::string::npos);
+  EXPECT_TRUE(exists("LOG1.TXT"));
+  // Declining the listing ends the run as before: nothing is written.
+  const std::string listing = get("LOG1.TXT");
+  r = run("-EJ -EA -Y2026 LOG1", "100110\nn\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(get("LOG1.TXT"), listing);
+  EXPECT_EQ(get("LOG1.JRL"), "old summary");
+}
+
+TEST_F(SubmittedLogs, UnreadableYearOrOffsetStopsBeforeAnyQuestion) {
+  for (const char* args : {"-EJ -Y26 LOG1", "-EA -YABCD LOG1", "-EJ -TZJST LOG1", "-EC -TZ+15 LOG1"}) {
+    RunResult r = run(args, "100110\n");
+    EXPECT_EQ(r.code, 1) << args;
+    EXPECT_EQ(r.out.find("TXTLOG.EXE"), std::string::npos) << args << r.out;
+    EXPECT_FALSE(exists("LOG1.TXT")) << args;
+  }
+  // Another offset: a log kept in UTC is written in JST on the log sheet and unchanged in Cabrillo.
+  put("tarn.sum", kSummary);
+  RunResult r = run("-EJ -EC -TZ0 -Y2026 LOG1", "100110\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(get("LOG1.JRL").find("2027-01-01 06:00 7 CW JA1ABC"), std::string::npos);
+  EXPECT_NE(get("LOG1.CBR").find("QSO:  7000 CW 2026-12-31 2100 JA1ZZZ"), std::string::npos);
+}
+
+TEST_F(SubmittedLogs, DamagedRecordsStayOneLineAndReachNoFileAsControlBytes) {
+  QsoRecord q = qso(13, 40, 9999, "JA\x1b[2J", 20, 9, 200, "12\r\n34\x7f", 1);
+  q.memoNo = 300;       // beyond the memo file
+  q.operatorNo = 200;   // beyond the operator list
+  put("LOG1.BIN", smallLog() + test::logBytes({q}) + "xyz");
+  RunResult r = run("-EJ -EC -EA -Y2026 LOG1", "100110\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("the last 3 bytes are not a whole QSO record"), std::string::npos) << r.out;
+  for (const char* name : {"LOG1.JRL", "LOG1.CBR", "LOG1.ADI"}) {
+    const std::string text = get(name);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const unsigned char b = static_cast<unsigned char>(text[i]);
+      const bool lineEnd = text.compare(i, 2, "\r\n") == 0 || (i > 0 && text.compare(i - 1, 2, "\r\n") == 0);
+      ASSERT_TRUE(lineEnd || (b >= 0x20 && b != 0x7F)) << name << " byte " << i;
+    }
+  }
+  // The damaged QSO is a check QSO: its band is none of the contest's.
+  EXPECT_NE(get("LOG1.JRL").find("13-40 9999 ? ? JA[2J 59 100110H 200 1234 - 0\r\n</LOGSHEET>"),
+            std::string::npos)
+      << get("LOG1.JRL");
+  EXPECT_NE(get("LOG1.CBR").find("X-QSO:     ? ?? 0000-00-00 0000"), std::string::npos) << get("LOG1.CBR");
+  const AdifFile adif = readAdif(get("LOG1.ADI"));
+  ASSERT_EQ(adif.error, "");
+  ASSERT_EQ(adif.records.size(), 6u);
+  EXPECT_EQ(adif.records[5].count("QSO_DATE"), 0u);
+  EXPECT_EQ(adif.records[5].count("COMMENT"), 0u);
+  EXPECT_EQ(adif.records[5].count("OPERATOR"), 0u);
+  EXPECT_NE(get("LOG1.JRL").find("<TOTALSCORE>16</TOTALSCORE>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarn

@@ -1,0 +1,116 @@
+#include "txtlog/cabrillo_log.h"
+
+#include <array>
+
+#include "screen/text_helpers.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr std::array<std::string_view, 16> kFrequency = {
+    "1800", "3500", "7000", "14000", "21000", "28000", "50", "144", "432", "1.2G", "2.3G", "5.7G", "10G",
+    "10100", "18068", "24890"};
+
+// Header lines copied from the summary file, in this order; the four categories first are expected.
+constexpr std::array<std::string_view, 14> kHeaderLines = {
+    "CATEGORY-OPERATOR", "CATEGORY-BAND",     "CATEGORY-MODE",  "CATEGORY-POWER",   "CATEGORY-STATION",
+    "CATEGORY-TRANSMITTER", "CATEGORY-ASSISTED", "CATEGORY-OVERLAY", "CATEGORY-TIME", "LOCATION",
+    "CLUB",              "GRID-LOCATOR",      "NAME",           "EMAIL"};
+constexpr std::size_t kExpectedHeaderLines = 4;
+
+std::string_view cabrilloMode(int mode) {
+  switch (mode) {
+    case kModeCw: return "CW";
+    case kModeFm: return "FM";
+    case kModeSsb:
+    case kModeAm: return "PH";
+    default: return "??";
+  }
+}
+
+std::string padRight(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+}  // namespace
+
+std::string_view cabrilloFrequency(int band) {
+  return band >= 0 && band < static_cast<int>(kFrequency.size()) ? kFrequency[band] : "?";
+}
+
+CabrilloLog cabrilloLog(const SummaryFile& summary, const OperatorTable& operators, const ExportLog& log) {
+  CabrilloLog r;
+  std::string& out = r.text;
+  auto line = [&](std::string_view tag, std::string_view value) {
+    out += tag;
+    out += ": ";
+    out += value;
+    out += "\r\n";
+  };
+  // Copies a header line from the summary file; false when the file has none.
+  auto copy = [&](std::string_view tag) {
+    bool any = false;
+    for (const std::string& v : summaryValues(summary, tag)) {
+      if (v.empty()) continue;
+      any = true;
+      if (isPrintableAscii(v, true)) {
+        line(tag, v);
+      } else {
+        r.notAscii.emplace_back(tag);
+      }
+    }
+    return any;
+  };
+  line("START-OF-LOG", "3.0");
+  if (!copy("CONTEST")) r.missingTags.emplace_back("CONTEST");
+  if (!copy("CALLSIGN")) r.missingTags.emplace_back("CALLSIGN");
+  for (std::size_t i = 0; i < kHeaderLines.size(); ++i) {
+    if (!copy(kHeaderLines[i]) && i < kExpectedHeaderLines) r.missingTags.emplace_back(kHeaderLines[i]);
+  }
+  line("CLAIMED-SCORE", std::to_string(totalScore(log.claimed)));
+  std::string ops;
+  for (int k = 2; k <= operators.count && k < static_cast<int>(operators.entries.size()); ++k) {
+    const std::string name = trimRight(operators.entries[static_cast<std::size_t>(k)].name);
+    if (!isPrintableAscii(name, false)) continue;
+    if (!ops.empty()) ops += ' ';
+    ops += name;
+  }
+  if (!ops.empty()) line("OPERATORS", ops);
+  for (const std::string& v : summaryValues(summary, "ADDRESS")) {
+    if (isPrintableAscii(v, true)) {
+      line("ADDRESS", v);
+    } else {
+      r.notAscii.emplace_back("ADDRESS");
+      break;
+    }
+  }
+  copy("SOAPBOX");
+  line("CREATED-BY", "tarn TXTLOG");
+  std::string myCall = summaryValue(summary, "CALLSIGN");
+  myCall = myCall.empty() ? "-" : asciiToken(myCall);
+  for (const ExportQso& e : log.qsos) {
+    const QsoRecord& q = e.record;
+    std::string date = "0000-00-00";
+    std::string time = "0000";
+    if (e.utc) {
+      date = dateText(*e.utc, "-");
+      time = timeText(*e.utc, "");
+    }
+    const std::string_view freq = cabrilloFrequency(q.band);
+    out += e.claimed ? "QSO: " : "X-QSO: ";
+    if (freq.size() < 5) out.append(5 - freq.size(), ' ');
+    out += freq;
+    out += ' ';
+    out += cabrilloMode(q.mode);
+    out += ' ' + date + ' ' + time + ' ' + padRight(myCall, 13) + ' ' + padRight(e.sentReport, 3) + ' ' +
+           padRight(asciiToken(e.sentNumber), 10) + ' ';
+    out += padRight(asciiToken(e.call), 13) + ' ' + padRight(e.receivedReport, 3) + ' ' +
+           asciiToken(e.receivedNumber) + "\r\n";
+  }
+  out += "END-OF-LOG:\r\n";
+  return r;
+}
+
+}  // namespace tarn

@@ -1,0 +1,33 @@
+// The Cabrillo 3.0 log: header lines from the summary file and the run, then one QSO: line per
+// claimed QSO and one X-QSO: line per QSO not claimed (flagged for a check, or on a WARC band),
+// times in UTC, ASCII text with CR LF.
+//
+//   QSO:  7000 CW 2026-08-01 1205 JA1ZZZ        599 100110H    JA1ABC        599 100110M
+//
+// The frequency is the band's edge in kHz (1800, 3500, ... 28000) and above 30 MHz the band's name
+// (50, 144, 432, 1.2G, 2.3G, 5.7G, 10G). A header value that is not plain ASCII (a name written in
+// Japanese) is left out and reported; other bytes outside ASCII in a QSO line become "?".
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "txtlog/export_qsos.h"
+#include "txtlog/run_settings.h"
+#include "txtlog/summary_file.h"
+
+namespace tarn {
+
+struct CabrilloLog {
+  std::string text;
+  std::vector<std::string> missingTags;  // header lines the summary file does not give
+  std::vector<std::string> notAscii;     // header lines left out because they are not ASCII
+};
+
+// The Cabrillo frequency field of a band index ("7000", "1.2G"), "?" outside the tables.
+std::string_view cabrilloFrequency(int band);
+
+CabrilloLog cabrilloLog(const SummaryFile& summary, const OperatorTable& operators, const ExportLog& log);
+
+}  // namespace tarn

@@ -1,0 +1,127 @@
+#include "txtlog/jarl_log.h"
+
+#include <array>
+#include <string_view>
+
+#include "screen/sjis.h"
+#include "txtlog/listing_format.h"
+
+namespace tarn {
+
+namespace {
+
+struct SummaryTag {
+  std::string_view name;
+  bool required;
+};
+
+// The tags of summary sheet R2.1 in the order they are written; TOTALSCORE is computed.
+constexpr std::array<SummaryTag, 22> kTags = {{
+    {"CONTESTNAME", true},    {"CATEGORYCODE", true}, {"CALLSIGN", true},    {"OPCALLSIGN", false},
+    {"TOTALSCORE", true},     {"ADDRESS", true},      {"NAME", true},        {"TEL", false},
+    {"EMAIL", true},          {"LICENSEDATE", false}, {"AGE", false},        {"POWER", true},
+    {"FDCOEFF", false},       {"OPPLACE", false},     {"POWERSUPPLY", false}, {"EQUIPMENT", false},
+    {"COMMENTS", false},      {"MULTIOPLIST", false}, {"REGCLUBNUMBER", false}, {"OATH", true},
+    {"DATE", true},           {"SIGNATURE", true},
+}};
+
+// A value inside its tag: "<" and ">" full-width, control bytes blank; Shift-JIS pairs kept whole.
+std::string tagValue(std::string_view value) {
+  static const std::string kLess = sjis("＜");
+  static const std::string kGreater = sjis("＞");
+  std::string out;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(value[i]);
+    if (isLeadByte(b) && i + 1 < value.size()) {
+      out += value.substr(i, 2);
+      ++i;
+    } else if (b == '<') {
+      out += kLess;
+    } else if (b == '>') {
+      out += kGreater;
+    } else if (b < 0x20 || b == 0x7F) {
+      out += ' ';
+    } else {
+      out += value[i];
+    }
+  }
+  return out;
+}
+
+std::string_view jarlModeText(int mode) {
+  switch (mode) {
+    case kModeSsb: return "SSB";
+    case kModeCw: return "CW";
+    case kModeFm: return "FM";
+    case kModeAm: return "AM";
+    default: return "?";
+  }
+}
+
+void appendQsoLine(std::string& out, const ExportQso& e) {
+  const QsoRecord& q = e.record;
+  if (e.local) {
+    // The log sheet is in JST whatever the station's clock was set to.
+    const CivilTime jst = shiftMinutes(*e.utc, kJstOffsetMinutes);
+    out += dateText(jst, "-") + ' ' + timeText(jst, ":");
+  } else {
+    // A damaged date is written as the record holds it.
+    out += std::to_string(q.month) + '-' + std::to_string(q.day) + ' ' + std::to_string(q.time);
+  }
+  out += ' ';
+  out += listingBandText(q.band);
+  out += ' ';
+  out += jarlModeText(q.mode);
+  out += ' ';
+  out += tagValue(e.call);
+  out += ' ' + e.sentReport + ' ' + tagValue(e.sentNumber) + ' ' + e.receivedReport + ' ' +
+         tagValue(e.receivedNumber) + ' ';
+  out += e.multiplier.empty() ? "-" : tagValue(e.multiplier);
+  out += ' ';
+  out += e.claimed ? std::to_string(q.points) : "0";
+  out += "\r\n";
+}
+
+}  // namespace
+
+JarlLog jarlLog(const SummaryFile& summary, const ExportLog& log) {
+  JarlLog r;
+  std::string& out = r.text;
+  out += "<SUMMARYSHEET VERSION=R2.1>\r\n";
+  for (const SummaryTag& tag : kTags) {
+    std::string value;
+    if (tag.name == "TOTALSCORE") {
+      value = std::to_string(totalScore(log.claimed));
+    } else {
+      const std::vector<std::string> lines = summaryValues(summary, tag.name);
+      for (std::size_t i = 0; i < lines.size(); ++i) value += (i ? "\r\n" : "") + tagValue(lines[i]);
+    }
+    if (value.empty()) {
+      if (tag.required) r.missingTags.emplace_back(tag.name);
+      continue;
+    }
+    out += '<';
+    out += tag.name;
+    out += '>' + value + "</";
+    out += tag.name;
+    out += ">\r\n";
+  }
+  out += "</SUMMARYSHEET>\r\n";
+  out += "<LOGSHEET TYPE=tarn>\r\n";
+  out += "DATE(JST) TIME BAND MODE CALLSIGN SENTNo RCVNo Multi PTS\r\n";
+  bool checkLog = false;
+  for (const ExportQso& e : log.qsos) {
+    if (e.claimed) appendQsoLine(out, e);
+    checkLog = checkLog || !e.claimed;
+  }
+  if (checkLog) {
+    out += "#CHECKLOG\r\n";
+    for (const ExportQso& e : log.qsos) {
+      if (!e.claimed) appendQsoLine(out, e);
+    }
+  }
+  out += "</LOGSHEET>\r\n";
+  return r;
+}
+
+}  // namespace tarn

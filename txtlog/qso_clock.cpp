@@ -1,0 +1,101 @@
+#include "txtlog/qso_clock.h"
+
+#include <string_view>
+
+namespace tarn {
+
+namespace {
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back.
+long daysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const long era = (y >= 0 ? y : y - 399) / 400;
+  const long yoe = y - era * 400;
+  const long doy = (153L * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+CivilDate civilFromDays(long z) {
+  z += 719468;
+  const long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long doe = z - era * 146097;
+  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long mp = (5 * doy + 2) / 153;
+  const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  const int y = static_cast<int>(yoe + era * 400 + (m <= 2));
+  return {y, m, d};
+}
+
+bool laterInYear(int month, int day, int thanMonth, int thanDay) {
+  return month > thanMonth || (month == thanMonth && day > thanDay);
+}
+
+}  // namespace
+
+std::vector<int> qsoYears(std::span<const QsoRecord> records, std::optional<int> firstYear,
+                          const CivilDate& fileDate) {
+  std::vector<int> years(records.size());
+  if (records.empty()) return years;
+  if (firstYear) {
+    int year = *firstYear;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      if (i > 0 && records[i].month < records[i - 1].month) ++year;
+      years[i] = year;
+    }
+    return years;
+  }
+  const QsoRecord& last = records.back();
+  int year = fileDate.year - (laterInYear(last.month, last.day, fileDate.month, fileDate.day) ? 1 : 0);
+  for (std::size_t i = records.size(); i-- > 0;) {
+    if (i + 1 < records.size() && records[i].month > records[i + 1].month) --year;
+    years[i] = year;
+  }
+  return years;
+}
+
+std::optional<CivilTime> localTimeOf(const QsoRecord& q, int year) {
+  if (q.month < 1 || q.month > 12 || q.day < 1 || q.time < 0) return std::nullopt;
+  const long firstOfMonth = daysFromCivil(year, q.month, 1);
+  const CivilDate next = civilFromDays(firstOfMonth + 31);  // always in the month after
+  const long monthLength = daysFromCivil(next.year, next.month, 1) - firstOfMonth;
+  if (q.day > monthLength) return std::nullopt;
+  const int hour = q.time / 100;
+  const int minute = q.time % 100;
+  if (hour > 24 || minute > 60) return std::nullopt;
+  return shiftMinutes(CivilTime{year, q.month, q.day, 0, 0}, hour * 60 + minute);
+}
+
+CivilTime shiftMinutes(const CivilTime& t, int offsetMinutes) {
+  long minutes = daysFromCivil(t.year, t.month, t.day) * 1440L + t.hour * 60L + t.minute + offsetMinutes;
+  long days = minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440);
+  long inDay = minutes - days * 1440;
+  CivilDate d = civilFromDays(days);
+  return {d.year, d.month, d.day, static_cast<int>(inDay / 60), static_cast<int>(inDay % 60)};
+}
+
+std::optional<int> parseUtcOffset(std::string_view text) {
+  int sign = 1;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    sign = text[0] == '-' ? -1 : 1;
+    text.remove_prefix(1);
+  }
+  auto number = [](std::string_view digits) -> std::optional<int> {
+    if (digits.empty() || digits.size() > 2) return std::nullopt;
+    int v = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      v = v * 10 + (c - '0');
+    }
+    return v;
+  };
+  std::size_t colon = text.find(':');
+  std::optional<int> hours = number(text.substr(0, colon));
+  std::optional<int> minutes = colon == std::string_view::npos ? 0 : number(text.substr(colon + 1));
+  if (!hours || !minutes || *minutes >= 60 || *hours * 60 + *minutes > 14 * 60) return std::nullopt;
+  return sign * (*hours * 60 + *minutes);
+}
+
+}  // namespace tarn

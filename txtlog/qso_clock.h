@@ -1,0 +1,51 @@
+// Dates and times of the exported QSOs.
+//
+// A QSO record holds month, day and the local time of day only. The year comes from the operator
+// (the year of the log's first QSO) or from the date of the log file (the year of its last QSO);
+// the others follow in log order, a month lower than the one before starting the next year (a
+// contest over New Year). Local time is turned into UTC by the station's offset (JST, +9 h, by
+// default), so a QSO at 00:30 JST on 1 January is on 31 December of the year before in UTC.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/qso_record.h"
+
+namespace tarn {
+
+inline constexpr int kJstOffsetMinutes = 9 * 60;
+
+struct CivilTime {
+  int year = 0;
+  int month = 0;   // 1..12
+  int day = 0;     // 1..31
+  int hour = 0;
+  int minute = 0;
+  friend bool operator==(const CivilTime&, const CivilTime&) = default;
+};
+
+struct CivilDate {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+};
+
+// The year of each record: with firstYear the first record is in that year; otherwise the last
+// record is in the year of fileDate (the year before when its month and day come after the file's).
+std::vector<int> qsoYears(std::span<const QsoRecord> records, std::optional<int> firstYear,
+                          const CivilDate& fileDate);
+
+// The local time of a record in its year, or nullopt when the record's month, day or time is not a
+// date (a damaged record). A time of 2400 or a minute of 60 runs over into the next hour or day.
+std::optional<CivilTime> localTimeOf(const QsoRecord& q, int year);
+
+// The same moment offsetMinutes later (negative: earlier), across days, months and years.
+CivilTime shiftMinutes(const CivilTime& t, int offsetMinutes);
+
+// Reads a UTC offset as written after -TZ: "+9", "9", "-5", "+5:30", "0"; nullopt when unreadable or
+// beyond 14 hours.
+std::optional<int> parseUtcOffset(std::string_view text);
+
+}  // namespace tarn
