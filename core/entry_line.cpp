@@ -189,16 +189,19 @@ void manualFollows(Tarn& t, const QsoRecord& q) {
 
 EntryResult stampNow(EntryContext& c) {
   stampTime(c.tarn, c.qso);
+  c.tarn.entry.timeByHand = false;
   return kGo;
 }
 EntryResult later(EntryContext& c) {
   minuteLater(c.qso);
   manualFollows(c.tarn, c.qso);
+  c.tarn.entry.timeByHand = true;
   return kGo;
 }
 EntryResult earlier(EntryContext& c) {
   minuteEarlier(c.qso);
   manualFollows(c.tarn, c.qso);
+  c.tarn.entry.timeByHand = true;
   return kGo;
 }
 
@@ -226,6 +229,7 @@ EntryResult timeDialog(EntryContext& c) {  // "v"
   if (v / 100 > 24 || v % 100 > 60) return kGo;
   c.qso.time = static_cast<std::int16_t>(v);
   t.logging.manualTimeValue = v;
+  t.entry.timeByHand = true;
   return kGo;
 }
 

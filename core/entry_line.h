@@ -53,6 +53,7 @@ struct EntryState {
   bool jMode = false;          // "J" at column 1, row 1 while on
   bool cqIndicator = false;    // "CQ" at column 11, row 1 while on
   bool tabPending = false;     // set by TAB in the call field
+  bool timeByHand = false;     // the QSO's time was set by hand (CTRL O, CTRL P, "v", CTRL V): kept
   bool escEnded = false;       // the last field was ended by ESC (edit mode)
 };
 

@@ -55,6 +55,7 @@ void askTimeInPlace(Tarn& t, QsoRecord& q) {
   if (v < 0 || v > 2400) return;
   q.time = static_cast<std::int16_t>(v);
   t.logging.manualTimeValue = v;
+  t.entry.timeByHand = true;
 }
 
 void freshQsoDefaults(Tarn& t) {
@@ -80,6 +81,7 @@ void prepareQso(Tarn& t) {
   EntryState& e = t.entry;
   t.logging.currentBand = q.band;
   e.callCursor = e.exchangePosition = e.exchangeColumn = 1;
+  e.timeByHand = false;
   q.points = static_cast<std::uint8_t>(qsoPoints(t, q.band, q.mode));
   q.call.fill(' ');
   q.exchange.fill(' ');
@@ -120,7 +122,8 @@ void entryCycle(Tarn& t, QsoRecord& q) {
       t.entry.callCursor = t.entry.exchangePosition = t.entry.exchangeColumn = 1;
       done = editCall(t, q);
     }
-    if (!t.logging.editMode && exchangeEmpty(q)) stampTime(t, q);
+    // The completed call gives the QSO its time, unless the operator set the time by hand.
+    if (!t.logging.editMode && exchangeEmpty(q) && !t.entry.timeByHand) stampTime(t, q);
     if (exchangeEmpty(q) && !serialsOn(t) && t.hooks.exchangeWorkedElsewhere) {
       if (auto ex = t.hooks.exchangeWorkedElsewhere(t, q)) {
         setField(q.exchange, *ex);

@@ -215,6 +215,52 @@ TEST(EntryEditors, CallSpaceExchangeReturn) {
   EXPECT_EQ(b.keys.remaining(), 0u);
 }
 
+// A time set by hand in the call field stays when SPACE leaves it; "t" is the clock's stamp again.
+TEST(EntryEditors, TimeSetByHandIsNotStampedOver) {
+  struct Case {
+    const char* name;
+    std::vector<KeyCode> keys;
+    int time;
+  };
+  const auto digits = [](std::string_view text) {
+    std::vector<KeyCode> out;
+    for (char ch : text) out.push_back(characterKey(ch));
+    out.push_back(key::enter);
+    return out;
+  };
+  std::vector<KeyCode> dialog{key::v}, inPlace{key::ctrlV};
+  for (KeyCode k : digits("1958")) dialog.push_back(k), inPlace.push_back(k);
+  const Case cases[] = {
+      {"CTRL O", {key::ctrlO, key::ctrlO}, 2058},
+      {"CTRL P", {key::ctrlP}, 2101},
+      {"v", dialog, 1958},
+      {"CTRL V", inPlace, 1958},
+      {"t after CTRL O", {key::ctrlO, key::t}, 2105},
+  };
+  for (const Case& c : cases) {
+    Bench b;
+    QsoRecord& q = b.t.logging.currentQso;
+    setClock(b.clock, 12, 20, 21, 0);
+    prepareQso(b.t);
+    ASSERT_EQ(q.time, 2100);
+    setClock(b.clock, 12, 20, 21, 5);  // the call is completed five minutes after the QSO began
+    b.type("JA1ABC");
+    for (KeyCode k : c.keys) b.keys.push(k);
+    b.keys.push(key::space);
+    b.type("1001");
+    b.keys.push(key::enter);
+    entryCycle(b.t, q);
+    EXPECT_EQ(q.time, c.time) << c.name;
+    EXPECT_EQ(b.keys.remaining(), 0u) << c.name;
+    prepareQso(b.t);  // the next QSO is stamped from the clock again
+    b.type("JA1XYZ 1001");
+    b.keys.push(key::enter);
+    setClock(b.clock, 12, 20, 21, 7);
+    entryCycle(b.t, q);
+    EXPECT_EQ(q.time, 2107) << c.name;
+  }
+}
+
 TEST(EntryEditors, CommandsChangeTheQsoAndUnboundKeysAreIgnored) {
   Bench b;
   QsoRecord& q = b.t.logging.currentQso;
