@@ -367,7 +367,11 @@ bool editField(Tarn& t, QsoRecord& q, EntryField field) {
       else if (ch == '\r') r = c.shift ? flagAndLog(t, q) : R::kEndFieldDone;
       else if (const EntryCommand* row = findEntryCommand(t.entryCommands, c.key)) {
         const EntryAction& act = field == EntryField::kCall ? row->call : row->exchange;
+        const auto exchange = q.exchange;
+        const int position = t.entry.exchangePosition;
         if (act) r = act(c);
+        // Once a command has edited the copied exchange or moved into it, it is the operator's own.
+        if (q.exchange != exchange || t.entry.exchangePosition != position) t.entry.exchangeCopied = false;
       } else if (field == EntryField::kCall) {
         if (isCallCharacter(static_cast<char>(ch))) {
           if (t.hooks.callCharacterTyped) t.hooks.callCharacterTyped(t);
@@ -499,6 +503,11 @@ bool typeExchangeCharacter(EntryState& e, QsoRecord& q, std::uint8_t ch, int wid
   bool always = (ch >= '0' && ch <= '9') || ch == '/' || ch == 'H' || ch == 'L' || ch == 'M' || ch == 'P';
   bool free = (ch >= 'A' && ch <= 'Z') || (ch >= 0xA6 && ch <= 0xDF);
   if (!always && !(free && freeExchange)) return false;
+  if (e.exchangeCopied) {
+    q.exchange.fill(' ');
+    e.exchangePosition = e.exchangeColumn = 1;
+    e.exchangeCopied = false;
+  }
   e.exchangePosition = std::clamp(e.exchangePosition, 1, 30);
   if (e.insertMode && e.exchangePosition < 30) insertAt(q.exchange.data(), kExchangeWidth, e.exchangePosition);
   q.exchange[e.exchangePosition - 1] = static_cast<char>(ch);

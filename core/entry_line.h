@@ -54,6 +54,7 @@ struct EntryState {
   bool cqIndicator = false;    // "CQ" at column 11, row 1 while on
   bool tabPending = false;     // set by TAB in the call field
   bool timeByHand = false;     // the QSO's time was set by hand (CTRL O, CTRL P, "v", CTRL V): kept
+  bool exchangeCopied = false; // the exchange is the untouched copy of an earlier band's QSO
   bool escEnded = false;       // the last field was ended by ESC (edit mode)
 };
 
@@ -157,7 +158,8 @@ EntryLayout entryLayout(bool serials);
 // A character typed into the call field (after the field's character filter).
 void typeCallCharacter(EntryState& e, QsoRecord& q, char ch);
 bool isCallCharacter(char ch);
-// A character typed into the exchange field; false when the field does not accept it.
+// A character typed into the exchange field; false when the field does not accept it. The first one
+// typed over an exchange copied from another band (exchangeCopied) replaces the whole copy.
 bool typeExchangeCharacter(EntryState& e, QsoRecord& q, std::uint8_t ch, int width, bool freeExchange);
 
 // CTRL P / CTRL O: one minute later or earlier, with the calendar (February always 29 days).

@@ -82,6 +82,7 @@ void prepareQso(Tarn& t) {
   t.logging.currentBand = q.band;
   e.callCursor = e.exchangePosition = e.exchangeColumn = 1;
   e.timeByHand = false;
+  e.exchangeCopied = false;
   q.points = static_cast<std::uint8_t>(qsoPoints(t, q.band, q.mode));
   q.call.fill(' ');
   q.exchange.fill(' ');
@@ -128,6 +129,7 @@ void entryCycle(Tarn& t, QsoRecord& q) {
       if (auto ex = t.hooks.exchangeWorkedElsewhere(t, q)) {
         setField(q.exchange, *ex);
         t.entry.exchangePosition = t.entry.exchangeColumn = 1;
+        t.entry.exchangeCopied = true;
       }
     }
     if (t.logging.editMode && t.entry.escEnded) break;

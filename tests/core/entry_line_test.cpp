@@ -261,6 +261,48 @@ TEST(EntryEditors, TimeSetByHandIsNotStampedOver) {
   }
 }
 
+// The exchange copied from the station's QSO on another band: the first character typed replaces the
+// whole copy in insert and in overwrite mode; RETURN logs the copy; a cursor key first makes the copy
+// the operator's to edit.
+TEST(EntryEditors, TypingOverACopiedExchangeReplacesIt) {
+  struct Case {
+    const char* name;
+    bool insert;
+    std::vector<KeyCode> keys;
+    const char* logged;
+  };
+  const auto text = [](std::string_view s) {
+    std::vector<KeyCode> out;
+    for (char ch : s) out.push_back(characterKey(ch));
+    return out;
+  };
+  std::vector<KeyCode> appended{key::ctrlE};
+  appended.push_back(characterKey('M'));
+  const Case cases[] = {
+      {"insert mode", true, text("1001H"), "1001H"},
+      {"overwrite mode", false, text("1001H"), "1001H"},
+      {"same number again", true, text("100110H"), "100110H"},
+      {"RETURN alone", true, {}, "100110H"},
+      {"CTRL E, then typed", true, appended, "100110HM"},
+  };
+  for (const Case& c : cases) {
+    Bench b;
+    b.t.hooks.exchangeWorkedElsewhere = [](Tarn&, const QsoRecord&) -> std::optional<std::string> {
+      return "100110H";
+    };
+    QsoRecord& q = b.t.logging.currentQso;
+    prepareQso(b.t);
+    b.t.entry.insertMode = c.insert;
+    b.type("JA1ABC");
+    b.keys.push(key::space);
+    for (KeyCode k : c.keys) b.keys.push(k);
+    b.keys.push(key::enter);
+    entryCycle(b.t, q);
+    EXPECT_EQ(exchangeText(q), c.logged) << c.name;
+    EXPECT_EQ(b.keys.remaining(), 0u) << c.name;
+  }
+}
+
 TEST(EntryEditors, CommandsChangeTheQsoAndUnboundKeysAreIgnored) {
   Bench b;
   QsoRecord& q = b.t.logging.currentQso;
