@@ -36,7 +36,8 @@ std::string multiplierKey(const RunSettings& s, QsoRecord q) {
   }
   std::string key = multiplierField(s, q);
   std::size_t first = key.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : key.substr(first);
+  // A cut that leaves nothing still marks the QSO's multiplier.
+  return first == std::string::npos ? std::string("?") : key.substr(first);
 }
 
 }  // namespace
@@ -55,12 +56,14 @@ ExportLog prepareExport(const RunSettings& s, std::span<const QsoRecord> records
                         const ExportTime& time) {
   ExportLog log;
   log.qsos.reserve(records.size());
-  // The multipliers the logger booked, band by band, and those the claim has taken.
-  std::set<std::pair<int, std::string>> booked;
+  // The multipliers the logger booked on QSOs that are not claimed, and those the claim holds.
+  std::set<std::pair<int, std::string>> onFlagged;
+  std::set<std::pair<int, std::string>> held;
   for (const QsoRecord& q : records) {
-    if (q.newMulti != 0) booked.insert({q.band, multiplierKey(s, q)});
+    if (q.newMulti == 0) continue;
+    const bool claimed = !isFlaggedQso(q) && q.band < kBandTableSize;
+    (claimed ? held : onFlagged).insert({q.band, multiplierKey(s, q)});
   }
-  std::set<std::pair<int, std::string>> taken;
   for (std::size_t i = 0; i < records.size(); ++i) {
     const QsoRecord& q = records[i];
     ExportQso e;
@@ -79,8 +82,11 @@ ExportLog prepareExport(const RunSettings& s, std::span<const QsoRecord> records
     e.receivedNumber = token(exchange);
     if (e.claimed) {
       std::pair<int, std::string> key{q.band, multiplierKey(s, q)};
-      if (booked.contains(key) && !taken.contains(key)) {
-        taken.insert(key);
+      if (q.newMulti != 0) {
+        e.multiplier = key.second;
+      } else if (onFlagged.contains(key) && !held.contains(key)) {
+        // The first claimed QSO of a multiplier first booked on a flagged QSO.
+        held.insert(key);
         e.multiplier = key.second;
       }
       countScore(log.claimed, q.band, q.points, !e.multiplier.empty());

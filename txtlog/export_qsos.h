@@ -2,10 +2,11 @@
 // numbers as tokens, the multiplier claimed, and whether the QSO is claimed at all.
 //
 // A QSO the operator flagged with "#" for a later check, and a QSO on a WARC band, is not claimed:
-// it goes into the check-log part of the submitted logs with no multiplier and no points. The
-// multiplier the logger booked on a flagged QSO passes to the next claimed QSO of the same band with
-// the same multiplier, so the claim loses nothing it has. The claimed score is counted from the
-// claimed QSOs only.
+// it goes into the check-log part of the submitted logs with no multiplier and no points. A claimed
+// QSO keeps the new multiplier the logger booked on it; a multiplier the logger booked on a flagged
+// QSO passes to the first claimed QSO of the same band with the same multiplier, so the claim loses
+// nothing it has. The claimed score is counted from the claimed QSOs only; without flagged QSOs it
+// is the logger's status table.
 #pragma once
 
 #include <optional>

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <tuple>
+
 #include "screen/sjis.h"
 
 namespace tarn {
@@ -44,6 +47,42 @@ TEST(Switches, ConfigurationFileName) {
   EXPECT_EQ(withSwitches({"-GVERYLONGNAME12"}).configFileName, "VERYLONGNAME");
   EXPECT_EQ(withSwitches({"-GLONGNAME1"}).configFileName, "LONGNAME1.CF");
   EXPECT_EQ(withSwitches({"-G"}).configFileName, "");
+}
+
+TEST(Switches, SubmittedLogSwitchesAndTheOthersLeaveEachOtherAlone) {
+  const RunSettings plain;
+  auto oldOnes = [](const RunSettings& s) {
+    return std::tuple(s.romaji, s.powerLetters, s.cut, s.sixD, s.fd, s.configFileName);
+  };
+  auto newOnes = [](const RunSettings& s) {
+    return std::tuple(s.jarlLog, s.cabrilloLog, s.adifLog, s.summaryFileName, s.year, s.utcOffsetMinutes,
+                      s.switchError);
+  };
+  struct Case {
+    std::vector<std::string> args;
+    bool jarl, cabrillo, adif;
+    std::string summary;
+    std::optional<int> year;
+    int offset;
+  };
+  const Case cases[] = {
+      {{"-ej", "LOG1"}, true, false, false, "TARN.SUM", std::nullopt, 540},
+      {{"-EC-EA"}, false, true, true, "TARN.SUM", std::nullopt, 540},
+      {{"-EJ", "-sMYSTN"}, true, false, false, "MYSTN.SUM", std::nullopt, 540},
+      {{"-SACAG.TXT", "-Y2026"}, false, false, false, "ACAG.TXT", 2026, 540},
+      {{"-tz0"}, false, false, false, "TARN.SUM", std::nullopt, 0},
+      {{"-TZ-5:30", "-EA"}, false, false, true, "TARN.SUM", std::nullopt, -330},
+  };
+  for (const Case& c : cases) {
+    RunSettings s = withSwitches(c.args);
+    EXPECT_EQ(newOnes(s), std::tuple(c.jarl, c.cabrillo, c.adif, c.summary, c.year, c.offset, std::string()))
+        << c.args[0];
+    EXPECT_EQ(oldOnes(s), oldOnes(plain)) << c.args[0];
+  }
+  for (const char* old : {"-RK", "-NP", "-NC", "-6D", "-FD", "-X3", "-GCONTEST", "-G"})
+    EXPECT_EQ(newOnes(withSwitches({old, "LOG1"})), newOnes(plain)) << old;
+  for (const char* bad : {"-Y", "-Y26", "-Y1899", "-Y20260", "-TZ", "-TZ+15", "-TZJST"})
+    EXPECT_NE(withSwitches({bad}).switchError, "") << bad;
 }
 
 TEST(Switches, LogNameIsTheLastArgumentWithoutAHyphen) {

@@ -10,6 +10,7 @@
 #include "core/dupe_check.h"
 #include "core/statistics.h"
 #include "tests/core/checks_fixture.h"
+#include "txtlog/export_qsos.h"
 
 namespace tarn {
 namespace {
@@ -21,8 +22,10 @@ void set(Settings& s, std::string_view keyword, std::string_view value) {
 }
 
 TEST(ScoreSheet, EqualsTheLoggersStatusTable) {
-  for (bool countHigh : {false, true}) {
-    SCOPED_TRACE(countHigh ? "COUNTHIGH" : "plain");
+  for (int round = 0; round < 3; ++round) {
+    const bool countHigh = round == 1;
+    const bool flagged = round < 2;  // the last log has no QSO flagged with "#"
+    SCOPED_TRACE(round);
     CheckBench b;
     Settings& s = b.t.settings;
     set(s, "MODE", "ON");
@@ -36,7 +39,8 @@ TEST(ScoreSheet, EqualsTheLoggersStatusTable) {
     std::mt19937 rng(5);
     resetMultiplierTables(b.t.multipliers);
     for (int i = 0; i < 200; ++i) {
-      QsoRecord q = typed(calls[rng() % 8], bands[rng() % 3], static_cast<int>(rng() % 3), exchanges[rng() % 6]);
+      QsoRecord q = typed(calls[rng() % 8], bands[rng() % 3], static_cast<int>(rng() % 3),
+                          exchanges[rng() % (flagged ? 6 : 4)]);
       q.points = static_cast<std::uint8_t>(pointTableEntry(s, q.band, q.mode));
       const DupeCheckResult r = checkDuplicate(b.t.dupes.index, b.t.log, q, s.mode, s.countHigh);
       if (r.duplicate || !exchangeValid(b.t.multipliers, s, b.t.ruleSwitches, q)) continue;
@@ -65,6 +69,13 @@ TEST(ScoreSheet, EqualsTheLoggersStatusTable) {
     EXPECT_EQ(scoreTotals(sheet).multipliers, totalMultipliers(b.t.multipliers));
     EXPECT_EQ(totalScore(sheet), totalScore(b.t.statistics, b.t.multipliers));
     EXPECT_GT(totalScore(sheet), 0);
+    // What the submitted logs claim: the same figures when no QSO is flagged, else fewer QSOs.
+    const ScoreSheet claimed = prepareExport(RunSettings{}, file, "", {}).claimed;
+    if (flagged) {
+      EXPECT_LT(scoreTotals(claimed).qsos, scoreTotals(sheet).qsos);
+    } else {
+      EXPECT_EQ(claimed, sheet);
+    }
   }
 }
 

@@ -214,6 +214,15 @@ TEST_F(SubmittedLogs, HandComputedFilesBesideTheListing) {
   for (const auto& rec : adif.records) EXPECT_EQ(rec.count("CONTEST_ID"), 0u) << "ACAG is not enumerated";
 }
 
+TEST_F(SubmittedLogs, YearFromTheLogFilesDateIsPrinted) {
+  // Written on 3 January 2027: the last QSO, on 1 January, is of 2027 and the first of 2026.
+  ASSERT_EQ(std::system(("touch -d '2027-01-03 12:00' '" + (dir_ / "LOG1.BIN").string() + "'").c_str()), 0);
+  RunResult r = run("-EJ LOG1", "100110\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("QSO year 2026 from the date of LOG1.BIN (-Y<year> sets it)"), std::string::npos) << r.out;
+  EXPECT_EQ(get("LOG1.JRL"), sjis(kJarlLog));
+}
+
 TEST_F(SubmittedLogs, SummaryFileInShiftJisGivesTheSameLog) {
   put("tarn.sum", sjis(kSummary));
   RunResult r = run("-EJ -Y2026 LOG1", "100110\n");

@@ -90,6 +90,35 @@ TEST_F(TxtlogTerminal, PromptsOverwriteAndEscape) {
   EXPECT_NE(readAll(dir_ / "stty.txt").find(" icanon"), std::string::npos);
 }
 
+TEST_F(TxtlogTerminal, SubmittedLogsAskBeforeReplacingWithOneKeyEach) {
+  std::ofstream(dir_ / "LOG1.TXT") << "old listing";
+  std::ofstream(dir_ / "LOG1.JRL") << "old summary";
+  {
+    e2e::TmuxSession s(TARN_BIN_DIR "/TXTLOG", {"-EJ", "-EA", "-Y2026", "LOG1"}, options());
+    ASSERT_TRUE(s.waitForText("あなたの市郡区ナンバーを入力して下さい。")) << s.lastCapture();
+    s.typeText("100110");
+    s.sendKey("Enter");
+    ASSERT_TRUE(s.waitForText("LOG1.TXT が存在します。")) << s.lastCapture();
+    s.sendKey("y");
+    ASSERT_TRUE(s.waitForText("LOG1.JRL が存在します。")) << s.lastCapture();
+    s.sendKey("n");
+    ASSERT_TRUE(s.waitForText("completed  :-)")) << s.lastCapture();
+    const std::string screen = s.lastCapture();
+    EXPECT_NE(screen.find("QSO year 2026 (-Y), local time UTC+9:00"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("TARN.SUM がみつかりません"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("   7     25     25    25"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("creating ... LOG1.JRL"), std::string::npos) << screen;
+    EXPECT_EQ(s.waitForExit(), 0);
+  }
+  EXPECT_EQ(readAll(dir_ / "LOG1.JRL"), "old summary");
+  EXPECT_NE(readAll(dir_ / "LOG1.TXT"), "old listing");
+  const std::string adif = readAll(dir_ / "LOG1.ADI");
+  EXPECT_NE(adif.find("<CALL:6>JA1ABC <QSO_DATE:8>20261220 <TIME_ON:4>0324 <BAND:3>40m <MODE:2>CW "),
+            std::string::npos)
+      << adif;
+  EXPECT_NE(readAll(dir_ / "stty.txt").find(" icanon"), std::string::npos);
+}
+
 TEST_F(TxtlogTerminal, SubprefectureAnswerLosesTheBlankLeftByDel) {
   {
     e2e::TmuxSession s(TARN_BIN_DIR "/TXTLOG", {"-FD", "LOG1"}, options());
