@@ -52,5 +52,12 @@ std::optional<KeyEvent> takeKey(KeyDecoder& decoder);
 // True when bytes of an unfinished sequence are waiting for more input or for the ESC timeout (also
 // while the rest of an over-long sequence is being skipped).
 inline bool awaitingMore(const KeyDecoder& decoder) { return !decoder.pending.empty() || decoder.skipping; }
+// How long a reader of the terminal may wait for the next byte before it must tell the decoder, with
+// elapsed, that the time passed: the rest of the lone-ESC timeout while bytes wait (at least 1 ms),
+// otherwise -1 (no limit). Every reader of either program times the lone ESC with it.
+inline int msUntilTimeout(const KeyDecoder& decoder) {
+  if (!awaitingMore(decoder)) return -1;
+  return decoder.pendingMs < decoder.escTimeoutMs ? decoder.escTimeoutMs - decoder.pendingMs : 1;
+}
 
 }  // namespace tarn

@@ -199,10 +199,7 @@ std::optional<KeyEvent> TerminalInput::nextKey(int timeoutMs) {
     if (std::optional<KeyEvent> key = takeKey(decoder_)) return key;
     int wait = -1;
     if (deadline >= 0) wait = static_cast<int>(std::max<std::int64_t>(0, deadline - nowMs()));
-    if (awaitingMore(decoder_)) {
-      const int escWait = std::max(1, decoder_.escTimeoutMs - decoder_.pendingMs);
-      wait = wait < 0 ? escWait : std::min(wait, escWait);
-    }
+    if (const int escWait = msUntilTimeout(decoder_); escWait >= 0) wait = wait < 0 ? escWait : std::min(wait, escWait);
     readAvailable(wait);
     if (deadline >= 0 && nowMs() >= deadline && decoder_.keys.empty()) {
       // One last look without waiting, so a key already there is not missed.

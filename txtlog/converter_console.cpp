@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "device/runtime_error.h"
 #include "screen/sjis.h"
@@ -12,8 +13,6 @@
 namespace tarn {
 
 namespace {
-
-constexpr int kEscapeWaitMs = 30;  // a lone ESC: no further byte within this time
 
 // Raw keys for the length of one field or one key; the terminal's mode is put back on every way out.
 struct RawMode {
@@ -56,20 +55,14 @@ void writeAll(int fd, std::string_view bytes) {
   }
 }
 
-// One byte, or -1 at the end of input; with waitMs >= 0 also -1 when nothing came in time.
-int readByte(ConverterConsole& c, int waitMs) {
+// One byte of standard input outside a terminal, or -1 at the end of input.
+int readByte(ConverterConsole& c) {
   if (!c.inBuffer.empty()) {
     unsigned char b = static_cast<unsigned char>(c.inBuffer.front());
     c.inBuffer.erase(0, 1);
     return b;
   }
   if (c.inEof) return -1;
-  if (waitMs >= 0) {
-    pollfd p{c.inFd, POLLIN, 0};
-    int r;
-    do r = ::poll(&p, 1, waitMs); while (r < 0 && errno == EINTR);
-    if (r <= 0) return -1;
-  }
   char buf[256];
   ssize_t n;
   do n = ::read(c.inFd, buf, sizeof buf); while (n < 0 && errno == EINTR);
@@ -82,27 +75,53 @@ int readByte(ConverterConsole& c, int waitMs) {
   return static_cast<unsigned char>(buf[0]);
 }
 
-// One key of the terminal: printable characters, BS, DEL, the cursor keys, RETURN and ESC
-// (CTRL C counts as ESC; other sequences are read whole and ignored).
-FieldKey readTerminalKey(ConverterConsole& c) {
-  int b = readByte(c, -1);
-  if (b < 0) return {FieldKeyKind::kEscape, 0};
-  if (b == '\r' || b == '\n') return {FieldKeyKind::kReturn, 0};
-  if (b == 0x7F || b == 0x08) return {FieldKeyKind::kBackspace, 0};
-  if (b == 0x03) return {FieldKeyKind::kEscape, 0};
-  if (b != 0x1B) return b >= 0x20 && b < 0x7F ? FieldKey{FieldKeyKind::kChar, static_cast<char>(b)} : FieldKey{};
-  int next = readByte(c, kEscapeWaitMs);
-  if (next < 0) return {FieldKeyKind::kEscape, 0};
-  if (next != '[' && next != 'O') return {};
-  std::string params;
-  int final = -1;
-  while ((final = readByte(c, kEscapeWaitMs)) >= 0 && !(final >= 0x40 && final <= 0x7E)) {
-    params += static_cast<char>(final);
+// The next key of the terminal through the key decoder; nothing once the input has ended.
+std::optional<KeyEvent> readKeyEvent(ConverterConsole& c) {
+  for (;;) {
+    if (std::optional<KeyEvent> key = takeKey(c.keys)) return key;
+    if (c.inEof) {
+      elapsed(c.keys, c.keys.escTimeoutMs);  // what was waiting is all there is
+      return takeKey(c.keys);
+    }
+    const int wait = msUntilTimeout(c.keys);
+    pollfd p{c.inFd, POLLIN, 0};
+    int r;
+    do r = ::poll(&p, 1, wait); while (r < 0 && errno == EINTR);
+    if (r < 0) throwRuntimeError("poll console");
+    if (r == 0) {
+      elapsed(c.keys, wait);
+      continue;
+    }
+    char buf[256];
+    ssize_t n;
+    do n = ::read(c.inFd, buf, sizeof buf); while (n < 0 && errno == EINTR);
+    if (n < 0) throwRuntimeError("read console");
+    if (n == 0) c.inEof = true;
+    else feed(c.keys, std::string_view(buf, static_cast<std::size_t>(n)));
   }
-  if (final == 'C') return {FieldKeyKind::kRight, 0};
-  if (final == 'D') return {FieldKeyKind::kLeft, 0};
-  if (final == '~' && params == "3") return {FieldKeyKind::kDelete, 0};
+}
+
+// What a key does in a line field: printable characters, BS, DEL, the cursor keys, RETURN (also
+// the LF of the keypad's Enter) and ESC (CTRL C counts as ESC); every other key does nothing.
+FieldKey fieldKeyOf(const KeyEvent& e) {
+  switch (e.code) {
+    case key::enter: case key::ctrlJ: return {FieldKeyKind::kReturn, 0};
+    case key::bs: case key::ctrlH: return {FieldKeyKind::kBackspace, 0};
+    case key::esc: case key::ctrlC: return {FieldKeyKind::kEscape, 0};
+    case key::left: return {FieldKeyKind::kLeft, 0};
+    case key::right: return {FieldKeyKind::kRight, 0};
+    case key::del: return {FieldKeyKind::kDelete, 0};
+    default: break;
+  }
+  const std::uint8_t ch = characterOf(e.code);
+  if (e.text == 0 && ch >= 0x20 && ch < 0x7F) return {FieldKeyKind::kChar, static_cast<char>(ch)};
   return {};
+}
+
+// One key of the terminal for a line field; ESC at the end of input.
+FieldKey readTerminalKey(ConverterConsole& c) {
+  const std::optional<KeyEvent> e = readKeyEvent(c);
+  return e ? fieldKeyOf(*e) : FieldKey{FieldKeyKind::kEscape, 0};
 }
 
 void drawField(ConverterConsole& c, const LineField& f) {
@@ -121,7 +140,7 @@ void drawField(ConverterConsole& c, const LineField& f) {
 bool readInputLine(ConverterConsole& c, std::string& line) {
   line.clear();
   for (;;) {
-    int b = readByte(c, -1);
+    int b = readByte(c);
     if (b < 0) return !line.empty();
     if (b == '\n') break;
     line += static_cast<char>(b);
@@ -242,12 +261,8 @@ char consoleAnswerKey(ConverterConsole& c) {
   char key = 0;
   if (c.terminal) {
     RawMode raw(c.inFd);
-    int b = readByte(c, -1);
-    if (b == 0x1B) {
-      while (readByte(c, kEscapeWaitMs) >= 0) {
-      }
-    }
-    key = b < 0 ? 0 : static_cast<char>(b);
+    const std::optional<KeyEvent> e = readKeyEvent(c);
+    key = e && e->text == 0 ? static_cast<char>(characterOf(e->code)) : 0;
   } else {
     std::string line;
     if (readInputLine(c, line) && !line.empty()) key = line[0];

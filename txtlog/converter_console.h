@@ -1,7 +1,8 @@
 // The converter's console: what it writes for the operator and the answers it reads.
 //
 // In a terminal (standard input and output both terminals) the banner has its colours, the prompts
-// are edited as line fields in raw mode and the overwrite question takes one key. Otherwise nothing
+// are edited as line fields in raw mode and the overwrite question takes one key; the keys are read
+// through the logger's key decoder (the same sequences, UTF-8 and lone-ESC timeout). Otherwise nothing
 // but plain text is written, and every prompt and the overwrite answer is one line of standard input.
 // Text goes out as UTF-8; the program's own text is Shift-JIS and is converted here, and control
 // bytes of any text (a typed file name, say) are shown as "?", so no escape sequence reaches the
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "device/key_decoder.h"
 #include "device/shutdown.h"
 #include "txtlog/field_input.h"
 
@@ -34,7 +36,8 @@ struct ConverterConsole {
   bool terminal = false;
   bool coloured = false;   // a colour was set and must be reset at the end
   std::string out;         // pending output, UTF-8
-  std::string inBuffer;    // bytes read from standard input but not yet used
+  std::string inBuffer;    // bytes read from standard input but not yet used (outside a terminal)
+  KeyDecoder keys;         // in a terminal: its bytes decoded into keys, as the logger decodes them
   bool inEof = false;
   std::unique_ptr<TerminalRestore> restore;  // in a terminal: what the undo action puts back
   ShutdownRegistration undo;                 // released by closeConsole

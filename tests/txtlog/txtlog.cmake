@@ -1,5 +1,5 @@
 tarn_add_test(test_txtlog SOURCES listing_format_test.cpp romaji_kana_test.cpp run_settings_test.cpp
-              field_input_test.cpp qso_clock_test.cpp LIBS tarn_txtlog)
+              field_input_test.cpp qso_clock_test.cpp converter_console_test.cpp LIBS tarn_txtlog util)
 tarn_add_test(test_txtlog_program SOURCES converter_program_test.cpp LIBS tarn_txtlog)
 add_dependencies(test_txtlog_program TXTLOG)
 tarn_add_test(test_txtlog_submitted SOURCES submitted_logs_test.cpp LIBS tarn_txtlog)
