@@ -1,5 +1,6 @@
 // Converting a 100,000-QSO log with a memo on every QSO into its listing, the whole run of TXTLOG
-// (configuration, operator list, reading the log and memo files, writing and syncing the listing).
+// (configuration, operator list, reading the log and memo files, writing and syncing the listing),
+// and with the submitted logs (-EJ -EC -EA) written beside it.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -74,11 +75,13 @@ int main() {
   const std::filesystem::path old = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   int devNull = ::open("/dev/null", O_RDWR);
+  writeFile(dir / "tarn.sum", "CALLSIGN JA1ZZZ\nCONTEST JA-ACAG\n");
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"BENCH"}, std::vector<std::string>{"-RK", "BENCH"}}) {
+       {std::vector<std::string>{"BENCH"}, std::vector<std::string>{"-RK", "BENCH"},
+        std::vector<std::string>{"-EJ", "-EC", "-EA", "-Y2026", "BENCH"}}) {
     std::vector<double> seconds;
     for (int run = 0; run < kRuns; ++run) {
-      std::filesystem::remove("BENCH.TXT");
+      for (const char* name : {"BENCH.TXT", "BENCH.JRL", "BENCH.CBR", "BENCH.ADI"}) std::filesystem::remove(name);
       tarn::ConverterConsole console = tarn::openConsole(devNull, devNull);
       auto start = std::chrono::steady_clock::now();
       int code = tarn::runConverter(args, console);
@@ -92,10 +95,17 @@ int main() {
     }
     auto listingSize = std::filesystem::file_size("BENCH.TXT");
     std::sort(seconds.begin(), seconds.end());
-    std::printf("txtlog%s: %d QSOs with memos -> %ju-byte listing: median %.3f s, best %.3f s, worst %.3f s "
-                "(%d runs; goal <= 0.5 s)\n",
-                args.size() > 1 ? " -RK" : "", kQsos, static_cast<std::uintmax_t>(listingSize),
-                seconds[seconds.size() / 2], seconds.front(), seconds.back(), kRuns);
+    std::string what = std::to_string(listingSize) + "-byte listing";
+    if (args.size() > 2) {
+      what += " and the JARL, Cabrillo and ADIF logs (" + std::to_string(std::filesystem::file_size("BENCH.JRL")) +
+              ", " + std::to_string(std::filesystem::file_size("BENCH.CBR")) + ", " +
+              std::to_string(std::filesystem::file_size("BENCH.ADI")) + " bytes)";
+    }
+    std::string name;
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) name += " " + args[i];
+    std::printf("txtlog%s: %d QSOs with memos -> %s: median %.3f s, best %.3f s, worst %.3f s (%d runs%s)\n",
+                name.c_str(), kQsos, what.c_str(), seconds[seconds.size() / 2], seconds.front(), seconds.back(),
+                kRuns, args.size() > 2 ? "" : "; goal <= 0.5 s");
   }
   ::close(devNull);
   std::filesystem::current_path(old);

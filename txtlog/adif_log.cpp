@@ -37,7 +37,10 @@ std::string_view adifBand(int band) {
 
 std::string adifLog(const SummaryFile& summary, const OperatorTable& operators, const ExportLog& log,
                     const AdifHeader& header) {
-  std::string out = "tarn TXTLOG: " + sjisToUtf8(header.logName) + "\r\n";
+  // The header's free text must not open a field: a "<" of the log name is shown as "?".
+  std::string name = asciiToken(header.logName);
+  std::replace(name.begin(), name.end(), '<', '?');
+  std::string out = "tarn TXTLOG: " + name + "\r\n";
   field(out, "ADIF_VER", "3.1.4");
   field(out, "PROGRAMID", "tarn");
   field(out, "CREATED_TIMESTAMP", header.createdUtc);

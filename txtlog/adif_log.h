@@ -17,7 +17,7 @@
 namespace tarn {
 
 struct AdifHeader {
-  std::string logName;       // shown in the header's free text
+  std::string logName;       // shown in the header's free text (plain ASCII, "?" for other bytes)
   std::string createdUtc;    // "YYYYMMDD HHMMSS"
 };
 

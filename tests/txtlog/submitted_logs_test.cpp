@@ -10,6 +10,8 @@
 #include "screen/sjis.h"
 #include "tests/txtlog/sample_qso.h"
 #include "tests/txtlog/txtlog_program.h"
+#include "txtlog/adif_log.h"
+#include "txtlog/export_qsos.h"
 
 namespace tarn {
 namespace {
@@ -321,6 +323,16 @@ TEST_F(SubmittedLogs, DamagedRecordsStayOneLineAndReachNoFileAsControlBytes) {
   EXPECT_EQ(adif.records[5].count("COMMENT"), 0u);
   EXPECT_EQ(adif.records[5].count("OPERATOR"), 0u);
   EXPECT_NE(get("LOG1.JRL").find("<TOTALSCORE>16</TOTALSCORE>"), std::string::npos);
+}
+
+TEST(AdifLog, ALogNameCannotOpenAField) {
+  const std::vector<QsoRecord> records = {qso(8, 1, 2105, "JA1ABC", kBand7, kModeCw, 59, "100110M", 1)};
+  const ExportLog log = prepareExport(RunSettings{}, records, "", {{2026}, kJstOffsetMinutes});
+  const AdifFile adif = readAdif(adifLog({}, emptyOperatorTable(), log, {"A<EOR>ログ", "20260802 000000"}));
+  ASSERT_EQ(adif.error, "");
+  EXPECT_EQ(adif.header, "tarn TXTLOG: A?EOR>??????\r\n");
+  ASSERT_EQ(adif.records.size(), 1u);
+  EXPECT_EQ(adif.records[0].at("TIME_ON"), "1205");
 }
 
 }  // namespace
