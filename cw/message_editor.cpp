@@ -38,9 +38,9 @@ void editMessage(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, M
   std::string title = "Message #" + std::to_string(n) + (b == 1 ? "a" : "b");
   if (!openWindow(screen, windows, 3, 4, 78, 6, title, kTitleColour, kFrameColour)) return;
   clearWindow(screen);  // a window opens over whatever was there
+  // The editor takes a whole counted string; what is stored is cut to the message capacity.
   std::string result;
-  scrollInput(screen, keyboard, result, 1, 1, 73, static_cast<std::uint8_t>(kBankMessageCapacity),
-              messageText(bank, b, n));
+  scrollInput(screen, keyboard, result, 1, 1, 73, kMessageEditorCapacity, messageText(bank, b, n));
   setMessage(bank, b, n, result);
   closeWindow(screen, windows);
 }

@@ -15,13 +15,16 @@ namespace tarn {
 
 inline constexpr std::uint8_t kLabelAttribute = kAttrCyan | kAttrReverse;
 inline constexpr std::uint8_t kLabelSeparatorAttribute = kAttrWhite;
+// The message editor's field takes up to 255 characters; the stored message keeps the first 100.
+inline constexpr std::uint8_t kMessageEditorCapacity = 255;
 
 // draw labels: the CW labels of currentBank, or with phoneWithVoice (a phone mode with the voice
 // player present) the voice labels of voiceBank.
 void drawLabels(TextScreen& screen, const MessageBank& bank, bool phoneWithVoice);
 
-// edit message: message n (1..8) of currentBank in a "Message #na" / "#nb" window; RETURN stores
-// the text (cut to 100 characters), ESC keeps the old one. The caller redraws the labels.
+// edit message: message n (1..8) of currentBank in a "Message #na" / "#nb" window; the field takes up to
+// 255 characters, RETURN stores the text cut to 100, ESC keeps the old one. The caller redraws the
+// labels.
 void editMessage(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, MessageBank& bank, int n);
 
 // choose and edit message: the "Set message" list; up and down move the bar (wrapping), RETURN

@@ -71,6 +71,25 @@ TEST_F(EditorFixture, EditMessageStoresReturnAndKeepsOldTextOnEsc) {
   EXPECT_EQ(messageText(bank, 1, 8), "");
 }
 
+// Past 100 characters the editor goes on taking characters (up to 255); RETURN stores the first 100.
+TEST_F(EditorFixture, EditorTakesLongTextAndStoresTheFirstHundred) {
+  std::string typed;
+  for (int i = 0; i < 120; ++i) typed += static_cast<char>('A' + i % 26);
+  type(typed);
+  keys.push(key::enter);
+  editMessage(screen, windows, keyboard, bank, 1);
+  EXPECT_EQ(messageText(bank, 1, 1), typed.substr(0, 100));
+  // Characters typed past 100 are kept while editing: deleting ten of them from the end and adding
+  // one leaves the first 100 as typed.
+  setMessage(bank, 1, 2, "");
+  type(typed);
+  for (int i = 0; i < 10; ++i) keys.push(key::bs);
+  type("Z");
+  keys.push(key::enter);
+  editMessage(screen, windows, keyboard, bank, 2);
+  EXPECT_EQ(messageText(bank, 1, 2), typed.substr(0, 100));
+}
+
 // A keyboard that looks at the screen when the editor first asks for a key, then gives ESC.
 struct PeekingKeys : KeyInput {
   std::function<void()> peek;
