@@ -137,10 +137,18 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
   std::ofstream(dir / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100104\r\nF1_A CQ TEST $M\r\nWPM 30\r\n";
   writeLog(dir / "BIG.bin", kQsos);
-  fs::copy_file(fs::path(TARN_SHARED_DATA) / "ACAG.DAT", dir / "ACAG.DAT", fs::copy_options::overwrite_existing);
+  // The start-up figures are taken with the full multiplier list, part of the optional test data.
+  const fs::path fullList = fs::path(TARN_SHARED_DATA) / "ACAG.DAT";
+  const bool haveList = fs::exists(fullList);
+  if (haveList) {
+    fs::copy_file(fullList, dir / "ACAG.DAT", fs::copy_options::overwrite_existing);
+  } else {
+    std::printf("start-up figures: skipped: they need the full JARL multiplier list %s (optional test data, "
+                "not here)\n", fullList.c_str());
+  }
 
   // Start-up.
-  {
+  if (haveList) {
     StartKeys keys;
     Rig rig(&keys);
     tarn::installRuleHooks(rig.t);  // the multiplier list is loaded and the log replayed, as in tarn
@@ -163,7 +171,7 @@ int main(int argc, char** argv) {
   // The real program on a pseudo-terminal.
   {
     std::string tarn = (fs::path(argv[0]).parent_path() / "tarn").string();
-    if (fs::exists(tarn)) {
+    if (haveList && fs::exists(tarn)) {
       // The log-file message's 800 ms pause is part of this figure.
       std::vector<double> runs;
       for (int i = 0; i < 5; ++i) runs.push_back(processStartMs(tarn, dir));

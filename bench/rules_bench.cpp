@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -42,6 +43,12 @@ std::string callOf(std::uint32_t n) {
 
 int main() {
   constexpr int kQsos = 100000;
+  // Every figure here is taken with the full list's codes: without the optional test data there is none.
+  if (!std::filesystem::exists(TARN_SHARED_DATA "/ACAG.DAT")) {
+    std::printf("rules_bench: skipped: needs the full JARL multiplier list %s (optional test data, not here)\n",
+                TARN_SHARED_DATA "/ACAG.DAT");
+    return 0;
+  }
   Tarn t;
   TextScreen screen;
   screen.sleepMs = [](std::uint32_t) {};

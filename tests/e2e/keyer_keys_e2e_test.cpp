@@ -44,7 +44,7 @@ class KeyerKeysSession : public ::testing::Test {
 };
 
 TEST_F(KeyerKeysSession, SpeedSideToneAndPttKeys) {
-  fs::copy_file(TARN_SHARED_DATA "/ACAG.DAT", fs::path(dir) / "ACAG.DAT");
+  fs::copy_file(TARN_EXAMPLES "/ACAG.DAT", fs::path(dir) / "ACAG.DAT");
   std::ofstream(fs::path(dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100104\r\nWPM 30\r\nKEYPORT record:"
                                             << recordFile().string() << "\r\nAUDIO OFF\r\n";
   e2e::TmuxOptions o;

@@ -1,4 +1,4 @@
-// The logger with the real multiplier list in a terminal: new multipliers, the score, the exchange of a
+// The logger with the example multiplier list in a terminal: new multipliers, the score, the exchange of a
 // station worked on another band offered again, a refused duplicate and a refused invalid number.
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ std::string rowWith(const std::string& screen, const std::string& label) {
 TEST(RulesSession, MultipliersScoreDuplicateAndInvalidNumber) {
   const std::string dir = e2e::makeScratchDir("tarn_e2e_rules");
   std::ofstream(fs::path(dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100110\r\n";
-  fs::copy_file(TARN_SHARED_DATA "/ACAG.DAT", fs::path(dir) / "ACAG.DAT");
+  fs::copy_file(TARN_EXAMPLES "/ACAG.DAT", fs::path(dir) / "ACAG.DAT");
   const fs::path log = fs::path(dir) / "RULES.bin";
   {
     e2e::TmuxOptions o;
@@ -65,7 +65,7 @@ TEST(RulesSession, MultipliersScoreDuplicateAndInvalidNumber) {
     // A second station with another multiplier: 2 QSOs, 2 multipliers, 2 points: score 4.
     s.typeText("jr2xyz");
     s.sendKey("Space");
-    s.typeText("2004m");
+    s.typeText("1002m");
     s.sendKey("Enter");
     ASSERT_TRUE(s.waitForText("JR2XYZ")) << s.lastCapture();
     for (int i = 0; i < 100 && recordCount(log) < 2; ++i) std::this_thread::sleep_for(20ms);

@@ -18,6 +18,8 @@ const BucketNode* findNode(const MultiplierList& list, int bucket, std::string_v
 }
 
 TEST(MultiplierList, LoadsTheRealList) {
+  if (!std::filesystem::exists(TARN_SHARED_DATA "/ACAG.DAT"))
+    GTEST_SKIP() << "the full JARL list " TARN_SHARED_DATA "/ACAG.DAT is not here (optional test data)";
   MultiplierList list;
   MultiplierLoadReport r = loadMultiplierList(list, TARN_SHARED_DATA "/ACAG.DAT", false);
   ASSERT_TRUE(r.fileRead);
