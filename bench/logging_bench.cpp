@@ -29,7 +29,7 @@
 #include "core/entry_line.h"
 #include "core/log_store.h"
 #include "core/main_loop.h"
-#include "core/rule_hooks.h"
+#include "core/contest_rules.h"
 #include "core/startup.h"
 #include "core/tarn.h"
 #include "device/clock.h"
@@ -151,7 +151,13 @@ int main(int argc, char** argv) {
   if (haveList) {
     StartKeys keys;
     Rig rig(&keys);
-    tarn::installRuleHooks(rig.t);  // the multiplier list is loaded and the log replayed, as in tarn
+    // The multiplier list is loaded and the log replayed, as in tarn.
+    tarn::ListRules rules(rig.t);
+    tarn::StatusScreen display(rig.t);
+    rig.t.parts.rules = &rules;
+    rig.t.parts.display = &display;
+    rig.t.parts.lifecycle.loadDataFiles.push_back({"multiplier list", [&] { tarn::loadMultiplierListAtStart(rig.t); }});
+    tarn::addCheckCommands(rig.t.entryCommands);
     fs::path back = fs::current_path();
     fs::current_path(dir);
     auto start = Clock::now();

@@ -6,7 +6,7 @@
 #include "core/main_loop.h"
 #include "core/startup.h"
 #include "core/tarn.h"
-#include "device/clock.h"
+#include "core/clock.h"
 #include "screen/line_input.h"
 #include "screen/menu.h"
 #include "screen/text_screen.h"
@@ -260,7 +260,7 @@ EntryResult bandDown(EntryContext& c) {
 EntryResult modeChange(EntryContext& c) {
   c.qso.mode = static_cast<std::uint8_t>(nextMode(c.qso.mode, c.qso.band));
   c.qso.points = static_cast<std::uint8_t>(qsoPoints(c.tarn, c.qso.band, c.qso.mode));
-  if (c.tarn.hooks.drawFunctionKeyLabels) c.tarn.hooks.drawFunctionKeyLabels(c.tarn);
+  if (c.tarn.parts.sending) c.tarn.parts.sending->drawKeyLabels();
   return kGo;
 }
 
@@ -299,7 +299,7 @@ EntryResult serialUp(EntryContext& c) { serialStep(c, +1); return kGo; }
 
 EntryResult escape(EntryContext& c) {
   Tarn& t = c.tarn;
-  if (t.hooks.stopSending && t.hooks.stopSending(t)) return kGo;
+  if (t.parts.sending && t.parts.sending->stopSending()) return kGo;
   if (t.logging.editMode) {
     t.entry.escEnded = true;
     return R::kEndField;
@@ -345,21 +345,22 @@ void placeCursor(Tarn& t, EntryField f) {
 
 bool editField(Tarn& t, QsoRecord& q, EntryField field) {
   t.entry.escEnded = false;
+  Sending* sending = t.parts.sending;
   bool freeExchange = t.commandLine.freeExchange || t.commandLine.multiplierCheckOff ||
-                      (t.hooks.freeExchange && t.hooks.freeExchange(t));
+                      (t.parts.rules && t.parts.rules->freeExchange());
   while (true) {
     drawEntryLine(t, q, entryScreenRow(t), t.logging.editMode);
     placeCursor(t, field);
     EntryContext c{t, q, field, 0, false};
     std::optional<EntryResult> early;
-    if (t.hooks.beforeKeyWait) early = t.hooks.beforeKeyWait(c);
+    if (sending) early = sending->beforeKeyWait(c);
     EntryResult r = kGo;
     if (early) {
       r = *early;
     } else {
       presentScreen(*t.screen);
       std::optional<KeyCode> given;
-      if (t.hooks.pendingKey) given = t.hooks.pendingKey(t, field);
+      if (sending) given = sending->pendingKey(field);
       c.key = given ? *given : waitKey(*t.keyboard);
       c.shift = !given && shiftHeld(*t.keyboard);
       std::uint8_t ch = characterOf(c.key);
@@ -374,14 +375,14 @@ bool editField(Tarn& t, QsoRecord& q, EntryField field) {
         if (q.exchange != exchange || t.entry.exchangePosition != position) t.entry.exchangeCopied = false;
       } else if (field == EntryField::kCall) {
         if (isCallCharacter(static_cast<char>(ch))) {
-          if (t.hooks.callCharacterTyped) t.hooks.callCharacterTyped(t);
+          if (sending) sending->callCharacterTyped();
           typeCallCharacter(t.entry, q, static_cast<char>(ch));
         }
       } else {
         typeExchangeCharacter(t.entry, q, ch, exchangeWidth(t), freeExchange);
       }
     }
-    if (field == EntryField::kCall && t.hooks.callChanged) t.hooks.callChanged(t, q);
+    if (field == EntryField::kCall && sending) sending->callChanged(q);
     if (r == kGo) continue;
     drawEntryLine(t, q, entryScreenRow(t), t.logging.editMode);
     bool done = r == R::kEndFieldDone;
@@ -618,7 +619,7 @@ bool exchangeIsValid(Tarn& t, const QsoRecord& q) {
   // exchange that starts with a blank (" #12") has an empty first word and is checked like any other.
   std::string_view ex(q.exchange.data(), kExchangeWidth);
   if (ex.substr(0, ex.find(' ')).find('#') != std::string_view::npos) return true;
-  return t.hooks.exchangeValid ? t.hooks.exchangeValid(t, q) : true;
+  return t.parts.rules ? t.parts.rules->exchangeValid(q) : true;
 }
 
 void drawEntryLine(Tarn& t, const QsoRecord& q, int row, bool reverse) {

@@ -16,19 +16,18 @@
 // in that field; `sameInBothFields` as the exchange action reuses the call action. A row for a key
 // already in the table replaces it. An action returns kContinue to keep editing, kEndField to end the
 // field without the done flag (the cycle moves to the other field) and kEndFieldDone to end it with the
-// done flag set (the QSO is logged when its exchange is valid). Keys still to be bound by other
-// modules: f1..f8, SHIFT f1..f8, TAB, ";" "+" down, "f", "z", CTRL Z, "y" "u" CTRL Y CTRL U ".",
-// CTRL T, CTRL R, CTRL Q, "i", GRPH K, GRPH C, "\\", XFER, "x" (keyer, messages, CW settings); f9,
-// f10, SHIFT f10, "@", SHIFT "@" (duplicate checks); NFER and the other tools; up (edit mode).
+// done flag set (the QSO is logged when its exchange is valid). Keys bound by other modules: f1..f8,
+// SHIFT f1..f8, TAB, ";" "+" down, "f", "z", CTRL Z, "y" "u" CTRL Y CTRL U ".", CTRL T, CTRL R,
+// CTRL Q, "i", GRPH K, GRPH C, "\\", XFER, "x" (keyer, messages, CW settings); f9, f10, SHIFT f10,
+// "@", SHIFT "@" (duplicate checks); still to come: NFER and the other tools; up (edit mode).
 //
-// Checks and bookkeeping that other modules own reach the entry line and the main loop through
-// EntryHooks (members of Tarn); each hook has a default that holds until its module sets it.
+// Checks, bookkeeping and drawing that other modules own reach the entry line and the main loop
+// through the interfaces of core/logger_parts.h (Tarn::parts).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,61 +91,6 @@ const EntryCommand* findEntryCommand(const EntryCommands& commands, KeyCode key)
 // points, serial, "q", CTRL L, ESC and "," (main menu), GRPH B, GRPH W, GRPH X.
 void addCoreEntryCommands(EntryCommands& commands);
 
-// The checks, bookkeeping and drawing that other modules own. Defaults: every exchange valid, nothing
-// a duplicate, points from the first point table, everything else does nothing.
-struct EntryHooks {
-  // Exchange validity (an exchange whose first word holds "#" always passes; the entry line tests that).
-  std::function<bool(Tarn&, const QsoRecord&)> exchangeValid;
-  // Duplicate check of the call field; true when the QSO is a duplicate. It shows nothing.
-  std::function<bool(Tarn&, const QsoRecord&)> isDuplicate;
-  // The DUPE report of the duplicate just found, until a key is pressed.
-  std::function<void(Tarn&, const QsoRecord&)> reportDuplicate;
-  // The exchange of an earlier QSO of the same call on another band; nullopt when none.
-  std::function<std::optional<std::string>(Tarn&, const QsoRecord&)> exchangeWorkedElsewhere;
-  // Points of a band and mode (before the QSO is counted).
-  std::function<int(Tarn&, int band, int mode)> points;
-  // A key to take instead of waiting for one (the character decoded from the paddle in the call field).
-  std::function<std::optional<KeyCode>(Tarn&, EntryField)> pendingKey;
-  // Before each key wait of a field (the TAB repeat check); a result ends the field that way.
-  std::function<std::optional<EntryResult>(EntryContext&)> beforeKeyWait;
-  // A character typed into the call field (the CQ loop stops on typing).
-  std::function<void(Tarn&)> callCharacterTyped;
-  // The call changed (the call inside a message being sent, open check windows).
-  std::function<void(Tarn&, const QsoRecord&)> callChanged;
-  // ESC: stops a voice message or sending; true when it did (the main menu then does not open).
-  std::function<bool(Tarn&)> stopSending;
-  // The free-exchange flag of the multiplier list (letters and katakana accepted in the exchange).
-  std::function<bool(Tarn&)> freeExchange;
-  // The invalid exchange: message 4 and the like are the messages module's; the notice is ours.
-  // Booking of a completed QSO, in the main loop's order.
-  std::function<void(Tarn&, QsoRecord&)> markMultiplier;      // sets newMulti
-  std::function<void(Tarn&, const QsoRecord&)> recordRate;
-  std::function<void(Tarn&, const QsoRecord&)> showMultiplierInfo;
-  std::function<void(Tarn&, QsoRecord&)> countQso;            // settles the final points
-  std::function<void(Tarn&)> drawStatus;                      // status table
-  std::function<void(Tarn&)> refreshPanels;                   // open check windows after a QSO
-  // Replaying the loaded log (multiplier tables, statistics) and drawing the fixed screen and log window.
-  std::function<void(Tarn&)> replayLog;
-  std::function<void(Tarn&)> drawFixedScreen;
-  std::function<void(Tarn&)> drawLogWindow;                   // the last 20 QSOs
-  // One logged QSO as a line of the log window, at window row `row` (screen row row + 2); the main
-  // loop draws the QSO just logged with it. Empty: the entry line stays as it was typed.
-  std::function<void(Tarn&, const QsoRecord&, int row, bool highlighted)> drawQsoLine;
-  // The title line at the top of the screen (start-up draws it before the log-name prompt).
-  std::function<void(Tarn&)> drawTitleLine;
-  std::function<void(Tarn&)> drawFunctionKeyLabels;
-  // Main menu entries of other modules: CW settings, memo of the QSO, multiplier status.
-  std::function<void(Tarn&)> cwSettingsMenu;
-  std::function<void(Tarn&, QsoRecord&)> memoOfQso;
-  std::function<void(Tarn&)> multiplierStatus;
-  // Start-up: the super check partial file, the operator list and the multiplier list.
-  std::function<void(Tarn&)> loadDataFiles;
-  // Start-up, after the title box: the serial terminal and other devices.
-  std::function<void(Tarn&)> startDevices;
-  // Stops the keyer, the serial link and the idle hook (exit, missing configuration file).
-  std::function<void(Tarn&)> stopDevices;
-};
-
 // ---- The pure steps of the commands (tested one by one) ----
 
 // Entry-line layout: columns of the items; `exchangeWidth` 9, or 5 with serials.
@@ -193,7 +137,7 @@ bool editExchange(Tarn& t, QsoRecord& qso);
 // and goes on editing.
 void invalidExchangeNotice(Tarn& t);
 // True when the exchange passes: its first word (position 1 up to the first blank; empty when position
-// 1 is blank) holds "#", or the validity hook accepts it.
+// 1 is blank) holds "#", or the contest rules accept it.
 bool exchangeIsValid(Tarn& t, const QsoRecord& qso);
 
 // Draws the whole entry line of qso at screen row `row` (reverse video in edit mode).

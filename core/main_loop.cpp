@@ -5,7 +5,7 @@
 
 #include "core/entry_line.h"
 #include "core/startup.h"
-#include "device/clock.h"
+#include "core/clock.h"
 #include "screen/line_input.h"
 #include "screen/menu.h"
 
@@ -32,10 +32,14 @@ int& serialCounter(Tarn& t, int band) {
   return c.all;
 }
 
-int qsoPoints(Tarn& t, int band, int mode) {
-  if (t.hooks.points) return t.hooks.points(t, band, mode);
+int tablePoints(const Settings& s, int band, int mode) {
   if (band >= kBandTableSize) return 1;  // the WARC bands have no row in the point tables
-  return pointTableEntry(t.settings, band, mode);
+  return pointTableEntry(s, band, mode);
+}
+
+int qsoPoints(Tarn& t, int band, int mode) {
+  if (t.parts.rules) return t.parts.rules->points(band, mode);
+  return tablePoints(t.settings, band, mode);
 }
 
 void askTimeInPlace(Tarn& t, QsoRecord& q) {
@@ -114,8 +118,8 @@ void entryCycle(Tarn& t, QsoRecord& q) {
     if (t.logging.manualTime && t.commandLine.askTimeEachQso) askTimeInPlace(t, q);
     done = editCall(t, q);
     if (done && !t.logging.editMode && !exchangeIsValid(t, q)) bothNotices(t);
-    while (!t.logging.editMode && t.hooks.isDuplicate && !callEmpty(q) && t.hooks.isDuplicate(t, q)) {
-      if (t.hooks.reportDuplicate) t.hooks.reportDuplicate(t, q);
+    while (!t.logging.editMode && t.parts.rules && !callEmpty(q) && t.parts.rules->isDuplicate(q)) {
+      t.parts.rules->reportDuplicate(q);
       // A refused QSO leaves nothing behind, its memo number included, for the next one typed.
       q.call.fill(' ');
       q.exchange.fill(' ');
@@ -125,8 +129,8 @@ void entryCycle(Tarn& t, QsoRecord& q) {
     }
     // The completed call gives the QSO its time, unless the operator set the time by hand.
     if (!t.logging.editMode && exchangeEmpty(q) && !t.entry.timeByHand) stampTime(t, q);
-    if (exchangeEmpty(q) && !serialsOn(t) && t.hooks.exchangeWorkedElsewhere) {
-      if (auto ex = t.hooks.exchangeWorkedElsewhere(t, q)) {
+    if (exchangeEmpty(q) && !serialsOn(t) && t.parts.rules) {
+      if (auto ex = t.parts.rules->exchangeWorkedElsewhere(q)) {
         setField(q.exchange, *ex);
         t.entry.exchangePosition = t.entry.exchangeColumn = 1;
         t.entry.exchangeCopied = true;
@@ -152,19 +156,16 @@ void bookQso(Tarn& t) {
   TextScreen& s = *t.screen;
   t.logging.lastCall = q.call;
   if (serialsOn(t)) ++serialCounter(t, q.band);
-  if (t.hooks.markMultiplier) t.hooks.markMultiplier(t, q);
-  if (t.hooks.recordRate) t.hooks.recordRate(t, q);
-  if (t.hooks.showMultiplierInfo) t.hooks.showMultiplierInfo(t, q);
-  if (t.hooks.countQso) t.hooks.countQso(t, q);
+  if (t.parts.rules) t.parts.rules->book(q);
   // The record reaches the disk (fdatasync) before anything else is drawn or read.
   appendQso(t.log, q);
   // The logged QSO is drawn as the log window draws it, so it looks the same once the window is redrawn.
   t.entry.exchangePosition = t.entry.exchangeColumn = 1;
-  if (t.hooks.drawQsoLine) t.hooks.drawQsoLine(t, q, t.logging.entryRow, false);
+  if (t.parts.display) t.parts.display->drawQsoLine(q, t.logging.entryRow, false);
   else drawEntryLine(t, q, t.logging.entryRow + 2);
   scrollUp(s, 2, 3, 40, t.logging.entryRow + 2);
-  if (t.hooks.drawStatus) t.hooks.drawStatus(t);
-  if (t.hooks.refreshPanels) t.hooks.refreshPanels(t);
+  if (t.parts.display) t.parts.display->drawStatus();
+  for (Panel* panel : t.parts.panels) panel->qsoLogged(q);
   t.logging.done = false;
   ++t.logging.qsoCounter;
   if (t.settings.save > 0 && t.logging.qsoCounter % t.settings.save == 0) backupFolderCopy(t);

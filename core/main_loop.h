@@ -14,8 +14,10 @@ void freshQsoDefaults(Tarn& t);
 // The serial counter selected by SERIAL for a band (0 when serials are off).
 int& serialCounter(Tarn& t, int band);
 bool serialsOn(const Tarn& t);
-// Points of band and mode through the hook (default: the first point table).
+// Points of band and mode: the contest rules', or without them the first point table.
 int qsoPoints(Tarn& t, int band, int mode);
+// The first point table's entry (1 on the WARC bands, which have no row).
+int tablePoints(const Settings& s, int band, int mode);
 
 // Steps 2..8 of a turn: a fresh QSO on the entry line.
 void prepareQso(Tarn& t);

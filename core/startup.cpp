@@ -6,7 +6,7 @@
 #include "core/command_line.h"
 #include "core/entry_line.h"
 #include "core/main_loop.h"
-#include "device/clock.h"
+#include "core/clock.h"
 #include "screen/line_input.h"
 #include "screen/menu.h"
 #include "screen/sjis.h"
@@ -31,8 +31,18 @@ bool openBox(Tarn& t, int x1, int y1, int x2, int y2, std::string_view title) {
 }
 
 void redrawLogWindow(Tarn& t) {
-  if (t.hooks.drawLogWindow) t.hooks.drawLogWindow(t);
+  if (t.parts.display) t.parts.display->drawLogWindow();
 }
+
+void replayLog(Tarn& t) {
+  if (t.parts.rules) t.parts.rules->replayLog();
+}
+
+void showStatus(Tarn& t) {
+  if (t.parts.display) t.parts.display->drawStatus();
+}
+
+void stopDevices(Tarn& t) { runSteps(t.parts.lifecycle.stopDevices); }
 
 }  // namespace
 
@@ -49,11 +59,11 @@ void showBusyFrame(Tarn& t, std::string_view text) {
 
 void backupCommand(Tarn& t) {
   showBusyFrame(t, "Saving...");
-  if (t.hooks.replayLog) t.hooks.replayLog(t);  // statistics recomputed from the log
+  replayLog(t);  // statistics recomputed from the log
   rewriteLog(t.log);
   closeWindow(*t.screen, t.windows);
   redrawLogWindow(t);
-  if (t.hooks.drawStatus) t.hooks.drawStatus(t);
+  showStatus(t);
 }
 
 void backupFolderCopy(Tarn& t) {
@@ -92,18 +102,18 @@ void exitCommand(Tarn& t) {
     return;
   }
   showBusyFrame(t, "Saving...");
-  if (t.hooks.replayLog) t.hooks.replayLog(t);
+  replayLog(t);
   rewriteLog(t.log);
   closeWindow(*t.screen, t.windows);
   closeLog(t.log);
-  if (t.hooks.stopDevices) t.hooks.stopDevices(t);
+  stopDevices(t);
   setConsoleWindow(*t.screen, 1, 1, kScreenColumns, kScreenRows);
   clearPage(*t.screen);
   presentScreen(*t.screen);
   throw ProgramEnd{1};
 }
 
-void mainMenu(Tarn& t, QsoRecord& qso) {
+void mainMenu(Tarn& t, [[maybe_unused]] QsoRecord& qso) {
   if (t.logging.editMode) return;
   static const std::vector<std::string> kEntries = {
       sjis("   バックアップ   "), sjis("   ＣＷ関係設定   "), sjis("　  　メモ       "),
@@ -111,10 +121,10 @@ void mainMenu(Tarn& t, QsoRecord& qso) {
   std::uint16_t choice = menuSelect(*t.screen, t.windows, *t.keyboard, t.menus, 1, kEntries, 30, 5);
   switch (choice) {
     case 1: backupCommand(t); break;
-    case 2: if (t.hooks.cwSettingsMenu) t.hooks.cwSettingsMenu(t); break;
-    case 3: if (t.hooks.memoOfQso) t.hooks.memoOfQso(t, qso); break;
+    case 2: if (t.parts.sending) t.parts.sending->settingsMenu(); break;
+    case 3: break;  // the memo of qso: not built yet
     case 4: memoResetCommand(t); break;
-    case 5: if (t.hooks.multiplierStatus) t.hooks.multiplierStatus(t); break;
+    case 5: if (t.parts.tools) t.parts.tools->multiplierStatus(); break;
     case 6: exitCommand(t); break;
     default: break;
   }
@@ -165,11 +175,11 @@ bool startLogging(Tarn& t, std::span<const std::string> args) {
     t.logging.bandEnabled[b] = t.logging.bandEnabled[b] && t.settings.bandInUse[b];
   }
   resetSerialCounters(t.logging.serials, t.settings.serialStart);
-  if (t.hooks.loadDataFiles) t.hooks.loadDataFiles(t);
+  runSteps(t.parts.lifecycle.loadDataFiles);
 
   setConsoleWindow(s, 1, 1, kScreenColumns, kScreenRows);
   clearWindow(s);
-  if (t.hooks.drawTitleLine) t.hooks.drawTitleLine(t);
+  if (t.parts.display) t.parts.display->drawTitleLine();
   if (!capsLocked(*t.keyboard)) {
     static const std::string kCaps = sjis("CAPS キーをロックして下さい");
     if (openBox(t, 25, 10, 55, 12, "")) {
@@ -182,7 +192,7 @@ bool startLogging(Tarn& t, std::span<const std::string> args) {
     bool cancelled = false;
     std::string name = askLogName(t, cancelled);
     if (cancelled) {
-      if (t.hooks.stopDevices) t.hooks.stopDevices(t);
+      stopDevices(t);
       return false;
     }
     t.commandLine.logName = name;
@@ -196,7 +206,7 @@ bool startLogging(Tarn& t, std::span<const std::string> args) {
     writeAt(s, 2, 9, kAttrWhite, "Hit any key");
     presentScreen(s);
     waitAnyKey(*t.keyboard);
-    if (t.hooks.stopDevices) t.hooks.stopDevices(t);
+    stopDevices(t);
     throw ProgramEnd{1};
   }
   static const std::string kNew = sjis("このファイルは存在しません。新しくファイルをオープンします。");
@@ -231,18 +241,18 @@ bool startLogging(Tarn& t, std::span<const std::string> args) {
 
   freshQsoDefaults(t);
   clearWindow(s);
-  if (t.hooks.drawFixedScreen) t.hooks.drawFixedScreen(t);
+  if (t.parts.display) t.parts.display->drawFixedScreen();
   if (!t.log.nodes.empty()) {
-    if (t.hooks.replayLog) t.hooks.replayLog(t);
+    replayLog(t);
     redrawLogWindow(t);
     q = t.log.nodes.back().qso;
   }
-  if (t.hooks.drawStatus) t.hooks.drawStatus(t);
-  if (t.hooks.drawFunctionKeyLabels) t.hooks.drawFunctionKeyLabels(t);
+  showStatus(t);
+  if (t.parts.sending) t.parts.sending->drawKeyLabels();
   showTitleBox(t);
   t.logging.lastCall.fill(' ');
   drawIndicators(t);
-  if (t.hooks.startDevices) t.hooks.startDevices(t);
+  runSteps(t.parts.lifecycle.startDevices);
   return true;
 }
 

@@ -121,7 +121,7 @@ void drawFixedScreen(Tarn& t) {
   TextScreen& screen = *t.screen;
   const std::uint8_t fc = frameColour(t);
   clearPage(screen);
-  if (t.hooks.drawFunctionKeyLabels) t.hooks.drawFunctionKeyLabels(t);
+  if (t.parts.sending) t.parts.sending->drawKeyLabels();
   drawTitleLine(screen);
   setConsoleWindow(screen, 42, 19, 80, 24);
   drawFrame(screen, "Multipliers Info", kSquareFrameSet, fc, fc);
@@ -149,7 +149,7 @@ void drawStatus(Tarn& t) {
   // The keyer's speed and side tone as configured; the keyer's live values once it reports them.
   bool sideTone = t.settings.tone;
   int wpm = t.settings.wpm;
-  if (t.status.keyerShown) t.status.keyerShown(t, sideTone, wpm);
+  if (t.parts.sending) t.parts.sending->shownSpeed(sideTone, wpm);
   drawStatusHeader(*t.screen, sideTone, wpm, t.entry.insertMode, t.rates);
   drawBandTable(*t.screen, t.statistics, t.multipliers);
 }

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "core/qso_record.h"
@@ -20,11 +19,6 @@ struct TextScreen;
 struct Statistics;
 struct RateHistory;
 struct MultiplierList;
-
-// What the status header shows of the keyer: side tone on and the speed. Empty: the configured values.
-struct StatusState {
-  std::function<void(const Tarn&, bool& sideTone, int& wpm)> keyerShown;
-};
 
 inline constexpr std::uint8_t kAttrQsoLine = 0xE1;    // white
 inline constexpr std::uint8_t kAttrQsoItem = 0xA1;    // cyan: serial, report, power

@@ -1,25 +1,23 @@
-// The one struct that owns the logger's state: every module's state and the devices it talks to.
+// The logger's state: the logging core's own, the contest rules' and checks', and the features plugged
+// in (core/logger_parts.h).
 //
-// app/main.cpp builds one Tarn with the real devices; tests build one with fakes (or build only the
-// pieces they need). Nothing else holds mutable state. Members are grouped by the module that owns
-// them; each module adds its own members in its own group, below the marked line, additively.
+// app/ builds one Tarn with the real devices and the features, whose own state lives in their modules;
+// tests build one with fakes (or build only the pieces they need). Members are grouped by the module
+// that owns them.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 
-#include "config/config_file.h"
 #include "config/settings.h"
 #include "core/dupe_check.h"
 #include "core/entry_line.h"
 #include "core/log_store.h"
+#include "core/logger_parts.h"
 #include "core/qso_record.h"
 #include "core/statistics.h"
 #include "core/status_display.h"
-#include "cw/keyer_keys.h"
-#include "cw/message_keys.h"
 #include "rules/exchange_rules.h"
 #include "rules/multiplier_list.h"
 #include "screen/keyboard.h"
@@ -89,13 +87,10 @@ struct Tarn {
   LogStore log;
   EntryState entry;
   EntryCommands entryCommands;   // the entry line's key table; modules add their rows
-  EntryHooks hooks;              // checks and bookkeeping other modules provide
-  ConfigHooks configHooks;       // what configuration lines ask of other modules (speed, display, voice)
+  LoggerParts parts;             // the rules, the display, sending and the lifecycle steps plugged in
   WindowStack windows;
   MenuSelections menus;
   std::string bakEnvironment;    // the BAK environment variable as found at start
-
-  // ---- below this line: the other modules' state, one group each (rules, keyer, messages, ...) ----
 
   // ---- rules and checks: multiplier list, exchange rules, duplicate checks, statistics ----
   MultiplierList multipliers;
@@ -103,13 +98,10 @@ struct Tarn {
   DupeCheckState dupes;          // index by dupeCall, last check results, the duplicate beep
   Statistics statistics;
   RateHistory rates;
-  StatusState status;           // what the status header shows of the keyer
 
-  // ---- CW messages, CQ loops, CW settings, keyboard sending, voice messages ----
-  MessageModuleState messageState;
-
-  // ---- the keyer's own keys: speed, side tone, paddle, PTT, trigger, capture, device errors ----
-  KeyerKeysState keyerKeys;
+  Tarn() = default;
+  Tarn(const Tarn&) = delete;   // the features hold references into it
+  Tarn& operator=(const Tarn&) = delete;
 };
 
 }  // namespace tarn

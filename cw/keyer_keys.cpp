@@ -19,61 +19,36 @@ using R = EntryResult;
 
 constexpr std::uint8_t kErrorTitleColour = 2;  // red
 
-KeyerKeysState& kks(Tarn& t) { return t.keyerKeys; }
-
-void withKeyer(Tarn& t, const std::function<void(KeyerState&)>& fn) {
-  if (t.messageState.keyer) t.messageState.keyer->withKeyer(fn);
+void withKeyer(KeyerControl* keyer, const std::function<void(KeyerState&)>& fn) {
+  if (keyer) keyer->withKeyer(fn);
 }
 
 // The status header shows the keyer's speed and side tone.
 void redrawStatus(Tarn& t) {
-  if (t.hooks.drawStatus && t.screen) t.hooks.drawStatus(t);
+  if (t.parts.display && t.screen) t.parts.display->drawStatus();
 }
 
-EntryResult speedKey(EntryContext& c, bool up) {
+EntryResult speedKey(EntryContext& c, KeyerControl* keyer, bool up) {
   bool changed = false;
-  withKeyer(c.tarn, [&](KeyerState& k) { changed = up ? speedUp(k) : speedDown(k); });
+  withKeyer(keyer, [&](KeyerState& k) { changed = up ? speedUp(k) : speedDown(k); });
   if (changed) redrawStatus(c.tarn);
   return R::kContinue;
 }
 
-EntryResult sideToneKey(EntryContext& c) {
-  withKeyer(c.tarn, [](KeyerState& k) { toggleSideTone(k); });
+EntryResult sideToneKey(EntryContext& c, KeyerControl* keyer) {
+  withKeyer(keyer, [](KeyerState& k) { toggleSideTone(k); });
   redrawStatus(c.tarn);
-  return R::kContinue;
-}
-
-EntryResult swapPaddleKey(EntryContext& c) {
-  withKeyer(c.tarn, [](KeyerState& k) { swapPaddle(k); });
-  return R::kContinue;
-}
-
-EntryResult captureKey(EntryContext& c) {
-  bool on = false;
-  withKeyer(c.tarn, [&](KeyerState& k) { on = togglePaddleCapture(k); });
-  kks(c.tarn).captureOn = on;
-  return R::kContinue;
-}
-
-EntryResult pttKey(EntryContext& c) {
-  withKeyer(c.tarn, [](KeyerState& k) { togglePtt(k); });
-  return R::kContinue;
-}
-
-EntryResult triggerKey(EntryContext& c) {
-  c.tarn.messageState.keyer->triggerPulse();
   return R::kContinue;
 }
 
 // SHIFT CTRL L sends "QRL?" (as a message: PTT wrapping with PTT control); CTRL L alone does what
 // the row it replaced did (the last call copied into the call field).
-EntryAction qrlOrElse(EntryAction plain) {
-  return [plain](EntryContext& c) {
+EntryAction qrlOrElse(EntryAction plain, MessageModuleState& m) {
+  return [plain, &m](EntryContext& c) {
     if (!c.shift) return plain ? plain(c) : R::kContinue;
-    Tarn& t = c.tarn;
-    MacroContext ctx = macroContext(t);
-    ExpandedMessage e = expandMessage("QRL?", c.qso, t.messageState.bank.cut, ctx);
-    withKeyer(t, [&](KeyerState& k) {
+    MacroContext ctx = macroContext(c.tarn, m);
+    ExpandedMessage e = expandMessage("QRL?", c.qso, m.bank.cut, ctx);
+    withKeyer(m.keyer, [&](KeyerState& k) {
       k.callInsertPos = 0;
       startMessage(k, e.text);
       k.abortOnType = false;
@@ -83,10 +58,10 @@ EntryAction qrlOrElse(EntryAction plain) {
 }
 
 // The character the paddle gave, while capture is on, in the call field.
-std::optional<KeyCode> capturedKey(Tarn& t, EntryField field) {
-  if (field != EntryField::kCall || !kks(t).captureOn) return std::nullopt;
+std::optional<KeyCode> capturedKey(KeyerControl* keyer, const KeyerKeysState& s, EntryField field) {
+  if (field != EntryField::kCall || !s.captureOn) return std::nullopt;
   std::optional<char> ch;
-  withKeyer(t, [&](KeyerState& k) { ch = takeCapturedKey(k); });
+  withKeyer(keyer, [&](KeyerState& k) { ch = takeCapturedKey(k); });
   if (!ch) return std::nullopt;
   return capturedCharacterKey(*ch);
 }
@@ -104,10 +79,9 @@ std::string deviceErrorText(int error) {
          "\r\nSending has stopped and the key lines are off.";
 }
 
-bool reportDeviceError(Tarn& t) {
-  KeyerKeysState& s = kks(t);
-  if (!t.messageState.keyer || s.noticeOpen) return false;
-  const int error = t.messageState.keyer->takeDeviceError();
+bool reportDeviceError(Tarn& t, MessageModuleState& m, KeyerKeysState& s) {
+  if (!m.keyer || s.noticeOpen) return false;
+  const int error = m.keyer->takeDeviceError();
   if (error == 0) return false;
   if (std::find(s.errorsShown.begin(), s.errorsShown.end(), error) != s.errorsShown.end()) return false;
   s.errorsShown.push_back(error);
@@ -126,51 +100,60 @@ bool reportDeviceError(Tarn& t) {
   return true;
 }
 
-void addKeyerCommands(Tarn& t) {
-  if (!t.messageState.keyer) return;
-  KeyerControl* keyer = t.messageState.keyer;
-  t.status.keyerShown = [keyer](const Tarn&, bool& sideTone, int& wpm) {
-    keyer->withKeyer([&](KeyerState& k) { sideTone = k.sideTone, wpm = keyerSpeed(k); });
-  };
-  EntryCommands& cmds = t.entryCommands;
+void addKeyerCommands(EntryCommands& cmds, MessageModuleState& m, KeyerKeysState& s) {
+  if (!m.keyer) return;
+  KeyerControl* keyer = m.keyer;
+  KeyerKeysState* state = &s;
   const EntryAction& same = sameInBothFields;
-  addEntryCommand(cmds, {key::y, "CW speed up", [](EntryContext& c) { return speedKey(c, true); }, same});
-  addEntryCommand(cmds, {key::ctrlY, "CW speed up", [](EntryContext& c) { return speedKey(c, true); }, same});
-  addEntryCommand(cmds, {key::u, "CW speed down", [](EntryContext& c) { return speedKey(c, false); }, same});
-  addEntryCommand(cmds, {key::ctrlU, "CW speed down", [](EntryContext& c) { return speedKey(c, false); }, same});
-  addEntryCommand(cmds, {key::ctrlT, "side tone on/off", sideToneKey, same});
-  addEntryCommand(cmds, {key::ctrlR, "swap the paddle contacts", swapPaddleKey, same});
-  addEntryCommand(cmds, {key::ctrlQ, "paddle capture on/off", captureKey, {}});
-  addEntryCommand(cmds, {key::backslash, "PTT line on/off", pttKey, same});
-  addEntryCommand(cmds, {key::xfer, "PTT line on/off", pttKey, same});
-  addEntryCommand(cmds, {key::x, "trigger pulse", triggerKey, same});
+  const EntryAction up = [keyer](EntryContext& c) { return speedKey(c, keyer, true); };
+  const EntryAction down = [keyer](EntryContext& c) { return speedKey(c, keyer, false); };
+  addEntryCommand(cmds, {key::y, "CW speed up", up, same});
+  addEntryCommand(cmds, {key::ctrlY, "CW speed up", up, same});
+  addEntryCommand(cmds, {key::u, "CW speed down", down, same});
+  addEntryCommand(cmds, {key::ctrlU, "CW speed down", down, same});
+  addEntryCommand(cmds, {key::ctrlT, "side tone on/off", [keyer](EntryContext& c) { return sideToneKey(c, keyer); },
+                         same});
+  addEntryCommand(cmds, {key::ctrlR, "swap the paddle contacts",
+                         [keyer](EntryContext&) {
+                           withKeyer(keyer, [](KeyerState& k) { swapPaddle(k); });
+                           return R::kContinue;
+                         },
+                         same});
+  addEntryCommand(cmds, {key::ctrlQ, "paddle capture on/off",
+                         [keyer, state](EntryContext&) {
+                           bool on = false;
+                           withKeyer(keyer, [&](KeyerState& k) { on = togglePaddleCapture(k); });
+                           state->captureOn = on;
+                           return R::kContinue;
+                         },
+                         {}});
+  const EntryAction ptt = [keyer](EntryContext&) {
+    withKeyer(keyer, [](KeyerState& k) { togglePtt(k); });
+    return R::kContinue;
+  };
+  addEntryCommand(cmds, {key::backslash, "PTT line on/off", ptt, same});
+  addEntryCommand(cmds, {key::xfer, "PTT line on/off", ptt, same});
+  addEntryCommand(cmds, {key::x, "trigger pulse",
+                         [keyer](EntryContext&) {
+                           keyer->triggerPulse();
+                           return R::kContinue;
+                         },
+                         same});
   // CTRL L: the logging core's row stays for CTRL L alone; with SHIFT it sends "QRL?".
   const EntryCommand* ctrlL = findEntryCommand(cmds, key::ctrlL);
   EntryAction plainCall = ctrlL ? ctrlL->call : EntryAction{};
   EntryAction plainExchange = ctrlL ? ctrlL->exchange : EntryAction{};  // ignored there
-  addEntryCommand(cmds, {key::ctrlL, "last call, or with SHIFT \"QRL?\"", qrlOrElse(plainCall), plainExchange});
+  addEntryCommand(cmds, {key::ctrlL, "last call, or with SHIFT \"QRL?\"", qrlOrElse(plainCall, m), plainExchange});
+}
 
-  // Any key wait tells a device error (the notice waits for its key with the same idle task).
-  if (t.keyboard) {
-    auto prevIdle = t.keyboard->idle;
-    t.keyboard->idle = [&t, prevIdle] {
-      if (prevIdle) prevIdle();
-      reportDeviceError(t);
-    };
+std::optional<KeyCode> paddleOrKeyboard(Tarn& t, MessageModuleState& m, KeyerKeysState& s, EntryField field) {
+  if (!t.keyboard) return std::nullopt;
+  for (;;) {
+    reportDeviceError(t, m, s);
+    if (auto k = capturedKey(m.keyer, s, field)) return k;
+    if (keyReady(*t.keyboard)) return std::nullopt;  // the field reads it
+    idleKeyReady(*t.keyboard);
   }
-  // The entry line's key wait: a captured paddle character or a key, whichever comes first.
-  auto prevPending = t.hooks.pendingKey;
-  t.hooks.pendingKey = [prevPending](Tarn& tt, EntryField field) -> std::optional<KeyCode> {
-    if (prevPending)
-      if (auto k = prevPending(tt, field)) return k;
-    if (!tt.keyboard) return std::nullopt;
-    for (;;) {
-      reportDeviceError(tt);
-      if (auto k = capturedKey(tt, field)) return k;
-      if (keyReady(*tt.keyboard)) return std::nullopt;  // the field reads it
-      idleKeyReady(*tt.keyboard);
-    }
-  };
 }
 
 }  // namespace tarn

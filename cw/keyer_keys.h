@@ -7,14 +7,14 @@
 // line for 30 ms (external voice keyer), SHIFT CTRL L sends "QRL?" (CTRL L alone keeps copying the
 // last call).
 //
-// The entry line's key wait (the pendingKey hook) runs the idle task until a key arrives, and
+// The entry line's key wait (Sending::pendingKey) runs the idle task until a key arrives, and
 // meanwhile, with paddle capture on in the call field, takes a character decoded from the paddle as
 // the key (letters, digits, "/" and "?" typed; the error sign as Backspace, ...-. as CTRL W). Every
 // key wait of the program (the keyboard's idle task, and the entry line's wait) takes a device error
 // from the keyer thread and shows it once per kind of failure in a notice window (the keyer has
 // already stopped sending and dropped the lines). Nothing here ever ends the program.
 //
-// Nothing is bound while there is no keyer (Tarn::messageState.keyer null).
+// Nothing is bound while there is no keyer (MessageModuleState::keyer null).
 #pragma once
 
 #include <functional>
@@ -22,13 +22,15 @@
 #include <string>
 #include <vector>
 
+#include "core/entry_line.h"
+#include "cw/message_keys.h"
 #include "screen/keyboard.h"
 
 namespace tarn {
 
 struct Tarn;
 
-// The keyer keys' part of Tarn (the keyer itself is reached through Tarn::messageState.keyer).
+// The keyer keys' state (the keyer itself is reached through MessageModuleState::keyer).
 struct KeyerKeysState {
   bool captureOn = false;                // what CTRL Q last set: the key wait then looks for captures
   std::vector<int> errorsShown;          // errnos already told to the operator
@@ -43,12 +45,15 @@ KeyCode capturedCharacterKey(char ch);
 std::string deviceErrorText(int error);
 
 // Takes a device error from the keyer thread and shows it in a notice window until a key, the first
-// time that errno comes; true when a notice was shown.
-bool reportDeviceError(Tarn& t);
+// time that errno comes; true when a notice was shown. Every key wait runs it (the keyboard's idle
+// task and the entry line's wait).
+bool reportDeviceError(Tarn& t, MessageModuleState& m, KeyerKeysState& s);
 
-// Adds the rows, the key-wait hook (a pendingKey set before keeps working: it is asked first), the
-// speed and side tone the status header shows, and the device-error check to the keyboard's idle
-// task (after the idle task set before). Call it once the keyer is set.
-void addKeyerCommands(Tarn& t);
+// Adds the rows; nothing when there is no keyer.
+void addKeyerCommands(EntryCommands& commands, MessageModuleState& m, KeyerKeysState& s);
+
+// The entry line's key wait: a captured paddle character (capture on, call field) or a key from the
+// keyboard, whichever comes first; nullopt when the keyboard's key is ready to be read.
+std::optional<KeyCode> paddleOrKeyboard(Tarn& t, MessageModuleState& m, KeyerKeysState& s, EntryField field);
 
 }  // namespace tarn

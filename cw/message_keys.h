@@ -1,21 +1,24 @@
 // The entry-line keys of the CW messages, the CQ loops, the CW settings and the voice messages,
-// and the hooks through which the entry line reaches them.
+// and what the entry line asks of them.
 //
 // Keys: f1..f8 (send message n of the current bank, or play voice message n in the phone modes
 // with the voice player), SHIFT f1..f8 (edit message n in CW), TAB (duplicate check and message 2
 // or 8 of bank A), ";" "+" down in the exchange field (message 3 or 4 of bank A, then log), "f"
 // (toggle bank), "z" and CTRL Z (CQ loop; CTRL Z stops on typing), "." (FIXWPM and back), "i" and
-// GRPH K (keyboard sending), GRPH C (CW functions menu). Hooks: ESC stops a voice message or the
-// keyer, a typed call character stops a CTRL Z loop, a changed call is passed to the keyer, the
-// label line, the TAB repeat check, the CW entry of the main menu.
+// GRPH K (keyboard sending), GRPH C (CW functions menu). What the entry line asks through Sending:
+// ESC stops a voice message or the keyer, a typed call character stops a CTRL Z loop, a changed call
+// is passed to the keyer, the label line, the TAB repeat check, the CW entry of the main menu.
 //
-// Nothing is bound while there is no keyer (Tarn::messageState.keyer null).
+// Nothing is bound while there is no keyer (MessageModuleState::keyer null).
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/entry_line.h"
 #include "core/qso_record.h"
 #include "cw/cw_settings.h"
 #include "cw/messages.h"
@@ -25,8 +28,9 @@
 namespace tarn {
 
 struct Tarn;
+struct Settings;
 
-// The message module's part of Tarn.
+// The message module's state (app/ owns it; the entry-line rows hold a reference to it).
 struct MessageModuleState {
   MessageBank bank;
   CwSettingsState cw;
@@ -43,26 +47,44 @@ struct MessageModuleState {
 };
 
 // The configuration and command line as the message module takes them: the banks, CQ2 and CQ3
-// (also into send-buffer banks 1 and 2), the voice labels, the cut numbers and FIXWPM.
-void applyMessageSettings(Tarn& t);
+// (also into send-buffer banks 1 and 2), the voice labels, the cut numbers and FIXWPM. Start-up runs
+// it among the data-file steps, after the command line.
+void applyMessageSettings(MessageModuleState& m, const Settings& s);
 
 // What the macros read of the logger's state.
-MacroContext macroContext(const Tarn& t);
+MacroContext macroContext(const Tarn& t, const MessageModuleState& m);
 
 // A phone mode with the voice player present: F1..F8, TAB and the CQ loop play recordings.
-bool phoneWithVoice(const Tarn& t, const QsoRecord& qso);
+bool phoneWithVoice(const MessageModuleState& m, const QsoRecord& qso);
 
 // The voice callbacks of the keyer thread (the voice CQ loop): play message 0, and whether a
 // recording plays. Pass them to the keyer's devices when they start.
-TickerDevices voiceCallbacks(Tarn& t);
+TickerDevices voiceCallbacks(MessageModuleState& m);
 
+// A SOUND line of the configuration file asks for the voice player.
+void voiceDriverRequested(MessageModuleState& m);
 // The voice player looked for as the SOUND lines asked, with the sound output now open: one line
 // per SOUND line, telling what was found, for the caller to show (each for 1 s).
-std::vector<std::string> detectRequestedVoice(Tarn& t, Audio* audio);
+std::vector<std::string> detectRequestedVoice(MessageModuleState& m, std::string_view voiceDir, Audio* audio);
 
-// Adds the rows and hooks; each hook set before keeps working after this one (they are chained).
-// The configuration is taken (applyMessageSettings) in the start-up's data-file step, after the
-// command line. Call it once the keyer is set.
-void addMessageCommands(Tarn& t);
+// Adds the rows; nothing when there is no keyer.
+void addMessageCommands(EntryCommands& commands, MessageModuleState& m);
+
+// ---- What the entry line asks of the messages (through Sending, cw/cw_sending.h) ----
+
+// ESC: a voice message or the sending stopped, the TAB repeat check dropped; true when something
+// was stopped.
+bool stopMessages(Tarn& t, MessageModuleState& m);
+// A character typed into the call field stops a CTRL Z loop.
+void callCharacterTyped(MessageModuleState& m);
+// The corrected call goes into the message being sent.
+void callChanged(MessageModuleState& m, const QsoRecord& q);
+// The TAB repeat check: once the keyer has passed the call (or the message had none), the
+// duplicate check runs again. It watches the keyer while the operator has not typed anything.
+std::optional<EntryResult> tabRepeatCheck(EntryContext& c, MessageModuleState& m);
+// The CW functions menu (GRPH C, and the main menu's CW entry).
+void cwMenu(Tarn& t, MessageModuleState& m);
+// The function-key label line for the QSO on the entry line.
+void drawMessageLabels(Tarn& t, MessageModuleState& m);
 
 }  // namespace tarn

@@ -7,6 +7,6 @@ target_link_libraries(tarn_message_editor PUBLIC tarn_messages tarn_windows tarn
 # The CW functions menu, the fixed speed toggle and keyboard sending.
 add_library(tarn_cw_settings STATIC cw_settings.cpp)
 target_link_libraries(tarn_cw_settings PUBLIC tarn_message_editor)
-# The entry-line keys and hooks of the messages, CQ loops, CW settings and voice messages.
+# The entry-line keys of the messages, CQ loops, CW settings and voice messages, and what the entry line asks of them.
 add_library(tarn_message_keys STATIC message_keys.cpp)
 target_link_libraries(tarn_message_keys PUBLIC tarn_cw_settings tarn_voice tarn_logging tarn_device_keying)

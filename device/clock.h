@@ -1,37 +1,13 @@
-// Time as the program sees it: the wall clock's local date and time (QSO time stamps, the optional
-// clock of the idle task), a monotonic millisecond count (rates, timeouts, the lone ESC) and a pause.
-//
-// RealClock reads the host; FakeClock is advanced by hand in tests and never sleeps (sleepMs advances
-// it). Both are safe to use from several threads.
+// The clocks of core/clock.h: RealClock reads the host; FakeClock is advanced by hand in tests and
+// never sleeps (sleepMs advances it). Both are safe to use from several threads.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
 
+#include "core/clock.h"
+
 namespace tarn {
-
-struct LocalDateTime {
-  int year = 2000;   // four digits
-  int month = 1;     // 1..12
-  int day = 1;       // 1..31
-  int hour = 0;      // 0..23
-  int minute = 0;    // 0..59
-  int second = 0;    // 0..59
-  int hundredths = 0;  // 0..99
-  int weekday = 0;   // 0 = Sunday .. 6
-};
-
-class Clock {
- public:
-  virtual ~Clock() = default;
-  virtual LocalDateTime localNow() = 0;
-  // Milliseconds since an arbitrary start; never goes back.
-  virtual std::int64_t monotonicMs() = 0;
-  // Microseconds on the same monotonic scale.
-  virtual std::int64_t monotonicUs() = 0;
-  // The console's millisecond pause.
-  virtual void sleepMs(int ms) = 0;
-};
 
 class RealClock : public Clock {
  public:
@@ -60,7 +36,7 @@ class FakeClock : public Clock {
   LocalDateTime wall_{};
 };
 
-// Adds seconds to a date and time by the calendar (for the fake clock and for callers that need it).
+// Adds seconds to a date and time by the calendar (for the fake clock).
 LocalDateTime addSeconds(const LocalDateTime& when, std::int64_t seconds);
 
 }  // namespace tarn

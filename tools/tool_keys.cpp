@@ -16,8 +16,7 @@ void multiplierStatus(Tarn& t, ToolsState& state, const QsoRecord& qso) {
 
 }  // namespace
 
-void addToolCommands(Tarn& t, ToolsState& state) {
-  EntryCommands& commands = t.entryCommands;
+void addToolCommands(EntryCommands& commands, ToolsState& state) {
   addEntryCommand(commands, {key::grphI, "Info window: QSOs, multipliers and score by band",
                              [](EntryContext& c) {
                                Tarn& t = c.tarn;
@@ -32,7 +31,8 @@ void addToolCommands(Tarn& t, ToolsState& state) {
                                return EntryResult::kContinue;
                              },
                              sameInBothFields});
-  t.hooks.multiplierStatus = [&state](Tarn& t) { multiplierStatus(t, state, t.logging.currentQso); };
 }
+
+void ToolMenus::multiplierStatus() { tarn::multiplierStatus(t_, state_, t_.logging.currentQso); }
 
 }  // namespace tarn

@@ -5,16 +5,29 @@
 // mode). The state lives as long as the logger (app/ owns it); the keys reach it by reference.
 #pragma once
 
+#include "core/logger_parts.h"
 #include "tools/multiplier_status.h"
 
 namespace tarn {
 
 struct Tarn;
+struct EntryCommands;
 
 struct ToolsState {
   MultiplierStatusState multiplierStatus;
 };
 
-void addToolCommands(Tarn& t, ToolsState& state);
+void addToolCommands(EntryCommands& commands, ToolsState& state);
+
+// The main menu's tool entries.
+class ToolMenus final : public OperatorTools {
+ public:
+  ToolMenus(Tarn& t, ToolsState& state) : t_(t), state_(state) {}
+  void multiplierStatus() override;
+
+ private:
+  Tarn& t_;
+  ToolsState& state_;
+};
 
 }  // namespace tarn

@@ -140,6 +140,7 @@ struct Bench {
   Keyboard keyboard;
   FakeClock clock;
   Tarn t;
+  ScriptedRules rules{t};
   Bench() {
     keyboard.input = &keys;
     screen.sleepMs = [](std::uint32_t) {};
@@ -287,9 +288,8 @@ TEST(EntryEditors, TypingOverACopiedExchangeReplacesIt) {
   };
   for (const Case& c : cases) {
     Bench b;
-    b.t.hooks.exchangeWorkedElsewhere = [](Tarn&, const QsoRecord&) -> std::optional<std::string> {
-      return "100110H";
-    };
+    b.rules.elsewhere = [](const QsoRecord&) -> std::optional<std::string> { return "100110H"; };
+    b.t.parts.rules = &b.rules;
     QsoRecord& q = b.t.logging.currentQso;
     prepareQso(b.t);
     b.t.entry.insertMode = c.insert;
@@ -410,7 +410,8 @@ TEST(EntryEditors, ClearQsoAndLastCall) {
 TEST(EntryEditors, FlagAndLogWithShiftReturn) {
   Bench b;
   QsoRecord& q = b.t.logging.currentQso;
-  b.t.hooks.exchangeValid = [](Tarn&, const QsoRecord&) { return false; };
+  b.rules.valid = [](const QsoRecord&) { return false; };
+  b.t.parts.rules = &b.rules;
   setField(q.exchange, "10");
   b.type("JA1ABC");
   b.keys.push(key::enter, true);
@@ -423,7 +424,8 @@ TEST(EntryEditors, FlagAndLogWithShiftReturn) {
 // first word empty, so " #12" is checked like any other exchange (and refused here).
 TEST(EntryEditors, HashPassesOnlyInTheFirstWordFromPositionOne) {
   Bench b;
-  b.t.hooks.exchangeValid = [](Tarn&, const QsoRecord&) { return false; };
+  b.rules.valid = [](const QsoRecord&) { return false; };
+  b.t.parts.rules = &b.rules;
   struct Case { const char* exchange; bool valid; };
   for (const Case& c : {Case{"#12", true}, Case{"12#H", true}, Case{"#", true}, Case{" #12", false},
                         Case{"  #", false}, Case{"12 #", false}, Case{"1001H", false}}) {
@@ -458,7 +460,8 @@ TEST(EntryEditors, InvalidExchangeNoticeOnRow24) {
 TEST(EntryEditors, InvalidExchangeIsNotLoggedUntilCorrected) {
   Bench b;
   QsoRecord& q = b.t.logging.currentQso;
-  b.t.hooks.exchangeValid = [](Tarn&, const QsoRecord& r) { return exchangeText(r) == "1001"; };
+  b.rules.valid = [](const QsoRecord& r) { return exchangeText(r) == "1001"; };
+  b.t.parts.rules = &b.rules;
   b.type("JA1ABC ");
   b.type("100");
   b.keys.push(key::enter);

@@ -17,6 +17,7 @@
 #include "core/tarn.h"
 #include "device/clock.h"
 #include "device/scripted_keys.h"
+#include "scripted_parts.h"
 
 namespace tarn {
 

@@ -44,7 +44,9 @@ TEST(MainLoop, StartOnALogOfThreeCarriesTheLastQsoAndAppendsRecordThree) {
     closeLog(log);
   }
   std::vector<std::size_t> logWindowDrawn;  // QSOs loaded each time start-up asks for the log window
-  r.t.hooks.drawLogWindow = [&](Tarn& t) { logWindowDrawn.push_back(t.log.nodes.size()); };
+  ScriptedDisplay display(r.t);
+  display.logWindow = [&] { logWindowDrawn.push_back(r.t.log.nodes.size()); };
+  r.t.parts.display = &display;
   r.start("three");
   EXPECT_EQ(r.t.logging.currentQso.band, kBand430);
   EXPECT_EQ(r.t.logging.currentQso.mode, kModeFm);
@@ -198,9 +200,11 @@ TEST(MainLoop, ExitRewritesWithBackupAndEscCancels) {
 // (here a screen of X) and the entry line's time do not show through their insides.
 TEST(MainLoop, PopUpBoxesHaveBlankInsides) {
   Rig r("boxes");
-  r.t.hooks.drawStatus = [](Tarn& t) {
-    for (int y = 2; y <= 22; ++y) writeAt(*t.screen, 1, y, kAttrWhite, std::string(80, 'X'));
+  ScriptedDisplay display(r.t);
+  display.status = [&] {
+    for (int y = 2; y <= 22; ++y) writeAt(*r.t.screen, 1, y, kAttrWhite, std::string(80, 'X'));
   };
+  r.t.parts.display = &display;
   struct Shot {
     std::string page, middle, timeCell;  // the whole page, columns 21..59 of rows 8..13, column 2 of row 23
   };

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/tarn.h"
+#include "cw/cw_sending.h"
 #include "cw/keyer_keys.h"
 #include "device/key_port.h"
 #include "device/scripted_keys.h"
@@ -30,6 +31,9 @@ struct DeviceErrorFixture : ::testing::Test {
   ScriptedKeys keys;
   Keyboard keyboard;
   Tarn t;
+  MessageModuleState m;
+  KeyerKeysState keyerKeys;
+  CwSending sending{t, m, keyerKeys};
   KeyerState k;
   FakeKeyPort port;
   std::unique_ptr<Ticker> ticker;
@@ -51,20 +55,26 @@ struct DeviceErrorFixture : ::testing::Test {
     t.screen = &screen;
     t.keyboard = &keyboard;
     addCoreEntryCommands(t.entryCommands);
-    t.messageState.keyer = ticker.get();
+    m.keyer = ticker.get();
+    t.parts.sending = &sending;
     // At every key wait: a notice that opened is read and answered with a key it must swallow;
-    // otherwise the wait ends with RETURN. The keyer's own idle check runs after this one.
+    // otherwise the wait ends with RETURN. The keyer's own idle check runs after this one, as the
+    // program runs it.
     keyboard.idle = [this] {
-      const bool visible = screenRows(screen, 10, 13).find("device failed") != std::string::npos;
-      if (visible && !noticeVisible) {
-        ++noticesSeen;
-        EXPECT_NE(screenRows(screen, 10, 13).find(std::strerror(EIO)), std::string::npos);
-      }
-      noticeVisible = visible;
-      if (!keyboard.pending.empty() || keys.remaining() > 0) return;
-      keys.push(visible ? characterKey('Q') : key::enter);
+      answerTheWait();
+      reportDeviceError(t, m, keyerKeys);
     };
-    addKeyerCommands(t);
+    addKeyerCommands(t.entryCommands, m, keyerKeys);
+  }
+  void answerTheWait() {
+    const bool visible = screenRows(screen, 10, 13).find("device failed") != std::string::npos;
+    if (visible && !noticeVisible) {
+      ++noticesSeen;
+      EXPECT_NE(screenRows(screen, 10, 13).find(std::strerror(EIO)), std::string::npos);
+    }
+    noticeVisible = visible;
+    if (!keyboard.pending.empty() || keys.remaining() > 0) return;
+    keys.push(visible ? characterKey('Q') : key::enter);
   }
   void TearDown() override { ticker.reset(); }
   // Sends a message on the failing port and waits (up to 5 s) until the keyer has given up.

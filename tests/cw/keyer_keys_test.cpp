@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/status_display.h"
+#include "core/contest_rules.h"
 #include "core/tarn.h"
+#include "cw/cw_sending.h"
 #include "cw/paddle.h"
 #include "device/scripted_keys.h"
 
@@ -29,6 +30,10 @@ struct KeyerKeysFixture : ::testing::Test {
   ScriptedKeys keys;
   Keyboard keyboard;
   Tarn t;
+  MessageModuleState m;
+  KeyerKeysState keyerKeys;
+  CwSending sending{t, m, keyerKeys};
+  StatusScreen display{t};
   KeyerState k;
   DirectKeyer keyer{k};
 
@@ -40,11 +45,12 @@ struct KeyerKeysFixture : ::testing::Test {
     t.screen = &screen;
     t.keyboard = &keyboard;
     addCoreEntryCommands(t.entryCommands);
-    t.messageState.keyer = &keyer;
+    m.keyer = &keyer;
     // The status header as the program draws it, from the keyer's live values.
-    t.hooks.drawStatus = [](Tarn& tt) { drawStatus(tt); };
-    addMessageCommands(t);
-    addKeyerCommands(t);
+    t.parts.sending = &sending;
+    t.parts.display = &display;
+    addMessageCommands(t.entryCommands, m);
+    addKeyerCommands(t.entryCommands, m, keyerKeys);
     t.logging.currentQso.mode = kModeCw;
   }
   QsoRecord& qso() { return t.logging.currentQso; }

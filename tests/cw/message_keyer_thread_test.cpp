@@ -49,6 +49,7 @@ struct ThreadFixture : ::testing::Test {
   ScriptedKeys keys;
   Keyboard keyboard;
   Tarn t;
+  MessageModuleState m;
   KeyerState k;
   std::unique_ptr<KeyPort> port;
   std::unique_ptr<Ticker> ticker;
@@ -68,10 +69,10 @@ struct ThreadFixture : ::testing::Test {
     auto clip = std::make_shared<AudioClip>();
     clip->samples.assign(800, 0.2f);  // 0.1 s
     clip->sampleRate = 8000;
-    t.messageState.voice.audio = sink.get();
-    t.messageState.voice.pcmPresent = true;
-    t.messageState.voice.clips[0] = clip;
-    TickerDevices devices = voiceCallbacks(t);
+    m.voice.audio = sink.get();
+    m.voice.pcmPresent = true;
+    m.voice.clips[0] = clip;
+    TickerDevices devices = voiceCallbacks(m);
     devices.keyPort = port.get();
     TickerOptions options;
     options.realTime = false;
@@ -81,10 +82,10 @@ struct ThreadFixture : ::testing::Test {
     screen.sleepMs = [](std::uint32_t) {};
     t.screen = &screen;
     t.keyboard = &keyboard;
-    t.messageState.keyer = ticker.get();
+    m.keyer = ticker.get();
     t.settings.messages[0][0] = "EE";
-    addMessageCommands(t);
-    t.hooks.loadDataFiles(t);
+    addMessageCommands(t.entryCommands, m);
+    applyMessageSettings(m, t.settings);
     t.logging.currentQso.mode = kModeCw;
   }
   void TearDown() override {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "core/tarn.h"
+#include "cw/cw_sending.h"
 #include "device/scripted_keys.h"
+#include "../core/scripted_parts.h"
 
 namespace tarn {
 namespace {
@@ -28,6 +30,10 @@ struct KeysFixture : ::testing::Test {
   ScriptedKeys keys;
   Keyboard keyboard;
   Tarn t;
+  MessageModuleState m;
+  KeyerKeysState keyerKeys;
+  CwSending sending{t, m, keyerKeys};
+  ScriptedRules rules{t};
   KeyerState k;
   DirectKeyer keyer{k};
   std::unique_ptr<Audio> sink;
@@ -42,10 +48,12 @@ struct KeysFixture : ::testing::Test {
     screen.sleepMs = [](std::uint32_t) {};
     t.screen = &screen;
     t.keyboard = &keyboard;
-    t.messageState.keyer = &keyer;
-    t.hooks.isDuplicate = [this](Tarn&, const QsoRecord&) { return duplicate; };
-    t.hooks.reportDuplicate = [this](Tarn&, const QsoRecord&) { ++reports; };
-    t.hooks.exchangeValid = [this](Tarn&, const QsoRecord&) { return valid; };
+    m.keyer = &keyer;
+    rules.duplicate = [this](const QsoRecord&) { return duplicate; };
+    rules.report = [this](const QsoRecord&) { ++reports; };
+    rules.valid = [this](const QsoRecord&) { return valid; };
+    t.parts.rules = &rules;
+    t.parts.sending = &sending;
     for (int n = 1; n <= 8; ++n) {
       t.settings.messages[0][n - 1] = "A" + std::to_string(n);
       t.settings.messages[1][n - 1] = "B" + std::to_string(n);
@@ -54,8 +62,8 @@ struct KeysFixture : ::testing::Test {
     t.settings.cq2 = "CQ2";
     t.settings.cq3 = "CQ3";
     t.settings.fixWpm = 18;
-    addMessageCommands(t);
-    t.hooks.loadDataFiles(t);  // start-up takes the configuration
+    addMessageCommands(t.entryCommands, m);
+    applyMessageSettings(m, t.settings);  // start-up takes the configuration
     qso().mode = kModeCw;
     setField(qso().call, "JA1ABC");
   }
@@ -74,7 +82,7 @@ struct KeysFixture : ::testing::Test {
     auto clip = std::make_shared<AudioClip>();
     clip->samples.assign(8000, 0.1f);
     clip->sampleRate = 8000;
-    VoiceState& v = t.messageState.voice;
+    VoiceState& v = m.voice;
     v.audio = sink.get();
     v.pcmPresent = true;
     for (auto& c : v.clips) c = clip;
@@ -89,12 +97,12 @@ TEST_F(KeysFixture, FunctionKeysSendTheCurrentBankAndFTogglesIt) {
   EXPECT_TRUE(slotHolds(k, 2, '3'));
   EXPECT_FALSE(k.abortOnType);
   press(key::f);
-  EXPECT_EQ(t.messageState.bank.currentBank, 2);
+  EXPECT_EQ(m.bank.currentBank, 2);
   EXPECT_EQ(rowText(screen, 1, 25, 10), "B1      B2");
   press(key::f3, EntryField::kExchange);
   EXPECT_TRUE(slotHolds(k, 1, 'B'));
   press(key::f);
-  EXPECT_EQ(t.messageState.bank.currentBank, 1);
+  EXPECT_EQ(m.bank.currentBank, 1);
 }
 
 TEST_F(KeysFixture, PhoneModesPlayTheVoiceBankInstead) {
@@ -102,26 +110,26 @@ TEST_F(KeysFixture, PhoneModesPlayTheVoiceBankInstead) {
   qso().mode = kModeSsb;
   press(key::f2);
   EXPECT_FALSE(k.sending);
-  EXPECT_TRUE(isVoicePlaying(t.messageState.voice));
+  EXPECT_TRUE(isVoicePlaying(m.voice));
   // The keyer thread's voice calls reach the same recordings.
-  TickerDevices calls = voiceCallbacks(t);
+  TickerDevices calls = voiceCallbacks(m);
   EXPECT_TRUE(calls.voicePlaying());
   sink->renderFrames(8000 * 2);
   EXPECT_FALSE(calls.voicePlaying());
   calls.playVoiceCq();
   EXPECT_TRUE(calls.voicePlaying());
   press(key::f);  // the voice bank changes, not the CW bank
-  EXPECT_EQ(t.messageState.bank.voiceBank, 2);
-  EXPECT_EQ(t.messageState.bank.currentBank, 1);
+  EXPECT_EQ(m.bank.voiceBank, 2);
+  EXPECT_EQ(m.bank.currentBank, 1);
   // ESC stops the recording and nothing else.
   startMessage(k, "<");
-  EXPECT_TRUE(t.hooks.stopSending(t));
+  EXPECT_TRUE(sending.stopSending());
   EXPECT_FALSE(k.sending);
   EXPECT_EQ(k.buffer.banks[0][1], k.table.entries['<'][0]);
   sink->renderFrames(1);
-  EXPECT_FALSE(t.hooks.stopSending(t));  // nothing left to stop: ESC goes on to the menu
+  EXPECT_FALSE(sending.stopSending());  // nothing left to stop: ESC goes on to the menu
   // Without a voice player the phone modes send CW like the CW mode.
-  t.messageState.voice.pcmPresent = false;
+  m.voice.pcmPresent = false;
   press(key::f2);
   EXPECT_TRUE(k.sending);
 }
@@ -134,12 +142,12 @@ TEST_F(KeysFixture, TabSendsTwoOrEightAndTheRepeatCheckEndsTheCallField) {
   EntryContext c{t, qso(), EntryField::kCall, 0, false};
   // While the call is still ahead of the keyer, the check waits; a key ends the wait.
   keys.push(characterKey('X'));
-  EXPECT_FALSE(t.hooks.beforeKeyWait(c).has_value());
+  EXPECT_FALSE(sending.beforeKeyWait(c).has_value());
   EXPECT_TRUE(t.entry.tabPending);
   EXPECT_EQ(readKey(keyboard), characterKey('X'));  // the call field takes the key
   // The keyer has passed the call: no duplicate, the field ends without the done flag.
   k.callInsertPos = 0;
-  auto r = t.hooks.beforeKeyWait(c);
+  auto r = sending.beforeKeyWait(c);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(*r, EntryResult::kEndField);
   EXPECT_FALSE(t.entry.tabPending);
@@ -151,7 +159,7 @@ TEST_F(KeysFixture, TabSendsTwoOrEightAndTheRepeatCheckEndsTheCallField) {
   EXPECT_TRUE(slotHolds(k, 1, 'A'));
   EXPECT_TRUE(slotHolds(k, 2, '8'));
   qso().memoNo = 7;
-  r = t.hooks.beforeKeyWait(c);
+  r = sending.beforeKeyWait(c);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(*r, EntryResult::kContinue);
   EXPECT_EQ(callText(qso()), "");
@@ -177,13 +185,13 @@ TEST_F(KeysFixture, TabOnADuplicateSendsEightAtOnceAndReportsOnce) {
   const int at = k.sendPos;
   ASSERT_GT(at, 1);
   ASSERT_TRUE(k.sending);
-  auto r = t.hooks.beforeKeyWait(c);
+  auto r = sending.beforeKeyWait(c);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(*r, EntryResult::kContinue);
   EXPECT_EQ(reports, 1);
   EXPECT_EQ(k.sendPos, at);  // not started over
   EXPECT_FALSE(t.entry.tabPending);
-  EXPECT_FALSE(t.hooks.beforeKeyWait(c).has_value());  // nothing more until the next TAB
+  EXPECT_FALSE(sending.beforeKeyWait(c).has_value());  // nothing more until the next TAB
   EXPECT_EQ(reports, 1);
 
   duplicate = false;
@@ -192,7 +200,7 @@ TEST_F(KeysFixture, TabOnADuplicateSendsEightAtOnceAndReportsOnce) {
   EXPECT_TRUE(slotHolds(k, 1, 'J'));  // message 2 with the call
   duplicate = true;  // the operator completes the call into one already worked
   k.callInsertPos = 0;
-  r = t.hooks.beforeKeyWait(c);
+  r = sending.beforeKeyWait(c);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(*r, EntryResult::kContinue);
   EXPECT_EQ(reports, 2);
@@ -221,11 +229,11 @@ TEST_F(KeysFixture, CqLoopsAndStopOnTyping) {
   press(key::z);
   EXPECT_TRUE(k.sending);
   EXPECT_FALSE(k.abortOnType);
-  t.hooks.callCharacterTyped(t);
+  sending.callCharacterTyped();
   EXPECT_TRUE(k.sending);  // "z": typing does not stop it
   press(key::ctrlZ);
   EXPECT_TRUE(k.abortOnType);
-  t.hooks.callCharacterTyped(t);
+  sending.callCharacterTyped();
   EXPECT_FALSE(k.sending);
   EXPECT_FALSE(k.abortOnType);
   // CQ2 and CQ3 are in send-buffer banks 1 and 2.
@@ -238,7 +246,7 @@ TEST_F(KeysFixture, CorrectedCallGoesIntoTheMessageBeingSent) {
   press(key::f2);
   ASSERT_EQ(k.callInsertPos, 1);
   setField(qso().call, "JA1ABD");
-  t.hooks.callChanged(t, qso());
+  sending.callChanged(qso());
   EXPECT_TRUE(slotHolds(k, 6, 'D'));
 }
 
@@ -249,7 +257,7 @@ TEST_F(KeysFixture, EditInCwOnlyAndTheFixedSpeedKey) {
   keys.push(key::enter);
   qso().mode = kModeCw;
   press(key::shiftF4);
-  EXPECT_EQ(messageText(t.messageState.bank, 1, 4), "XA4");
+  EXPECT_EQ(messageText(m.bank, 1, 4), "XA4");
   EXPECT_EQ(keys.remaining(), 0u);
   setSpeed(k, 33);
   press(key::period);
@@ -260,23 +268,24 @@ TEST_F(KeysFixture, EditInCwOnlyAndTheFixedSpeedKey) {
 
 TEST_F(KeysFixture, EachSoundLineLooksForTheVoicePlayerOnceTheSoundOutputIsOpen) {
   t.settings.voiceDir = "";
-  t.configHooks.detectVoiceDriver();
-  t.configHooks.detectVoiceDriver();
-  auto lines = detectRequestedVoice(t, nullptr);
+  voiceDriverRequested(m);
+  voiceDriverRequested(m);
+  auto lines = detectRequestedVoice(m, t.settings.voiceDir, nullptr);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "Voice messages not available: VOICEDIR is not set");
-  EXPECT_TRUE(detectRequestedVoice(t, nullptr).empty());
-  EXPECT_FALSE(t.messageState.voice.pcmPresent);
+  EXPECT_TRUE(detectRequestedVoice(m, t.settings.voiceDir, nullptr).empty());
+  EXPECT_FALSE(m.voice.pcmPresent);
 }
 
 TEST_F(KeysFixture, EscStopsSendingAndNothingIsBoundWithoutAKeyer) {
   press(key::f1);
-  EXPECT_TRUE(t.hooks.stopSending(t));
+  EXPECT_TRUE(sending.stopSending());
   EXPECT_FALSE(k.sending);
   EXPECT_EQ(k.portValue, 0);
-  EXPECT_FALSE(t.hooks.stopSending(t));
+  EXPECT_FALSE(sending.stopSending());
   Tarn bare;
-  addMessageCommands(bare);
+  MessageModuleState none;
+  addMessageCommands(bare.entryCommands, none);
   EXPECT_EQ(findEntryCommand(bare.entryCommands, key::f1), nullptr);
 }
 

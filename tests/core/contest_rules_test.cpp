@@ -1,12 +1,12 @@
-// The logger with the rules, checks and status screen plugged in through installRuleHooks, as the
-// program runs it: start-up order on the screen, the line of a QSO just logged, the "#" exchanges.
+// The logger with the rules, checks and status screen plugged in, as the program runs it: start-up
+// order on the screen, the line of a QSO just logged, the "#" exchanges.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "core/rule_hooks.h"
+#include "core/contest_rules.h"
 #include "device/fake_terminal.h"
 #include "logger_rig.h"
 #include "rules/exchange_rules.h"
@@ -17,13 +17,18 @@ namespace {
 // The logger with the rules plugged in and a small multiplier list.
 struct RuledRig : LoggerRig {
   std::vector<std::string> waits;  // the screen at each key wait
+  ListRules rules{t};
+  StatusScreen display{t};
 
   explicit RuledRig(const std::string& name) : LoggerRig("rules_" + name) {
     std::ofstream(dir / "LIST.DAT") << "list\n100110     Chiyoda\n1001       Hachioji\n2004       Toyohashi\n"
                                        "end of file\n";
     keyboard.idle = [this] { waits.push_back(screenText(screen)); };
     t.settings.dat = (dir / "LIST.DAT").string();
-    installRuleHooks(t);
+    t.parts.rules = &rules;
+    t.parts.display = &display;
+    t.parts.lifecycle.loadDataFiles.push_back({"multiplier list", [this] { loadMultiplierListAtStart(t); }});
+    addCheckCommands(t.entryCommands);
   }
   // Text, colour letters and raw attributes of columns 2..40 of a screen row.
   std::string logRow(int y) const {
@@ -111,7 +116,7 @@ TEST(MainLoopWithRules, FlaggedQsoCountsAsTheExchangeAfterTheHash) {
   EXPECT_EQ(r.t.multipliers.table[2].worked[band], 1);  // 1001
   EXPECT_EQ(r.t.multipliers.bandMultCount[band], 2u);
   const auto live = r.t.multipliers.bandMultCount;
-  r.t.hooks.replayLog(r.t);
+  r.rules.replayLog();
   EXPECT_EQ(r.t.multipliers.bandMultCount, live);
   EXPECT_EQ(r.t.log.nodes[1].qso.newMulti, 0);
 }

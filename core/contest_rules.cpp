@@ -1,13 +1,13 @@
-#include "core/rule_hooks.h"
+#include "core/contest_rules.h"
 
 #include "core/dupe_check.h"
 #include "core/entry_line.h"
+#include "core/main_loop.h"
 #include "core/startup.h"
 #include "core/statistics.h"
 #include "core/status_display.h"
 #include "core/tarn.h"
-#include "device/audio.h"
-#include "device/clock.h"
+#include "core/clock.h"
 #include "rules/multiplier_list.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
@@ -37,21 +37,13 @@ void loadMultiplierListAtStart(Tarn& t) {
   if (!report.fileRead) {
     writeLine(s, unreadableListMessage(fileName));
     pauseMs(s, 2000);
-    if (t.hooks.stopDevices) t.hooks.stopDevices(t);
+    runSteps(t.parts.lifecycle.stopDevices);
     throw ProgramEnd{0};
   }
   resetMultiplierTables(t.multipliers);
   if (report.messages.empty()) return;   // the open list reads no file
   for (const std::string& line : report.messages) writeLine(s, line);
   pauseMs(s, 1000);
-}
-
-void useDupeBeepAudio(Tarn& t, Audio* audio) {
-  if (audio == nullptr) {
-    t.dupes.beep = nullptr;
-    return;
-  }
-  t.dupes.beep = [audio](int hz, int ms) { audio->beep(static_cast<float>(hz), ms); };
 }
 
 namespace {
@@ -65,54 +57,56 @@ EntryResult partial(EntryContext& c, PartialKind kind, bool allBands) {
 
 }  // namespace
 
-void installRuleHooks(Tarn& t) {
-  EntryHooks& h = t.hooks;
-  auto previousDataFiles = h.loadDataFiles;
-  h.loadDataFiles = [previousDataFiles](Tarn& t) {
-    if (previousDataFiles) previousDataFiles(t);
-    loadMultiplierListAtStart(t);
-  };
-  h.freeExchange = [](Tarn& t) { return t.multipliers.freeExchange; };
-  h.exchangeValid = [](Tarn& t, const QsoRecord& q) {
-    return exchangeValid(t.multipliers, t.settings, t.ruleSwitches, q);
-  };
-  h.isDuplicate = [](Tarn& t, const QsoRecord& q) {
-    t.dupes.result = checkDuplicate(t.dupes.index, t.log, q, modeRule(t), t.settings.countHigh);
-    return t.dupes.result.duplicate;
-  };
-  h.reportDuplicate = [](Tarn& t, const QsoRecord& q) { reportDuplicate(t, q); };
-  h.exchangeWorkedElsewhere = [](Tarn& t, const QsoRecord& q) -> std::optional<std::string> {
-    t.dupes.result = checkDuplicate(t.dupes.index, t.log, q, modeRule(t), t.settings.countHigh);
-    if (!t.dupes.result.workedOtherBand) return std::nullopt;
-    std::string ex = earlierExchange(t.dupes.index, t.log, q);
-    if (ex.empty()) return std::nullopt;
-    return ex;
-  };
-  h.markMultiplier = [](Tarn& t, QsoRecord& q) { markMultiplier(t.multipliers, t.settings, t.ruleSwitches, q); };
-  h.recordRate = [](Tarn& t, const QsoRecord&) { recordRate(t.rates, secondsOfDay(t)); };
-  h.showMultiplierInfo = [](Tarn& t, const QsoRecord& q) { showMultiplierInfo(t, q); };
-  h.countQso = [](Tarn& t, QsoRecord& q) {
-    QsoRecord* partner = nullptr;
-    if (t.settings.countHigh) {
-      // The partner of this very QSO, whatever was checked last.
-      t.dupes.result = checkDuplicate(t.dupes.index, t.log, q, modeRule(t), true);
-      if (t.dupes.result.countHighPartner >= 0)
-        partner = &t.log.nodes[static_cast<std::size_t>(t.dupes.result.countHighPartner)].qso;
-    }
-    countQso(t.statistics, t.settings, q, partner);
-  };
-  h.drawStatus = [](Tarn& t) { drawStatus(t); };
-  h.replayLog = [](Tarn& t) {
-    recomputeStatistics(t.statistics, t.multipliers, t.dupes.index, t.log, t.settings, t.ruleSwitches);
-  };
-  h.drawFixedScreen = [](Tarn& t) { drawFixedScreen(t); };
-  h.drawLogWindow = [](Tarn& t) { refreshLogWindow(t); };
-  h.drawQsoLine = [](Tarn& t, const QsoRecord& q, int row, bool highlighted) {
-    drawQsoLine(*t.screen, q, row, highlighted, t.settings.serial != SerialMode::kOff, t.settings.oldPower);
-  };
-  h.drawTitleLine = [](Tarn& t) { drawTitleLine(*t.screen); };
+bool ListRules::exchangeValid(const QsoRecord& q) {
+  return tarn::exchangeValid(t_.multipliers, t_.settings, t_.ruleSwitches, q);
+}
 
-  EntryCommands& commands = t.entryCommands;
+bool ListRules::freeExchange() { return t_.multipliers.freeExchange; }
+
+bool ListRules::isDuplicate(const QsoRecord& q) {
+  t_.dupes.result = checkDuplicate(t_.dupes.index, t_.log, q, modeRule(t_), t_.settings.countHigh);
+  return t_.dupes.result.duplicate;
+}
+
+void ListRules::reportDuplicate(const QsoRecord& q) { tarn::reportDuplicate(t_, q); }
+
+std::optional<std::string> ListRules::exchangeWorkedElsewhere(const QsoRecord& q) {
+  t_.dupes.result = checkDuplicate(t_.dupes.index, t_.log, q, modeRule(t_), t_.settings.countHigh);
+  if (!t_.dupes.result.workedOtherBand) return std::nullopt;
+  std::string ex = earlierExchange(t_.dupes.index, t_.log, q);
+  if (ex.empty()) return std::nullopt;
+  return ex;
+}
+
+int ListRules::points(int band, int mode) { return tablePoints(t_.settings, band, mode); }
+
+void ListRules::book(QsoRecord& q) {
+  markMultiplier(t_.multipliers, t_.settings, t_.ruleSwitches, q);
+  recordRate(t_.rates, secondsOfDay(t_));
+  showMultiplierInfo(t_, q);
+  QsoRecord* partner = nullptr;
+  if (t_.settings.countHigh) {
+    // The partner of this very QSO, whatever was checked last.
+    t_.dupes.result = checkDuplicate(t_.dupes.index, t_.log, q, modeRule(t_), true);
+    if (t_.dupes.result.countHighPartner >= 0)
+      partner = &t_.log.nodes[static_cast<std::size_t>(t_.dupes.result.countHighPartner)].qso;
+  }
+  countQso(t_.statistics, t_.settings, q, partner);
+}
+
+void ListRules::replayLog() {
+  recomputeStatistics(t_.statistics, t_.multipliers, t_.dupes.index, t_.log, t_.settings, t_.ruleSwitches);
+}
+
+void StatusScreen::drawFixedScreen() { tarn::drawFixedScreen(t_); }
+void StatusScreen::drawStatus() { tarn::drawStatus(t_); }
+void StatusScreen::drawLogWindow() { refreshLogWindow(t_); }
+void StatusScreen::drawQsoLine(const QsoRecord& q, int row, bool highlighted) {
+  tarn::drawQsoLine(*t_.screen, q, row, highlighted, t_.settings.serial != SerialMode::kOff, t_.settings.oldPower);
+}
+void StatusScreen::drawTitleLine() { tarn::drawTitleLine(*t_.screen); }
+
+void addCheckCommands(EntryCommands& commands) {
   addEntryCommand(commands, {key::f9, "needed window",
                              [](EntryContext& c) {
                                showNeeded(c.tarn, c.qso);

@@ -1,0 +1,105 @@
+#include "app/program.h"
+
+#include "core/command_line.h"
+#include "core/main_loop.h"
+#include "core/startup.h"
+#include "cw/keyer_settings.h"
+#include "device/audio.h"
+#include "device/clock.h"
+#include "screen/sjis.h"
+
+namespace tarn {
+
+Program::Program(Clock& c) : clock(c) {
+  keyerInit(keyer);
+  keyerStart(keyer);
+  t.clock = &clock;
+  t.screen = &screen;
+  t.keyboard = &keyboard;
+}
+
+// The keyer thread calls into the voice player: it stops before the modules go.
+Program::~Program() { stopKeyerDevices(keyerDevices); }
+
+void wireProgram(Program& p, PlainLine plain) {
+  Tarn& t = p.t;
+  // The keyer thread runs once the configuration has named its devices; until then nothing is sent.
+  p.messages.keyer = &p.keyerDevices;
+  // Every key wait tells a keyer device that failed (the notice waits for its key the same way).
+  p.keyboard.idle = [&p] { reportDeviceError(p.t, p.messages, p.keyerKeys); };
+
+  // The entry line's keys: the core's, the checks', the messages', the keyer's (its CTRL L row keeps
+  // the core's CTRL L for the key alone).
+  addCoreEntryCommands(t.entryCommands);
+  addCheckCommands(t.entryCommands);
+  addToolCommands(t.entryCommands, p.tools);
+  addMessageCommands(t.entryCommands, p.messages);
+  addKeyerCommands(t.entryCommands, p.messages, p.keyerKeys);
+
+  t.parts.rules = &p.rules;
+  t.parts.display = &p.display;
+  t.parts.sending = &p.sending;
+  t.parts.tools = &p.toolMenus;
+
+  Lifecycle& life = t.parts.lifecycle;
+  // After the configuration file and the command line.
+  life.loadDataFiles = {
+      // The command line may change what the keyer uses (-L: the CQ loop pause in tenths of a second).
+      {"keyer settings",
+       [&t, &p] {
+         if (t.commandLine.cqRepeatTenths >= 0) t.settings.loop = t.commandLine.cqRepeatTenths / 10.0;
+         p.messages.keyer->withKeyer([&](KeyerState& k) { applyKeyerSettings(k, t.settings); });
+       }},
+      {"multiplier list", [&t] { loadMultiplierListAtStart(t); }},
+      {"message banks", [&t, &p] { applyMessageSettings(p.messages, t.settings); }},
+  };
+  life.startDevices = {};
+  life.stopDevices = {
+      {"voice messages", [&p] { closeVoice(p.messages.voice); }},
+  };
+
+  // What configuration lines ask while the file is read: a "!" line is shown for 4 s, a SOUND line
+  // asks for the voice player.
+  p.configHooks.showLine = [plain, &p](const std::string& sjisText) {
+    plain(sjisToUtf8(sjisText));
+    p.clock.sleepMs(4000);
+  };
+  p.configHooks.detectVoiceDriver = [&p] { voiceDriverRequested(p.messages); };
+}
+
+bool readProgramConfiguration(Program& p, std::span<const std::string> args, const PlainLine& plain) {
+  Tarn& t = p.t;
+  firstCommandLinePass(t.commandLine, args);
+  if (readConfiguration(t.settings, t.commandLine.configFile, t.bakEnvironment, p.configHooks)) return true;
+  plain(missingConfigMessage(t.commandLine.configFile));
+  runSteps(t.parts.lifecycle.stopDevices);
+  return false;
+}
+
+void startProgramKeyer(Program& p, const PlainLine& plain, TickerOptions options) {
+  Tarn& t = p.t;
+  applyKeyerSettings(p.keyer, t.settings);
+  startKeyerDevices(p.keyerDevices, p.keyer, t.settings, voiceCallbacks(p.messages), options);
+  std::vector<std::string> lines = p.keyerDevices.notices;
+  for (const std::string& line : detectRequestedVoice(p.messages, t.settings.voiceDir, p.keyerDevices.audio.get()))
+    lines.push_back(line);
+  for (const std::string& line : lines) {
+    plain(sjisToUtf8(line));
+    p.clock.sleepMs(1000);
+  }
+  // The duplicate beep through the sound device.
+  if (Audio* audio = p.keyerDevices.audio.get())
+    t.dupes.beep = [audio](int hz, int ms) { audio->beep(static_cast<float>(hz), ms); };
+  else
+    t.dupes.beep = nullptr;
+}
+
+int runLogger(Program& p, std::span<const std::string> args) {
+  try {
+    return startLogging(p.t, args) ? runMainLoop(p.t) : 0;
+  } catch (const ProgramEnd& end) {
+    return end.code;
+  }
+}
+
+}  // namespace tarn

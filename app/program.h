@@ -1,0 +1,72 @@
+// The whole logger, built and wired in one place: the logging core, the contest rules and their
+// screens, the operator tools, the CW and voice messages, the keyer's keys and the keyer's devices.
+//
+// Order of a run (app/main.cpp for the terminal; the whole-screen tests in-process):
+//   wireProgram               the entry-line key table, the parts and the lifecycle lists
+//   readProgramConfiguration  -G, then tarn.cfg (its "!" lines and the missing-file message go to the
+//                             plain terminal: nothing is drawn yet)
+//   startProgramKeyer         the keyer's devices from the settings, the keyer thread, the voice player
+//   runLogger                 start-up (the data-file steps, the log, the screen, the device steps)
+//                             and the main loop, until the exit
+// ~Program stops the keyer thread (every key line off) before anything it calls into goes.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+
+#include "config/config_file.h"
+#include "core/contest_rules.h"
+#include "core/tarn.h"
+#include "cw/cw_sending.h"
+#include "cw/keyer.h"
+#include "cw/keyer_keys.h"
+#include "cw/message_keys.h"
+#include "device/keyer_devices.h"
+#include "screen/keyboard.h"
+#include "screen/text_screen.h"
+#include "tools/tool_keys.h"
+
+namespace tarn {
+
+class Clock;
+
+// What the program tells on the plain terminal before the screen exists (UTF-8 lines).
+using PlainLine = std::function<void(const std::string& text)>;
+
+struct Program {
+  explicit Program(Clock& clock);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  Clock& clock;
+  // The keyer state outlives its thread (keyerDevices), and both outlive nothing that uses them.
+  KeyerState keyer;
+  KeyerDevices keyerDevices;
+  TextScreen screen;
+  Keyboard keyboard;
+  Tarn t;
+  MessageModuleState messages;
+  KeyerKeysState keyerKeys;
+  ToolsState tools;
+  ListRules rules{t};
+  StatusScreen display{t};
+  CwSending sending{t, messages, keyerKeys};
+  ToolMenus toolMenus{t, tools};
+  ConfigHooks configHooks;
+};
+
+// Every key, part and lifecycle step of the modules, in the order the program runs them.
+void wireProgram(Program& p, PlainLine plain);
+// -G, then the configuration file. False when it is missing: the message is shown, the stop steps
+// run, and the program ends with exit code 1.
+bool readProgramConfiguration(Program& p, std::span<const std::string> args, const PlainLine& plain);
+// The keyer's devices opened from the settings and the keyer thread started; what could not be
+// opened and what the SOUND lines found is shown on the plain terminal, each line for a second.
+void startProgramKeyer(Program& p, const PlainLine& plain, TickerOptions options = {});
+// Start-up and the main loop; the exit code (1 after the exit command, 0 after a cancelled log-name
+// prompt or an "@" call, the code of ProgramEnd). A RuntimeError goes to the caller.
+int runLogger(Program& p, std::span<const std::string> args);
+
+}  // namespace tarn

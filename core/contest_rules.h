@@ -1,0 +1,60 @@
+// The contest rules of the multiplier list and the logger's status screen, as the logging core asks
+// for them (core/logger_parts.h).
+//
+// ListRules answers the entry line and the main loop from the multiplier list, the duplicate index and
+// the statistics held in Tarn: exchange validity, the duplicate check and the DUPE report, the exchange
+// of a station worked on another band, points, the booking of a completed QSO (multiplier, rate,
+// "Multipliers Info", count QSO) and the replay of the loaded log. StatusScreen draws the fixed screen,
+// the status table, the log window and the title line. addCheckCommands binds f9, f10, SHIFT f10, "@"
+// and SHIFT "@".
+#pragma once
+
+#include "core/logger_parts.h"
+#include "rules/exchange_rules.h"
+
+namespace tarn {
+
+struct Tarn;
+struct EntryCommands;
+
+class ListRules final : public ContestRules {
+ public:
+  explicit ListRules(Tarn& t) : t_(t) {}
+  bool exchangeValid(const QsoRecord& q) override;
+  bool freeExchange() override;
+  bool isDuplicate(const QsoRecord& q) override;
+  void reportDuplicate(const QsoRecord& q) override;
+  std::optional<std::string> exchangeWorkedElsewhere(const QsoRecord& q) override;
+  int points(int band, int mode) override;
+  void book(QsoRecord& q) override;
+  void replayLog() override;
+
+ private:
+  Tarn& t_;
+};
+
+class StatusScreen final : public LoggerDisplay {
+ public:
+  explicit StatusScreen(Tarn& t) : t_(t) {}
+  void drawFixedScreen() override;
+  void drawStatus() override;
+  void drawLogWindow() override;
+  void drawQsoLine(const QsoRecord& q, int row, bool highlighted) override;
+  void drawTitleLine() override;
+
+ private:
+  Tarn& t_;
+};
+
+// The entry-line keys of the checks: f9 (Needed), f10 and SHIFT f10 (partial check), "@" and SHIFT "@"
+// (pattern check).
+void addCheckCommands(EntryCommands& commands);
+// The switches -NC, -NP, -FD and -6D as the command line left them.
+RuleSwitches ruleSwitchesOf(const Tarn& t);
+// Start-up: reads the multiplier list and shows what was read; an unreadable list ends the program
+// (exit code 0) after its message and the stop steps.
+void loadMultiplierListAtStart(Tarn& t);
+// Seconds since midnight of the clock (the rate ring's time).
+int secondsOfDay(Tarn& t);
+
+}  // namespace tarn

@@ -1,0 +1,150 @@
+// Where a feature plugs into the logger.
+//
+// The logging core (entry line, main loop, start-up) asks the features through these interfaces and
+// lists, never through a slot another module chains:
+//
+//   ContestRules    the contest's rules: exchange validity, duplicate and its report, worked elsewhere,
+//                   points, booking of a completed QSO, replay of the loaded log
+//   LoggerDisplay   what the logger shows besides the entry line: fixed screen, status, log window, the
+//                   line of a QSO just logged, title line
+//   Sending         what sending does for the entry line (CW, voice): stop, the paddle's pending key,
+//                   the TAB repeat check, a call typed or changed, the CW settings of the main menu,
+//                   the function-key labels (what f1..f8 send) and the speed shown in the status header
+//   OperatorTools   what the operator tools offer the main menu (the multiplier status)
+//   Panel           a window that stays open beside the entry line and follows each QSO (check call,
+//                   super check partial: the operator tools add theirs to LoggerParts::panels)
+//   Lifecycle       ordered steps: load data files, start devices, stop devices
+//   EntryCommands   (core/entry_line.h) the entry line's key table: a feature adds its keys with
+//                   addEntryCommand, nothing else
+//
+// app/ builds every feature and fills Tarn::parts, the lifecycle lists and the key table in one place,
+// in one written order. A part left empty has the behaviour written beside it. Edit mode, the serial
+// line and the operator tools plug in the same way: keys into EntryCommands, a Panel for a window that
+// follows the QSOs, a step in Lifecycle::startDevices / stopDevices for a device.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/qso_record.h"
+#include "screen/keyboard.h"
+
+namespace tarn {
+
+struct EntryContext;
+enum class EntryResult : std::uint8_t;
+enum class EntryField : std::uint8_t;
+
+// The contest's rules as the entry line and the main loop ask them.
+class ContestRules {
+ public:
+  virtual ~ContestRules() = default;
+  // Exchange validity (an exchange whose first word holds "#" always passes; the entry line tests that).
+  virtual bool exchangeValid(const QsoRecord& q) = 0;
+  // Letters and katakana are accepted in the exchange field.
+  virtual bool freeExchange() = 0;
+  // Duplicate check of the call; true when the QSO is a duplicate. It shows nothing.
+  virtual bool isDuplicate(const QsoRecord& q) = 0;
+  // The DUPE report of the duplicate just found, until a key is pressed.
+  virtual void reportDuplicate(const QsoRecord& q) = 0;
+  // The exchange of an earlier QSO of the same call on another band; nullopt when none.
+  virtual std::optional<std::string> exchangeWorkedElsewhere(const QsoRecord& q) = 0;
+  // Points of a band and mode before the QSO is counted.
+  virtual int points(int band, int mode) = 0;
+  // Books a completed QSO before it is written: multiplier (newMulti), rate, "Multipliers Info",
+  // statistics and final points, in that order.
+  virtual void book(QsoRecord& q) = 0;
+  // Multiplier tables and statistics rebuilt from the whole log (start-up, backup, exit).
+  virtual void replayLog() = 0;
+};
+
+// What the logger shows besides the entry line. Empty: nothing but the entry line is drawn.
+class LoggerDisplay {
+ public:
+  virtual ~LoggerDisplay() = default;
+  // Clears the screen and draws frames, titles, the function-key labels (Sending) and the status.
+  virtual void drawFixedScreen() = 0;
+  // The status table.
+  virtual void drawStatus() = 0;
+  // The last 20 QSOs of the log.
+  virtual void drawLogWindow() = 0;
+  // One logged QSO as a line of the log window, at window row `row` (screen row row + 2).
+  virtual void drawQsoLine(const QsoRecord& q, int row, bool highlighted) = 0;
+  // The title line at the top of the screen (start-up draws it before the log-name prompt).
+  virtual void drawTitleLine() = 0;
+};
+
+// What sending does for the entry line. Empty: nothing is sent, nothing to stop.
+class Sending {
+ public:
+  virtual ~Sending() = default;
+  // ESC: stops a voice message or the sending; true when it did (the main menu then does not open).
+  virtual bool stopSending() = 0;
+  // The key wait of a field: a key to take instead of a typed one (a character from the paddle);
+  // nullopt when a key from the keyboard is ready.
+  virtual std::optional<KeyCode> pendingKey(EntryField field) = 0;
+  // Before each key wait of a field (the TAB repeat check); a result ends the field that way.
+  virtual std::optional<EntryResult> beforeKeyWait(EntryContext& c) = 0;
+  // A character typed into the call field (the CQ loop that stops on typing).
+  virtual void callCharacterTyped() = 0;
+  // The call changed (the call inside a message being sent).
+  virtual void callChanged(const QsoRecord& q) = 0;
+  // The CW settings entry of the main menu.
+  virtual void settingsMenu() = 0;
+  // The function-key label line (what f1..f8 send; it changes with the mode and the bank).
+  virtual void drawKeyLabels() = 0;
+  // The speed and side tone the status header shows; false: the configured ones.
+  virtual bool shownSpeed(bool& sideTone, int& wpm) = 0;
+};
+
+// What the operator tools offer the main menu.
+class OperatorTools {
+ public:
+  virtual ~OperatorTools() = default;
+  // The multiplier status window for the band of the QSO on the entry line.
+  virtual void multiplierStatus() = 0;
+};
+
+// A window open beside the entry line that follows the log.
+class Panel {
+ public:
+  virtual ~Panel() = default;
+  // After a QSO was logged.
+  virtual void qsoLogged(const QsoRecord& q) = 0;
+};
+
+// One step of start-up or exit.
+struct LifecycleStep {
+  std::string_view name;
+  std::function<void()> run;
+};
+
+// The start-up and exit steps of the features, each list run in its order.
+struct Lifecycle {
+  // After the configuration file and the command line: the data files and the settings taken
+  // from them (the keyer's settings, the multiplier list, the message banks).
+  std::vector<LifecycleStep> loadDataFiles;
+  // After the title box, before the first QSO.
+  std::vector<LifecycleStep> startDevices;
+  // Every way out that passes through the program (exit, missing configuration file, cancelled
+  // log name, log in use, unreadable multiplier list).
+  std::vector<LifecycleStep> stopDevices;
+};
+
+void runSteps(const std::vector<LifecycleStep>& steps);
+
+// The features plugged into one logger.
+struct LoggerParts {
+  ContestRules* rules = nullptr;      // empty: every exchange valid, nothing a duplicate, points from
+                                      // the first point table, nothing booked
+  LoggerDisplay* display = nullptr;   // empty: only the entry line is drawn
+  Sending* sending = nullptr;         // empty: nothing to stop, every key from the keyboard
+  OperatorTools* tools = nullptr;     // empty: the main menu's tool entries do nothing
+  std::vector<Panel*> panels;         // refreshed after each QSO, in this order
+  Lifecycle lifecycle;
+};
+
+}  // namespace tarn

@@ -1,1 +1,0 @@
-tarn_add_test(test_rule_hooks SOURCES rule_hooks_test.cpp LIBS tarn_rule_hooks tarn_scripted_keys tarn_fake_terminal)

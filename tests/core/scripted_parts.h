@@ -1,0 +1,46 @@
+// Contest rules and a display for tests that answer and draw only what the test gives them.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/entry_line.h"
+#include "core/logger_parts.h"
+#include "core/main_loop.h"
+#include "core/tarn.h"
+
+namespace tarn {
+
+// Without an answer of the test: as without rules (valid, no duplicate, the first point table).
+struct ScriptedRules final : ContestRules {
+  explicit ScriptedRules(Tarn& t) : tarn(t) {}
+  Tarn& tarn;
+  std::function<bool(const QsoRecord&)> valid, duplicate;
+  std::function<void(const QsoRecord&)> report;
+  std::function<std::optional<std::string>(const QsoRecord&)> elsewhere;
+  bool exchangeValid(const QsoRecord& q) override { return valid ? valid(q) : true; }
+  bool freeExchange() override { return false; }
+  bool isDuplicate(const QsoRecord& q) override { return duplicate ? duplicate(q) : false; }
+  void reportDuplicate(const QsoRecord& q) override { if (report) report(q); }
+  std::optional<std::string> exchangeWorkedElsewhere(const QsoRecord& q) override {
+    return elsewhere ? elsewhere(q) : std::nullopt;
+  }
+  int points(int band, int mode) override { return tablePoints(tarn.settings, band, mode); }
+  void book(QsoRecord&) override {}
+  void replayLog() override {}
+};
+
+// A logged QSO's line is its entry line, as without a display.
+struct ScriptedDisplay final : LoggerDisplay {
+  explicit ScriptedDisplay(Tarn& t) : tarn(t) {}
+  Tarn& tarn;
+  std::function<void()> fixedScreen, status, logWindow, titleLine;
+  void drawFixedScreen() override { if (fixedScreen) fixedScreen(); }
+  void drawStatus() override { if (status) status(); }
+  void drawLogWindow() override { if (logWindow) logWindow(); }
+  void drawQsoLine(const QsoRecord& q, int row, bool) override { drawEntryLine(tarn, q, row + 2); }
+  void drawTitleLine() override { if (titleLine) titleLine(); }
+};
+
+}  // namespace tarn
