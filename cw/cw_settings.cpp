@@ -294,6 +294,7 @@ int keyerSlot(const KeyerState& k) {
 
 void resetRing(TypeAheadRing& ring, KeyerState& k) {
   ring = TypeAheadRing{};
+  ring.breakIns = k.breakIns;
   k.buffer.banks[0].fill(kEndOfMessage);
   k.toneOn = false;
   k.portValue = 0;
@@ -305,21 +306,68 @@ void resetRing(TypeAheadRing& ring, KeyerState& k) {
   k.sending = true;
 }
 
-bool typeIntoRing(TypeAheadRing& ring, KeyerState& k, std::uint8_t ch, const RingDraw& draw) {
+namespace {
+
+// A typed character's codes into slot typeWriteSlot; the next slot gets the hold code.
+void putInSlot(TypeAheadRing& ring, KeyerState& k, const TypedChar& typed) {
   const int next = nextSlot(ring.typeWriteSlot);
-  if (next == ring.typeShowSlot) return false;  // full: 159 characters ahead of the keyer
-  const ElementSlot& codes = k.table.entries[ch];
-  if (!safeInRing(codes)) return false;
-  ring.typedCharLog[ring.typeWriteSlot] = {ring.column, ring.absoluteLine, ch};
-  if (ch != '{') put(draw, ring.column, ring.line, ch, kTypedAttribute);
-  if (++ring.column > kTypingColumns) newLine(ring, draw);
+  const ElementSlot& codes = k.table.entries[typed.character];
+  ring.typedCharLog[ring.typeWriteSlot] = typed;
   auto& bank = k.buffer.banks[0];
   const int start = slotStart(ring.typeWriteSlot);
   // The first code last: the keyer waits on it, so it must not move before the slot is complete.
   for (int i = kSlotSize - 1; i >= 0; --i) bank[start + i] = codes[i];
   ring.typeWriteSlot = next;
   bank[slotStart(next)] = kHold;
+}
+
+}  // namespace
+
+bool typeIntoRing(TypeAheadRing& ring, KeyerState& k, std::uint8_t ch, const RingDraw& draw) {
+  const int next = nextSlot(ring.typeWriteSlot);
+  if (ring.brokenIn ? ring.pending.size() + 1 >= kTypeAheadSlots : next == ring.typeShowSlot)
+    return false;  // full: 159 characters ahead of the keyer
+  if (!safeInRing(k.table.entries[ch])) return false;
+  const TypedChar typed{ring.column, ring.absoluteLine, ch};
+  if (ch != '{') put(draw, ring.column, ring.line, ch, kTypedAttribute);
+  if (++ring.column > kTypingColumns) newLine(ring, draw);
+  if (ring.brokenIn) {
+    ring.pending.push_back(typed);  // the paddle has bank 0 for now
+  } else {
+    putInSlot(ring, k, typed);
+  }
   return true;
+}
+
+void followKeyer(TypeAheadRing& ring, KeyerState& k) {
+  if (k.breakIns != ring.breakIns) {
+    ring.breakIns = k.breakIns;
+    ring.brokenIn = true;
+  }
+  if (!ring.brokenIn || k.sending || ring.paused) return;
+  // The paddle has finished: the ring starts again where typing goes on.
+  ring.brokenIn = false;
+  auto& bank = k.buffer.banks[0];
+  bank.fill(kEndOfMessage);
+  bank[slotStart(ring.typeWriteSlot)] = kHold;
+  ring.typeShowSlot = ring.typeWriteSlot;
+  k.callInsertPos = 0;
+  k.activeBank = 0;
+  k.sendPos = static_cast<std::uint16_t>(slotStart(ring.typeWriteSlot));
+  k.waitTicks = 1;
+  for (const TypedChar& typed : ring.pending) putInSlot(ring, k, typed);
+  ring.pending.clear();
+  k.sending = true;
+}
+
+void pauseRing(TypeAheadRing& ring, KeyerState& k) {
+  ring.paused = true;
+  if (!ring.brokenIn) pauseSending(k);  // the paddle's own character goes on
+}
+
+void resumeRing(TypeAheadRing& ring, KeyerState& k) {
+  ring.paused = false;
+  if (!ring.brokenIn) resumeSending(k);  // after a break-in followKeyer starts the ring again
 }
 
 void showProgress(TypeAheadRing& ring, const KeyerState& k, const RingDraw& draw) {
@@ -333,6 +381,18 @@ void showProgress(TypeAheadRing& ring, const KeyerState& k, const RingDraw& draw
 }
 
 bool undoLastTyped(TypeAheadRing& ring, KeyerState& k, const RingDraw& draw) {
+  if (ring.brokenIn) {
+    if (ring.pending.empty()) return false;
+    const TypedChar t = ring.pending.back();
+    const int line = t.absoluteLine - ring.scrolled;
+    if (line < 1) return false;
+    ring.pending.pop_back();
+    ring.column = t.column;
+    ring.line = line;
+    ring.absoluteLine = t.absoluteLine;
+    if (t.character != '{') put(draw, t.column, line, ' ', kTypedAttribute);
+    return true;
+  }
   if (k.buffer.banks[0][k.sendPos] == kHold) return false;            // everything typed has gone out
   const int last = previousSlot(ring.typeWriteSlot);
   if (keyerSlot(k) == last) return false;                              // the keyer is on it
@@ -351,11 +411,16 @@ bool undoLastTyped(TypeAheadRing& ring, KeyerState& k, const RingDraw& draw) {
 }
 
 void cancelTyped(TypeAheadRing& ring, KeyerState& k) {
+  if (ring.brokenIn) {
+    ring.pending.clear();  // the paddle's character is the operator's own
+    return;
+  }
   k.activeBank = 0;
   k.sendPos = static_cast<std::uint16_t>(slotStart(ring.typeWriteSlot));
   k.toneOn = false;
-  // The key line drops at once; with PTT control the PTT line stays up for what is typed next.
-  k.portValue = k.pttUsed ? kPttLine : 0;
+  // The key line drops at once; with PTT control the PTT line stays as it is for what is typed
+  // next (up, unless paused).
+  k.portValue = k.pttUsed ? static_cast<std::uint8_t>(k.portValue & kPttLine) : 0;
 }
 
 void ringNewLine(TypeAheadRing& ring, KeyerState& k, const RingDraw& draw) {
@@ -404,17 +469,20 @@ void keyboardSending(CwSettingsState& st, CwPanel& p, const QsoRecord& qso) {
   p.keyer.withKeyer([&](KeyerState& k) {
     resetRing(ring, k);
     pttUsed = k.pttUsed;
-    if (pttUsed) k.portValue = kPttLine;
+    if (pttUsed) raisePtt(k);
   });
   frame();
   // F1..F8 type their message; the ring keeps PTT up itself, so the message is not wrapped in
-  // PTT codes, and a speed prefix would only type its digits.
+  // PTT codes and its own are left out, and a speed prefix would only type its digits.
   MacroContext macros = p.macros;
   macros.pttUsed = false;
 
   bool keepSending = false;
   for (;;) {
-    p.keyer.withKeyer([&](KeyerState& k) { showProgress(ring, k, draw); });
+    p.keyer.withKeyer([&](KeyerState& k) {
+      followKeyer(ring, k);
+      showProgress(ring, k, draw);
+    });
     gotoXY(s, ring.column, ring.line);
     showCursor(s);
     presentScreen(s);
@@ -427,9 +495,10 @@ void keyboardSending(CwSettingsState& st, CwPanel& p, const QsoRecord& qso) {
       ExpandedMessage e = expandMessage(messageText(p.messages, p.messages.currentBank, n), qso,
                                         p.messages.cut, macros);
       std::string_view text = e.text;
-      if (text.size() >= 3 && text[0] == '>') text.remove_prefix(3);
+      if (hasSpeedPrefix(text)) text.remove_prefix(3);
+      const std::string typed = pttUsed ? withoutPttCodes(text) : std::string(text);
       p.keyer.withKeyer([&](KeyerState& k) {
-        for (char c : text)
+        for (char c : typed)
           if (c != '%') typeIntoRing(ring, k, static_cast<std::uint8_t>(c), draw);
       });
     } else if (ch == 0x1B) {
@@ -448,19 +517,10 @@ void keyboardSending(CwSettingsState& st, CwPanel& p, const QsoRecord& qso) {
     } else if (ch == 'c') {
       p.keyer.withKeyer([&](KeyerState& k) { cancelTyped(ring, k); });
     } else if (ch == 'p') {
-      ring.paused = true;
-      p.keyer.withKeyer([&](KeyerState& k) {
-        k.sending = false;
-        k.toneOn = false;
-        k.portValue = 0;
-      });
+      p.keyer.withKeyer([&](KeyerState& k) { pauseRing(ring, k); });
       frame();
     } else if (ch == 'r') {
-      ring.paused = false;
-      p.keyer.withKeyer([&](KeyerState& k) {
-        k.sending = true;
-        if (k.pttUsed) k.portValue |= kPttLine;  // what is typed next goes out with PTT again
-      });
+      p.keyer.withKeyer([&](KeyerState& k) { resumeRing(ring, k); });
       frame();
     } else if (ch == 'y' || ch == 'u') {
       p.keyer.withKeyer([&](KeyerState& k) { ch == 'y' ? speedUp(k) : speedDown(k); });

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "cw/keyer.h"
 #include "cw/keyer_control.h"
@@ -48,6 +49,11 @@ struct TypeAheadRing {
   int scrolled = 0;                         // lines scrolled out of the window
   std::array<TypedChar, kTypeAheadSlots + 1> typedCharLog{};  // index 1..160
   bool paused = false;
+  // A paddle break-in takes bank 0 from the ring: what is typed meanwhile waits in `pending`, and
+  // the ring starts again at typeWriteSlot once the paddle has finished.
+  std::uint32_t breakIns = 0;               // the keyer's break-in count the ring last saw
+  bool brokenIn = false;
+  std::vector<TypedChar> pending;
 };
 
 struct CwSettingsState {
@@ -110,10 +116,17 @@ void resetRing(TypeAheadRing& ring, KeyerState& k);
 // Types one character into the ring; false when it has no sign, the ring is full, or its codes
 // would take the keyer elsewhere (loop, jump and hold codes never go into the ring).
 bool typeIntoRing(TypeAheadRing& ring, KeyerState& k, std::uint8_t ch, const RingDraw& draw);
+// Follows the keyer: after a paddle break-in, once the paddle has finished (and unless paused), the
+// ring starts again at typeWriteSlot with what was typed meanwhile.
+void followKeyer(TypeAheadRing& ring, KeyerState& k);
 // The keyer's progress: recolours every slot sent since the last call.
 void showProgress(TypeAheadRing& ring, const KeyerState& k, const RingDraw& draw);
 // Backspace: undoes the last typed character when the keyer has not started it.
 bool undoLastTyped(TypeAheadRing& ring, KeyerState& k, const RingDraw& draw);
+// Pause ("p"): the character being sent is finished, then every line off. Resume ("r"): sending
+// goes on, with PTT's lead time under PTT control.
+void pauseRing(TypeAheadRing& ring, KeyerState& k);
+void resumeRing(TypeAheadRing& ring, KeyerState& k);
 // Cancel ("c"): everything typed and not yet sent is dropped; the next character goes at once.
 void cancelTyped(TypeAheadRing& ring, KeyerState& k);
 // RETURN: a line break (a "{" marker at column 1), then column 1 of the next line.

@@ -44,6 +44,27 @@ std::int32_t secondsAsTicks(double seconds, int tickMicros) {
   return ticks >= 2.0e9 ? 2000000000 : static_cast<std::int32_t>(ticks);
 }
 
+// The keyer stops: every line off, tone off (the positions are the caller's).
+void becomeIdle(KeyerState& k) {
+  k.sending = false;
+  k.pauseRequested = false;
+  k.portValue = 0;
+  k.toneOn = false;
+}
+
+bool atSlotStart(const KeyerState& k) { return (k.sendPos - 1) % kSlotSize == 0; }
+
+// With PTT control, the ticks an element must still wait for PTT's lead time (raising PTT when it
+// is down); 0 when it may key now.
+std::int32_t pttLeadWait(KeyerState& k, const KeyerTiming& timing) {
+  if (!k.pttUsed) return 0;
+  if (!(k.portValue & kPttLine)) raisePtt(k);
+  const std::uint64_t up = k.tickCount - k.pttUpTick;
+  return up >= static_cast<std::uint64_t>(timing.pttDelayTicks)
+             ? 0
+             : static_cast<std::int32_t>(timing.pttDelayTicks - static_cast<std::int64_t>(up));
+}
+
 void copySlot(KeyerState& k, int bank, int slot, unsigned char c) {
   std::copy(k.table.entries[c].begin(), k.table.entries[c].end(),
             bankData(k, bank) + (slot - 1) * kSlotSize + 1);
@@ -120,11 +141,7 @@ void keyerStart(KeyerState& k) {
   k.captureBuffer[1] = kEndOfMessage;
 }
 
-void keyerStop(KeyerState& k) {
-  k.sending = false;
-  k.portValue = 0;
-  k.toneOn = false;
-}
+void keyerStop(KeyerState& k) { becomeIdle(k); }
 
 void setSpeed(KeyerState& k, int w) {
   if (w <= 0 || w > 60) return;
@@ -169,9 +186,27 @@ bool toggleSideTone(KeyerState& k) {
   return k.sideTone;
 }
 
-void togglePtt(KeyerState& k) { k.portValue ^= kPttLine; }
+void togglePtt(KeyerState& k) {
+  if (k.portValue & kPttLine) {
+    k.portValue &= static_cast<std::uint8_t>(~kPttLine);
+  } else {
+    raisePtt(k);
+  }
+}
 
-void setPttLine(KeyerState& k, bool on) { k.portValue = on ? kPttLine : 0; }
+void raisePtt(KeyerState& k) {
+  if (!(k.portValue & kPttLine)) k.pttUpTick = k.tickCount;
+  k.portValue |= kPttLine;
+}
+
+void setPttLine(KeyerState& k, bool on) {
+  k.portValue &= kPttLine;
+  if (on) {
+    raisePtt(k);
+  } else {
+    k.portValue = 0;
+  }
+}
 
 void setTriggerLine(KeyerState& k, bool on) {
   if (on) {
@@ -214,15 +249,28 @@ LoadResult startMessage(KeyerState& k, std::string_view text) {
 }
 
 void stopSending(KeyerState& k) {
-  k.sending = false;
-  k.portValue = 0;
-  k.toneOn = false;
+  becomeIdle(k);
   k.callInsertPos = 0;
   k.activeBank = 0;
   k.sendPos = 1;
   k.paddleWritePos = 1;
   k.paddleReady = true;
   k.waitTicks = 1;
+}
+
+void pauseSending(KeyerState& k) {
+  if (!k.sending) return;
+  if (atSlotStart(k)) {
+    becomeIdle(k);
+  } else {
+    k.pauseRequested = true;
+  }
+}
+
+void resumeSending(KeyerState& k) {
+  k.pauseRequested = false;
+  k.sending = true;
+  if (k.pttUsed) raisePtt(k);
 }
 
 void updateCallInMessage(KeyerState& k, std::string_view callText) {
@@ -245,8 +293,18 @@ void tick(KeyerState& k) {
   if (k.waitTicks > 0 && --k.waitTicks > 0) return;
   const KeyerTiming& timing = keyerTiming(k);
   for (int guard = 0; guard < kMaxCodesPerTick && k.sending; ++guard) {
+    if (k.pauseRequested && atSlotStart(k)) {
+      becomeIdle(k);
+      return;
+    }
     auto& bank = k.buffer.banks[k.activeBank];
     const ElementCode code = bank[k.sendPos];
+    if (code == kDot || code == kDash) {
+      if (const std::int32_t lead = pttLeadWait(k, timing); lead > 0) {
+        k.waitTicks = lead;  // this element again once PTT has been up long enough
+        return;
+      }
+    }
     std::int32_t wait = 0;
     bool stay = false;
     switch (code) {
@@ -281,7 +339,7 @@ void tick(KeyerState& k) {
         k.sendPos = static_cast<std::uint16_t>((k.sendPos / kSlotSize + 1) * kSlotSize);
         break;
       case kPttOn:
-        k.portValue |= kPttLine;
+        raisePtt(k);
         break;
       case kPttOff:
         k.portValue &= static_cast<std::uint8_t>(~kPttLine);
@@ -294,10 +352,9 @@ void tick(KeyerState& k) {
         if (k.pttHoldCount > 0) {
           --k.pttHoldCount;
         } else {
-          k.portValue &= static_cast<std::uint8_t>(~kPttLine);
+          becomeIdle(k);
           k.paddleWritePos = 1;
           k.paddleReady = true;
-          k.sending = false;
           k.sendPos = 1;
         }
         break;
@@ -318,9 +375,9 @@ void tick(KeyerState& k) {
             k.sendPos = 2;
             k.paddleWritePos = 2;
           } else {
+            becomeIdle(k);
             k.sendPos = 1;
             k.paddleWritePos = 1;
-            k.sending = false;
           }
         }
         break;
@@ -339,13 +396,13 @@ void tick(KeyerState& k) {
         break;
       case kLoopCount:
         ++k.loopCount;
-        if (k.loopCount >= k.cqMax) k.sending = false;
+        if (k.loopCount >= k.cqMax) becomeIdle(k);
         k.sendPos = 0;
         break;
       case kLoopCountVaried:
         ++k.loopCount;
         if (k.loopCount >= k.cqMax) {
-          k.sending = false;
+          becomeIdle(k);
           k.activeBank = 0;
           k.paddleWritePos = 1;
           k.paddleReady = true;
@@ -370,11 +427,10 @@ void tick(KeyerState& k) {
         }
         break;
       case kEndOfMessage:
-        k.sending = false;
+        becomeIdle(k);
         k.sendPos = 0;
         k.paddleWritePos = 1;
         k.paddleReady = true;
-        keyLine(k, false);
         break;
       default:
         break;

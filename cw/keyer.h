@@ -12,7 +12,14 @@
 //    ^                                           |  |
 //    |      stop sending (ESC) / break-in        |  +-- loop count (CQMAX reached) --> idle
 //    +-------------------------------------------+  +-- paddle end: gap, capture --> idle
-//                                                   +-- PTT hold counted down --> PTT off, idle
+//    |                                           |  +-- PTT hold counted down --> idle
+//    |   resume (PTT lead time again)            |
+//    +---- paused <-- pause: at the end of the --+
+//                     character being sent
+//
+// Whenever the keyer becomes idle or pauses, every line (key, PTT, trigger) goes off. With PTT
+// control (`pttUsed`) no element is keyed until PTT has been up for its lead time: an element that
+// finds PTT down raises it and waits the lead time first, whatever code or key dropped it.
 //
 // Timing: a code that waits n ticks occupies exactly n ticks (the tick that ends a wait plays the
 // next code), and codes that take no time (jumps, PTT on/off, codes that do nothing) are played in
@@ -111,6 +118,9 @@ struct KeyerState {
   std::int16_t charGapTicks = 0;
   std::int32_t pttHoldCount = 0;
   bool pttUsed = false;
+  std::uint64_t pttUpTick = 0;     // tickCount when the PTT line last went up (raisePtt)
+  bool pauseRequested = false;     // pause at the end of the character being sent
+  std::uint32_t breakIns = 0;      // paddle break-ins so far (keyboard sending follows them)
   bool sideTone = true;
   std::uint8_t dotCode = kDot;
   std::uint8_t dashCode = kDash;
@@ -169,6 +179,8 @@ void setPttHold(KeyerState& k, int ms);
 bool toggleSideTone(KeyerState& k);
 // Inverts the PTT line (bit 3), leaving the other lines as they are.
 void togglePtt(KeyerState& k);
+// The PTT line up (the other lines as they are); the lead time counts from now when it was down.
+void raisePtt(KeyerState& k);
 // Writes the whole key port: PTT only when on, all lines off when off.
 void setPttLine(KeyerState& k, bool on);
 // The trigger line for the 30 ms pulse of an external voice keyer (device/ticker.h triggerPulse
@@ -183,6 +195,12 @@ LoadResult loadBank(KeyerState& k, int bank, std::string_view text);
 LoadResult startMessage(KeyerState& k, std::string_view text);
 // stop sending: every line off, tone off, positions reset.
 void stopSending(KeyerState& k);
+// Pause (keyboard sending): the character being sent is finished, then sending stops with every
+// line off and the position kept; at once when the keyer is between characters.
+void pauseSending(KeyerState& k);
+// Resume after a pause: sending goes on from the kept position; with PTT control PTT goes up and
+// the next element waits its lead time.
+void resumeSending(KeyerState& k);
 // update call in message: rewrites the 10 call-sign slots at callInsertPos with `callText`
 // (padded or cut to 10 characters, blanks sent as "%"). Nothing when callInsertPos is 0.
 void updateCallInMessage(KeyerState& k, std::string_view callText);

@@ -20,9 +20,11 @@ void redrawSpeed(Tarn& t) {
   if (t.parts.display) t.parts.display->drawStatus();
 }
 
-CwPanel panelOf(Tarn& t, MessageModuleState& m) {
+// The CW functions and keyboard sending run in windows over the status window: a speed changed
+// there is drawn into the status window once they have closed (`speedChanged`), not over them.
+CwPanel panelOf(Tarn& t, MessageModuleState& m, bool& speedChanged) {
   return CwPanel{*t.screen, t.windows, *t.keyboard, *m.keyer, m.bank, macroContext(t, m),
-                 [&t] { redrawSpeed(t); }, [&t, &m] { drawMessageLabels(t, m); }};
+                 [&speedChanged] { speedChanged = true; }, [&t, &m] { drawMessageLabels(t, m); }};
 }
 
 // Sends message n of a CW bank for the QSO; the keyer stays on after typing (abortOnType off).
@@ -144,16 +146,20 @@ EntryResult fixedSpeed(EntryContext& c, MessageModuleState& m) {
 }
 
 EntryResult keyboardSendingKey(EntryContext& c, MessageModuleState& m) {
-  CwPanel p = panelOf(c.tarn, m);
+  bool speedChanged = false;
+  CwPanel p = panelOf(c.tarn, m, speedChanged);
   keyboardSending(m.cw, p, c.qso);
+  if (speedChanged) redrawSpeed(c.tarn);
   return R::kContinue;
 }
 
 }  // namespace
 
 void cwMenu(Tarn& t, MessageModuleState& m) {
-  CwPanel p = panelOf(t, m);
+  bool speedChanged = false;
+  CwPanel p = panelOf(t, m, speedChanged);
   cwFunctionsMenu(m.cw, p);
+  if (speedChanged) redrawSpeed(t);
 }
 
 void drawMessageLabels(Tarn& t, MessageModuleState& m) {
@@ -247,8 +253,10 @@ bool stopMessages(Tarn& t, MessageModuleState& m) {
   bool stopped = false;
   withKeyer(m, [&](KeyerState& k) {
     if (escapeStopsVoice(m.voice, k)) {
+      k.portValue = 0;  // the recording stops; the lines go off as with any ESC
       stopped = true;
-    } else if (k.sending) {
+    } else if (k.sending || k.portValue != 0) {
+      // Also a line left up without sending (PTT raised by hand): ESC always unkeys.
       stopSending(k);
       stopped = true;
     }

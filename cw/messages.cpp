@@ -101,6 +101,15 @@ std::string powerWattsText(int power, const CutNumbers& cut) {
 
 std::string cutReportText(const CutNumbers& cut) { return std::string("5") + cut.nine + cut.nine; }
 
+bool hasSpeedPrefix(std::string_view text) { return text.size() >= 3 && text[0] == '>'; }
+
+std::string withoutPttCodes(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c != '(' && c != ')') out += c;
+  return out;
+}
+
 std::string callMacroText(const QsoRecord& qso) {
   std::string s(qso.call.begin(), qso.call.end());
   replaceAll(s, ' ', '%');
@@ -112,8 +121,9 @@ ExpandedMessage expandMessage(std::string_view text, const QsoRecord& qso, const
   std::string s = cutTo(text, kExpandedCapacity);
   if (ctx.pttUsed) {
     // A speed prefix (">" and two digits) stays in front so that loading the bank still finds it.
-    std::size_t keep = s.size() >= 3 && s[0] == '>' ? 3 : 0;
-    s = s.substr(0, keep) + "(" + s.substr(keep) + ")";
+    // PTT codes of the message's own are left out: the wrapping alone raises and drops PTT.
+    std::size_t keep = hasSpeedPrefix(s) ? 3 : 0;
+    s = s.substr(0, keep) + "(" + withoutPttCodes(s.substr(keep)) + ")";
     if (s.size() > kExpandedCapacity) s.resize(kExpandedCapacity);
   }
 
@@ -202,7 +212,10 @@ bool startCqLoop(KeyerState& k, const MessageBank& bank, const QsoRecord& qso, c
 
 std::string cqVariationText(std::string_view cq, bool pttUsed) {
   std::string text = cutTo(cq, kCqVariationCapacity);
-  if (pttUsed) text = "(" + text + ")";
+  // Banks 1 and 2 are loaded once, at start-up, and play inside the CQ loop at its speed: a speed
+  // prefix would set the working speed at start-up, so it is left out.
+  if (hasSpeedPrefix(text)) text.erase(0, 3);
+  if (pttUsed) text = "(" + withoutPttCodes(text) + ")";
   return text + "@";
 }
 

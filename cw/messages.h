@@ -90,6 +90,10 @@ std::string cutSerialText(int serial, const CutNumbers& cut);               // $
 std::string powerWattsText(int power, const CutNumbers& cut);            // $W
 std::string cutReportText(const CutNumbers& cut);                           // $R
 std::string callMacroText(const QsoRecord& qso);                         // $C: 10 chars, blanks "%"
+// A text that starts with ">" and two more characters (the speed prefix load bank reads).
+bool hasSpeedPrefix(std::string_view text);
+// The text without "(" and ")", the PTT codes (a message wrapped in PTT keeps only the wrapping).
+std::string withoutPttCodes(std::string_view text);
 
 // "f": toggles voiceBank in the phone modes with the voice driver present, else currentBank.
 void toggleBank(MessageBank& bank, bool phoneWithVoice);
@@ -120,7 +124,8 @@ CqLoopKind cqLoopKindFor(const QsoRecord& qso, bool voicePresent);
 bool startCqLoop(KeyerState& k, const MessageBank& bank, const QsoRecord& qso, const CutNumbers& cut,
                  const MacroContext& ctx, bool voicePresent, bool abortOnType);
 
-// The CQ2 and CQ3 texts as send-buffer banks 1 and 2 hold them: "CQ2@", or "(CQ2)@" with PTT control.
+// The CQ2 and CQ3 texts as send-buffer banks 1 and 2 hold them: "CQ2@", or "(CQ2)@" with PTT control;
+// a speed prefix is left out (the loop plays them at its own speed) and so are PTT codes of their own.
 std::string cqVariationText(std::string_view cq, bool pttUsed);
 // Loads send-buffer banks 1 and 2 with CQ2 and CQ3 (done once, after the configuration file).
 void loadCqVariations(KeyerState& k, const MessageBank& bank, bool pttUsed);

@@ -19,7 +19,8 @@ constexpr std::size_t kErrorDots = 6;
 void appendPaddleElement(KeyerState& k, ElementCode element) {
   auto& bank = k.buffer.banks[0];
   if (k.pttUsed && k.paddleWritePos == 1) {
-    k.portValue = kPttLine;
+    k.portValue = 0;
+    raisePtt(k);
     bank[1] = kPttDelay;
     k.paddleWritePos = 2;
   }
@@ -79,6 +80,7 @@ void pollPaddle(KeyerState& k, PaddleContacts contacts) {
     k.waitTicks = 1;
     k.paddleReady = true;
     k.callInsertPos = 0;
+    ++k.breakIns;
     appendPaddleElement(k, kElementSpace);
   }
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "core/qso_record.h"
+#include "cw/paddle.h"
+#include "tests/cw/morse_reader.h"
 #include "device/scripted_keys.h"
 
 namespace tarn {
@@ -171,6 +173,57 @@ TEST_F(CwFixture, PauseResumeAndEscape) {
   EXPECT_EQ(k.portValue, 0);
   EXPECT_EQ(k.buffer.banks[0][1], kEndOfMessage);
   EXPECT_EQ(windows.top, nullptr);
+}
+
+// Pause in keyboard sending waits for the end of the character being sent, so only whole
+// characters go on the air; resume keys again only after PTT's lead time.
+TEST_F(CwFixture, PauseFinishesTheCharacterAndResumeWaitsThePttLeadTime) {
+  k.pttUsed = true;
+  ticksPerIdle = 100;
+  type("PARIS");
+  for (int i = 0; i < 4; ++i) keys.push(KeyEvent{});  // the keyer is inside the P (1596 ticks)
+  keys.push(letterKey('p'));
+  for (int i = 0; i < 40; ++i) keys.push(KeyEvent{});  // 4000 ticks of pause
+  keys.push(letterKey('r'));
+  keys.push(key::semicolon);
+  keyboardSending(st, panel, QsoRecord{});
+  playUntilHold();
+  for (std::uint64_t m : marks()) EXPECT_TRUE(m == 114 || m == 342) << "a cut element of " << m;
+  std::vector<test::PortChange> timeline;
+  std::uint64_t pttUp = 0;
+  bool ptt = false;
+  for (const Change& c : changes) {
+    timeline.push_back({static_cast<std::int64_t>(c.tick), c.port});
+    if ((c.port & kPttLine) && !ptt) pttUp = c.tick;
+    ptt = c.port & kPttLine;
+    if (c.port & kKeyLine) {
+      EXPECT_TRUE(ptt) << "tick " << c.tick;
+      EXPECT_GE(c.tick - pttUp, static_cast<std::uint64_t>(keyerTiming(k).pttDelayTicks)) << "tick " << c.tick;
+    }
+  }
+  EXPECT_EQ(test::readMorse(timeline), "P ARIS");  // the pause reads as a word space after the P
+}
+
+// A paddle break-in takes bank 0; characters typed afterwards go out once the paddle is done.
+TEST_F(CwFixture, CharactersTypedAfterAPaddleBreakInAreSent) {
+  ticksPerIdle = 100;
+  int idles = 0;
+  keyboard.idle = [&] {
+    if (++idles == 3) pollPaddle(k, PaddleContacts::left);  // a touch of the dot lever
+    play(ticksPerIdle);
+  };
+  type("EEEEE");
+  for (int i = 0; i < 20; ++i) keys.push(KeyEvent{});  // the paddle character ends
+  type("T");
+  keys.push(KeyEvent{});
+  type("M");
+  keys.push(key::semicolon);
+  keyboardSending(st, panel, QsoRecord{});
+  playUntilHold();
+  const Marks m = marks();
+  ASSERT_GE(m.size(), 3u);
+  EXPECT_EQ(Marks(m.end() - 3, m.end()), (Marks{342, 342, 342})) << "T and M after the break-in";
+  EXPECT_TRUE(k.sending);  // holding in the ring for what is typed next
 }
 
 TEST_F(CwFixture, PttIsUpWhileKeyboardSendingIsOpen) {

@@ -133,6 +133,21 @@ TEST_F(KeyerKeysFixture, SpeedStopsAtItsLimitsAndTheHeaderFollows) {
   EXPECT_EQ(rowText(screen, 44, 3, 2), "ST");
 }
 
+// A speed changed in keyboard sending or the CW menu is drawn into the status window once the
+// window over it has closed, not over the window.
+TEST_F(KeyerKeysFixture, SpeedChangedInAWindowIsDrawnAfterItCloses) {
+  t.parts.display->drawStatus();
+  ASSERT_EQ(rowText(screen, 48, 3, 7), "30 wpm ");
+  std::string inside;
+  keyboard.idle = [&] { inside = rowText(screen, 45, 11, 16); };
+  keys.push(letterKey('y'));
+  keys.push(KeyEvent{});  // a key ignored, so the window is looked at after the speed change
+  keys.push(key::esc);
+  press(key::i);
+  EXPECT_EQ(inside, std::string(16, ' ')) << "the status window drawn over keyboard sending";
+  EXPECT_EQ(rowText(screen, 48, 3, 7), "31 wpm ");
+}
+
 TEST_F(KeyerKeysFixture, ShiftCtrlLSendsQrlAndCtrlLStillCopiesTheLastCall) {
   setField(t.logging.lastCall, "JA1ABC");
   press(key::ctrlL);

@@ -128,6 +128,11 @@ TEST_F(KeysFixture, PhoneModesPlayTheVoiceBankInstead) {
   EXPECT_EQ(k.buffer.banks[0][1], k.table.entries['<'][0]);
   sink->renderFrames(1);
   EXPECT_FALSE(sending.stopSending());  // nothing left to stop: ESC goes on to the menu
+  // A line left up without sending (PTT raised by hand) is dropped by ESC, which stops there.
+  togglePtt(k);
+  EXPECT_TRUE(sending.stopSending());
+  EXPECT_EQ(k.portValue, 0);
+  EXPECT_FALSE(sending.stopSending());
   // Without a voice player the phone modes send CW like the CW mode.
   m.voice.pcmPresent = false;
   press(key::f2);

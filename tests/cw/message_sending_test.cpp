@@ -3,8 +3,10 @@
 
 #include <vector>
 
+#include "config/config_file.h"
 #include "core/qso_record.h"
 #include "cw/messages.h"
+#include "tests/cw/morse_reader.h"
 
 namespace tarn {
 namespace {
@@ -224,6 +226,124 @@ TEST(CqLoop, VariationTexts) {
   EXPECT_EQ(cqVariationText("CQ TEST", false), "CQ TEST@");
   EXPECT_EQ(cqVariationText("CQ TEST", true), "(CQ TEST)@");
   EXPECT_EQ(cqVariationText(std::string(90, 'E'), false).size(), 71u);
+}
+
+// Every key-down under PTT control comes at least the lead time after PTT went up, and the keyer
+// ends with every line off.
+void expectPttLeadAndLinesOff(const Played& r, const KeyerState& k, const std::string& what) {
+  std::uint64_t pttUp = 0;
+  bool ptt = false;
+  for (const Change& c : r.changes) {
+    if ((c.port & kPttLine) && !ptt) pttUp = c.tick;
+    ptt = c.port & kPttLine;
+    if (c.port & kKeyLine) {
+      EXPECT_TRUE(ptt) << what << ": key without PTT at tick " << c.tick;
+      EXPECT_GE(c.tick - pttUp, static_cast<std::uint64_t>(keyerTiming(k).pttDelayTicks))
+          << what << ": key-down at tick " << c.tick;
+    }
+  }
+  ASSERT_FALSE(r.changes.empty()) << what;
+  EXPECT_EQ(r.changes.back().port, 0) << what << ": a line left up";
+  EXPECT_EQ(k.portValue, 0) << what;
+}
+
+std::vector<test::PortChange> asPortChanges(const Played& r) {
+  std::vector<test::PortChange> out;
+  for (const Change& c : r.changes) out.push_back({static_cast<std::int64_t>(c.tick), c.port});
+  return out;
+}
+
+TEST(PttControl, EveryWayAMessageEndsDropsPttAndNoKeyComesBeforeTheLeadTime) {
+  struct Case {
+    const char* message;
+    const char* sent;
+  };
+  // A character without a sign ends the message inside its PTT wrapping; the message's own PTT
+  // codes are left out, so "(EE)_EE" keeps PTT up over its second part.
+  for (const Case c : {Case{"AB!CD", "AB"}, Case{"tu", ""}, Case{"(EE)_EE", "EEEE"},
+                       Case{"E)T(I", "ETI"}, Case{">30E)(E", "EE"}}) {
+    KeyerState k = freshKeyer();
+    MessageBank bank;
+    setMessage(bank, 1, 1, c.message);
+    MacroContext ctx;
+    ctx.pttUsed = true;
+    k.pttUsed = true;
+    ASSERT_TRUE(sendMessage(k, bank, 1, 1, cwQso(), CutNumbers{}, ctx));
+    const Played r = play(k, 1'000'000);
+    EXPECT_NE(r.stoppedAt, 0u) << c.message;
+    EXPECT_EQ(test::readMorse(asPortChanges(r)), c.sent) << c.message;
+    if (*c.sent) expectPttLeadAndLinesOff(r, k, c.message);
+    EXPECT_EQ(k.portValue, 0) << c.message;
+  }
+}
+
+TEST(PttControl, AKeyDownFindingPttDownRaisesItAndWaitsTheLeadTime) {
+  // PTT dropped by hand ("\") in the middle of a wrapped message: the next element waits.
+  KeyerState k = freshKeyer();
+  k.pttUsed = true;
+  startMessage(k, "(EEEE)");
+  Played first = play(k, 1000);  // PTT, the lead time (666 ticks), then the first dot
+  togglePtt(k);
+  EXPECT_FALSE(k.portValue & kPttLine);
+  Played rest = play(k, 1'000'000);
+  for (Change& c : rest.changes) c.tick += 1000;
+  first.changes.insert(first.changes.end(), rest.changes.begin(), rest.changes.end());
+  expectPttLeadAndLinesOff(first, k, "PTT dropped by hand");
+  EXPECT_EQ(test::readMorse(asPortChanges(first)), "E EEE");  // the lead time reads as a pause
+}
+
+TEST(PttControl, CqLoopWithASpeedPrefixInCq2EndsWithPttOffAndLeavesTheSpeed) {
+  KeyerState k = freshKeyer(40);
+  MessageBank bank;
+  setMessage(bank, 1, 1, "E");
+  bank.cq2 = ">20T";
+  bank.cq3 = ">20I";
+  k.pttUsed = true;
+  loadCqVariations(k, bank, true);
+  EXPECT_EQ(keyerSpeed(k), 40);  // CQ2 and CQ3 are loaded at start-up: their prefix sets nothing
+  EXPECT_EQ(cqVariationText(">20T", true), "(T)@");
+  k.cqMax = 12;  // from the sixth loop the banks are chosen at random: CQ2 and CQ3 come up
+  setLoopSeconds(k, 0.03);
+  MacroContext ctx;
+  ctx.pttUsed = true;
+  ASSERT_TRUE(startCqLoop(k, bank, cwQso(), CutNumbers{}, ctx, false, false));
+  const Played r = play(k, 10'000'000);
+  EXPECT_NE(r.stoppedAt, 0u);
+  EXPECT_EQ(k.loopCount, 12);
+  expectPttLeadAndLinesOff(r, k, "CQ loop");
+  const std::string sent = test::readMorse(asPortChanges(r));
+  EXPECT_NE(sent.find('T'), std::string::npos) << sent;
+  EXPECT_EQ(keyerSpeed(k), 40);
+}
+
+// What the bundled example's messages send is their text with the macros replaced: no part of a
+// message is jumped over (a second $C would be, by the skip code of the first call's blanks).
+TEST(ExampleConfiguration, EveryMessageSendsAllOfItsText) {
+  Settings s;
+  ASSERT_TRUE(readConfiguration(s, TARN_EXAMPLES "/tarn.cfg", "", ConfigHooks{}));
+  MessageBank bank;
+  MacroContext ctx;
+  ctx.myCall = s.myCall;
+  ctx.city = s.city;
+  ctx.prov = s.prov;
+  const CutNumbers cut{s.zero, s.one, s.nine};
+  QsoRecord q = cwQso("JA1ABC", 12);
+  q.power = 3;
+  int played = 0;
+  for (int b = 1; b <= 2; ++b)
+    for (int n = 1; n <= kMessagesPerBank; ++n) {
+      setMessage(bank, b, n, s.messages[b - 1][n - 1]);
+      if (messageText(bank, b, n).empty()) continue;
+      std::string expected;
+      for (char c : expandMessage(messageText(bank, b, n), q, cut, ctx).text)
+        if (c != '%' && !(c == ' ' && (expected.empty() || expected.back() == ' '))) expected += c;
+      while (!expected.empty() && expected.back() == ' ') expected.pop_back();
+      KeyerState k = freshKeyer();
+      ASSERT_TRUE(sendMessage(k, bank, b, n, q, cut, ctx));
+      EXPECT_EQ(test::readMorse(asPortChanges(play(k, 10'000'000))), expected) << "F" << n << (b == 1 ? "_A" : "_B");
+      ++played;
+    }
+  EXPECT_GT(played, 8);
 }
 
 }  // namespace
