@@ -1,10 +1,11 @@
 // tarn, the contest logger: the program of app/program.h on the real terminal.
 //
-// Order: shutdown handlers; the wiring; -G and the configuration file (before anything is drawn: its
-// display lines and a missing-file message go to the plain terminal); the keyer; the terminal;
-// start-up; the main loop. Every way out gives the terminal back: a normal end and ProgramEnd through
-// the devices' destructors, a RuntimeError through the shutdown registry (key lines first, then the
-// terminal), then "Runtime error N at WHERE" and exit code N.
+// Order: --help and --version answered at once; shutdown handlers; the wiring; -G and the
+// configuration file (before anything is drawn: its display lines and a missing-file message go to
+// the plain terminal); the keyer; the terminal; start-up; the main loop. Every way out gives the
+// terminal back: a normal end and ProgramEnd through the devices' destructors, a RuntimeError through
+// the shutdown registry (key lines first, then the terminal), then "Runtime error N at WHERE" and
+// exit code N.
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "app/program.h"
+#include "config/config_line.h"
+#include "core/command_line.h"
 #include "device/clock.h"
 #include "device/glyph_map.h"
 #include "device/runtime_error.h"
@@ -89,8 +92,15 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // Asked for help or the version, tarn answers on the plain terminal and touches nothing else.
+  if (const tarn::ProgramInfo info = tarn::programInfoAsked(args); info != tarn::ProgramInfo::kNone) {
+    std::fputs(std::string(info == tarn::ProgramInfo::kHelp ? tarn::tarnUsage() : tarn::kTarnVersion).c_str(),
+               stdout);
+    if (info == tarn::ProgramInfo::kVersion) std::fputs("\n", stdout);
+    return 0;
+  }
   tarn::installShutdownHandlers();
-  std::vector<std::string> args(argv + 1, argv + argc);
   try {
     try {
       return run(args);

@@ -40,6 +40,14 @@ std::optional<ConfigLine> parseConfigLine(std::string_view line) {
   return out;
 }
 
+ProgramInfo programInfoAsked(std::span<const std::string> args) {
+  for (const std::string& a : args) {
+    if (a == "--help") return ProgramInfo::kHelp;
+    if (a == "--version") return ProgramInfo::kVersion;
+  }
+  return ProgramInfo::kNone;
+}
+
 std::string upperAscii(std::string_view text) {
   std::string s(text);
   for (char& c : s)

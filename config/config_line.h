@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,11 @@ std::vector<std::string> splitConfigLines(std::string_view text);
 
 // One line by the syntax above; nullopt for a comment line and for an empty line.
 std::optional<ConfigLine> parseConfigLine(std::string_view line);
+
+// --help and --version among a program's arguments, for tarn and TXTLOG alike: taken before anything
+// else, and no switch of either program begins with "--".
+enum class ProgramInfo : unsigned char { kNone, kHelp, kVersion };
+ProgramInfo programInfoAsked(std::span<const std::string> args);
 
 // ASCII letters to upper case, other bytes (Shift-JIS included) unchanged.
 std::string upperAscii(std::string_view text);

@@ -19,6 +19,31 @@ bool twoDigits(const std::string& s) {
 
 }  // namespace
 
+std::string_view tarnUsage() {
+  return "usage: tarn [switches] [logname]\n"
+         "The contest logger. The log is LOGNAME.bin in the working folder, its memos\n"
+         "LOGNAME.mem, the previous generation LOGNAME.bak; without a log name tarn asks\n"
+         "for one (default log). Switches begin with - or / and override tarn.cfg:\n"
+         "  -Gname     configuration file (default tarn.cfg; .CFG added without a \".\")\n"
+         "  -Dname     multiplier list (default ACAG.DAT; .DAT added without a \".\")\n"
+         "  -FD, -6D   contest variant 2 (1.9 MHz off), variant 3 (1.9 to 28 MHz off)\n"
+         "  -M         duplicates apart by CW and phone\n"
+         "  -N         any letter in the exchange; -NC no multiplier check; -NP CUT 0\n"
+         "  -Xn        CUT value n (0..9)\n"
+         "  -J         J mode on at start\n"
+         "  -Lnn       CQ loop pause in tenths of a second\n"
+         "  -B-, -B0   no beep on a duplicate\n"
+         "  -Cn        window frame colour n (0..8); -CL clock in the serial terminal\n"
+         "  -PCmmdd    manual time mode, month mm, day dd; -TI ask the time for each QSO\n"
+         "  -RSnn      serial terminal speed (3, 6, 12, 24, 48, 96 hundred baud)\n"
+         "  -R         reverse video in the multiplier and keyboard-sending windows\n"
+         "  -SBname    sub-screen text file; -SCname, -SPname super check partial file\n"
+         "  --help     this text; --version the version\n"
+         "Files (names matched without regard to case): tarn.cfg, ACAG.DAT, tarn.op,\n"
+         "tarn.cod, TARN.SPC, TARN.SUB; the backup folder from BAK. The keys and the\n"
+         "settings of the devices are described in README.md.\n";
+}
+
 void firstCommandLinePass(CommandLineState& cl, std::span<const std::string> args) {
   for (const std::string& raw : args) {
     std::string a = upperAscii(raw);

@@ -6,11 +6,16 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "config/settings.h"
 #include "core/tarn.h"
 
 namespace tarn {
+
+// What --help prints: the command, the switches, the files.
+std::string_view tarnUsage();
+inline constexpr std::string_view kTarnVersion = "tarn Version ACAG 4.1b";
 
 // First pass: -G + file (characters 3..14, ".CFG" appended when there is no ".").
 void firstCommandLinePass(CommandLineState& cl, std::span<const std::string> args);

@@ -5,15 +5,24 @@
 #include <string>
 #include <vector>
 
+#include "config/config_line.h"
 #include "device/runtime_error.h"
 #include "device/shutdown.h"
 #include "txtlog/converter_console.h"
 #include "txtlog/converter_run.h"
+#include "txtlog/run_settings.h"
 
 int main(int argc, char** argv) {
   // The program's own path takes no part in the switches: a folder name such as build-x must not
   // switch anything on.
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // Asked for help or the version, TXTLOG answers and touches nothing else.
+  if (const tarn::ProgramInfo info = tarn::programInfoAsked(args); info != tarn::ProgramInfo::kNone) {
+    std::fputs(std::string(info == tarn::ProgramInfo::kHelp ? tarn::txtlogUsage() : tarn::kTxtlogVersion).c_str(),
+               stdout);
+    if (info == tarn::ProgramInfo::kVersion) std::fputs("\n", stdout);
+    return 0;
+  }
   // A signal while a prompt has the terminal in raw mode puts the terminal's modes back first.
   tarn::installShutdownHandlers();
   tarn::ConverterConsole console = tarn::openConsole(0, 1);

@@ -18,6 +18,28 @@ std::string columns(std::string_view line, std::size_t first, std::size_t last) 
 
 }  // namespace
 
+std::string_view txtlogUsage() {
+  return "usage: TXTLOG [switches] [logname]\n"
+         "Turns a tarn log (LOGNAME.BIN, its memos LOGNAME.MEM) into the listing\n"
+         "LOGNAME.TXT for the contest's summary sheet (Shift-JIS, CR LF). It asks for\n"
+         "the log name and the own number unless given; piped, it reads each answer as\n"
+         "a line: printf '100110\\ny\\n' | TXTLOG LOG1\n"
+         "Switches, anywhere in the arguments (give those tarn ran with: -G, -N, -X):\n"
+         "  -Gname     configuration file (default TARN.CFG); -G alone reads none\n"
+         "  -RK        romaji to half-width katakana in the exchange of phone QSOs\n"
+         "  -NP, -NC   CUT 0 and no power letter in the sent exchange\n"
+         "  -6D, -FD   the field-day contest variants (prefecture numbers on 1.9-1200)\n"
+         "  -Xn        CUT value n (0..9) and no power letter in the sent exchange\n"
+         "  -EJ        also the JARL electronic log LOGNAME.JRL; -EC Cabrillo\n"
+         "             LOGNAME.CBR; -EA ADIF LOGNAME.ADI\n"
+         "  -Sname     summary file of the submitted logs (default TARN.SUM)\n"
+         "  -Yyear     the year of the log; -TZhours the clock's offset from UTC (9)\n"
+         "  --help     this text; --version the version\n"
+         "Files (names matched without regard to case): TARN.CFG, tarn.op, LOGNAME.BIN,\n"
+         "LOGNAME.MEM. Exit codes: 0 done, declined or no log; 1 configuration missing\n"
+         "or ESC at a prompt; N on \"Runtime error N at WHERE\".\n";
+}
+
 std::string switchText(const std::vector<std::string>& args) {
   std::string text;
   for (const std::string& a : args) {

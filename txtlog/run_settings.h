@@ -68,6 +68,10 @@ struct RunSettings {
   std::string switchError;    // a -Y or -TZ value that cannot be read, said before any question
 };
 
+// What --help prints: the command, the switches, the files.
+std::string_view txtlogUsage();
+inline constexpr std::string_view kTxtlogVersion = "TXTLOG version 4.1b";
+
 // The arguments after the program's own path, joined as the switches are looked for.
 std::string switchText(const std::vector<std::string>& args);
 

@@ -136,6 +136,29 @@ TEST_F(LoggerSession, MissingConfigurationFile) {
   EXPECT_EQ(s.lastCapture().find("File name"), std::string::npos);
 }
 
+// --help and --version answer on the plain terminal and end with 0, before the configuration file is
+// looked for or a log is opened, wherever they stand among the arguments.
+TEST_F(LoggerSession, HelpAndVersionTouchNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* shown;
+  };
+  for (const Case& c : {Case{{"--help"}, "usage: tarn [switches] [logname]"}, Case{{"LOG", "--help"}, "-Gname"},
+                        Case{{"--version"}, "tarn Version ACAG 4.1b"}}) {
+    SCOPED_TRACE(c.args.back());
+    e2e::TmuxOptions o = options();
+    o.afterExit = "echo AFTER; sleep 5";
+    TmuxSession s(kTarn, c.args, o);
+    ASSERT_TRUE(s.waitForText("AFTER")) << s.lastCapture();
+    EXPECT_NE(s.lastCapture().find(c.shown), std::string::npos) << s.lastCapture();
+    EXPECT_EQ(s.lastCapture().find("がみつかりません"), std::string::npos) << "no configuration file looked for";
+    auto code = s.waitForExit();
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
+    EXPECT_TRUE(fs::is_empty(dir)) << "no file made";
+  }
+}
+
 TEST_F(LoggerSession, QsoSurvivesAKillRightAfterIt) {
   writeConfig();
   TmuxSession s(kTarn, {"kill"}, options());

@@ -53,6 +53,20 @@ TEST_F(TxtlogProgram, LogNameFormsFindTheLogAndMemoWithoutRegardToCase) {
   }
 }
 
+// --help and --version answer at once and end with 0: no question, no listing, no escape sequence.
+TEST_F(TxtlogProgram, HelpAndVersion) {
+  put("LOG1.BIN", records({qso("100110M")}));
+  for (const auto& [args, shown] : {std::pair{"--help", "usage: TXTLOG [switches] [logname]"},
+                                    std::pair{"LOG1 --help", "-RK"}, std::pair{"--version", "TXTLOG version 4.1b"}}) {
+    SCOPED_TRACE(args);
+    RunResult r = run(args, "100110\ny\n");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find(shown), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_FALSE(exists("LOG1.TXT"));
+  }
+}
+
 TEST_F(TxtlogProgram, SwitchesWinOverTheConfiguration) {
   put("tarn.cfg", "CUT 1\r\n");
   put("LOG1.BIN", records({qso("100110M")}));
