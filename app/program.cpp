@@ -32,6 +32,7 @@ void wireProgram(Program& p, PlainLine plain) {
   // the core's CTRL L for the key alone).
   addCoreEntryCommands(t.entryCommands);
   addCheckCommands(t.entryCommands);
+  p.tools.freeMemory = &p.freeMemory;
   addToolCommands(t.entryCommands, p.tools);
   addMessageCommands(t.entryCommands, p.messages);
   addKeyerCommands(t.entryCommands, p.messages, p.keyerKeys);

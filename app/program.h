@@ -22,6 +22,7 @@
 #include "cw/keyer.h"
 #include "cw/keyer_keys.h"
 #include "cw/message_keys.h"
+#include "device/free_memory.h"
 #include "device/keyer_devices.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
@@ -49,6 +50,7 @@ struct Program {
   Tarn t;
   MessageModuleState messages;
   KeyerKeysState keyerKeys;
+  HostFreeMemory freeMemory;
   ToolsState tools;
   ListRules rules{t};
   StatusScreen display{t};

@@ -2,6 +2,7 @@
 
 #include "core/entry_line.h"
 #include "core/tarn.h"
+#include "tools/qso_graph.h"
 #include "tools/score_summary.h"
 
 namespace tarn {
@@ -28,6 +29,33 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
   addEntryCommand(commands, {key::grphZ, "multiplier status window",
                              [&state](EntryContext& c) {
                                multiplierStatus(c.tarn, state, c.qso);
+                               return EntryResult::kContinue;
+                             },
+                             sameInBothFields});
+  auto help = [&state](EntryContext& c) {
+    showHelp(*c.tarn.screen, c.tarn.windows, *c.tarn.keyboard, state.help, c.tarn.logging.editMode);
+    return EntryResult::kContinue;
+  };
+  for (KeyCode k : {key::h, key::grphH, key::help}) addEntryCommand(commands, {k, "command help", help, sameInBothFields});
+  addEntryCommand(commands, {key::grphG, "QSO graph",
+                             [](EntryContext& c) {
+                               Tarn& t = c.tarn;
+                               showQsoGraph(*t.screen, t.windows, *t.keyboard, t.log, t.settings.start,
+                                            t.logging.editMode);
+                               return EntryResult::kContinue;
+                             },
+                             sameInBothFields});
+  if (state.freeMemory != nullptr) {
+    auto gauge = [&state](EntryContext& c) {
+      Tarn& t = c.tarn;
+      showMemoryGauge(*t.screen, t.windows, *t.keyboard, *state.freeMemory, t.logging.editMode);
+      return EntryResult::kContinue;
+    };
+    for (KeyCode k : {key::grphL, key::grphM}) addEntryCommand(commands, {k, "free memory", gauge, sameInBothFields});
+  }
+  addEntryCommand(commands, {key::underscore, "sub-screen",
+                             [&state](EntryContext& c) {
+                               showSubScreen(*c.tarn.screen, *c.tarn.keyboard, state.subScreen, c.tarn.settings.sub);
                                return EntryResult::kContinue;
                              },
                              sameInBothFields});

@@ -2,11 +2,16 @@
 //
 // Bound here: GRPH I (the "Info" window), GRPH Z and the main menu's multiplier status entry (the
 // multiplier status window for the band of the QSO on the entry line, or of the QSO edited in edit
-// mode). The state lives as long as the logger (app/ owns it); the keys reach it by reference.
+// mode); "h", GRPH H and HELP (the command help); GRPH G (the QSO graph); GRPH L and GRPH M (the
+// memory gauge); "_" (the sub-screen). The state lives as long as the logger (app/ owns it); the keys
+// reach it by reference.
 #pragma once
 
 #include "core/logger_parts.h"
+#include "tools/help_viewer.h"
+#include "tools/memory_gauge.h"
 #include "tools/multiplier_status.h"
+#include "tools/sub_screen.h"
 
 namespace tarn {
 
@@ -15,6 +20,9 @@ struct EntryCommands;
 
 struct ToolsState {
   MultiplierStatusState multiplierStatus;
+  HelpState help;
+  SubScreenState subScreen;
+  FreeMemory* freeMemory = nullptr;   // the host's; GRPH L and GRPH M are bound only with it
 };
 
 void addToolCommands(EntryCommands& commands, ToolsState& state);

@@ -1,6 +1,7 @@
 // The operator tools in a terminal: the multiplier status window after QSOs in three prefectures, with
 // the worked entries of a prefecture's list in the worked colour; the Info window; the main menu's
-// multiplier status entry.
+// multiplier status entry; the QSO graph, the sub-screen, the help and the memory gauge, each leaving
+// the main screen as it was.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,13 +43,43 @@ bool gone(TmuxSession& s, const std::string& text) {
   return false;
 }
 
-// Logs one QSO and waits until the log window shows it.
-void logQso(TmuxSession& s, const std::string& call, const std::string& exchange, const std::string& shown) {
+e2e::TmuxOptions inFolder(const std::string& dir) {
+  e2e::TmuxOptions o;
+  o.workingDir = dir;
+  return o;
+}
+
+// Past the title box to the entry line.
+void toTheEntryLine(TmuxSession& s) {
+  ASSERT_TRUE(s.waitForText("Version ACAG 4.1")) << s.lastCapture();
+  s.sendKey("Enter");
+  ASSERT_TRUE(s.waitForText("DATA Window")) << s.lastCapture();
+}
+
+void exitLogger(TmuxSession& s) {
+  s.sendKey("M-x");
+  ASSERT_TRUE(s.waitForText("Hit ESC to cancel")) << s.lastCapture();
+  s.sendKey("Enter");
+  ASSERT_TRUE(s.waitForExit().has_value());
+}
+
+// Logs one QSO: waits until the log file holds `records` QSOs and the screen has settled.
+void logQso(TmuxSession& s, const std::string& call, const std::string& exchange, const fs::path& log,
+            std::size_t records) {
   s.typeText(call);
   s.sendKey("Space");
   s.typeText(exchange);
   s.sendKey("Enter");
-  ASSERT_TRUE(s.waitForText(shown)) << s.lastCapture();
+  for (int i = 0; i < 250 && (!fs::exists(log) || fs::file_size(log) < records * kRecordSize); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(fs::file_size(log), records * kRecordSize) << s.capture();
+  std::string before = s.capture();
+  for (int i = 0; i < 50; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (s.capture() == before) return;
+    before = s.lastCapture();
+  }
+  FAIL() << "the screen does not settle: " << before;
 }
 
 TEST(ToolsSession, MultiplierStatusShowsWorkedEntriesInTheWorkedColour) {
@@ -56,16 +87,13 @@ TEST(ToolsSession, MultiplierStatusShowsWorkedEntriesInTheWorkedColour) {
   const std::string dir = e2e::makeScratchDir("tarn_e2e_tools");
   std::ofstream(fs::path(dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100110\r\n";
   fs::copy_file(TARN_SHARED_DATA "/ACAG.DAT", fs::path(dir) / "ACAG.DAT");
-  e2e::TmuxOptions o;
-  o.workingDir = dir;
-  TmuxSession s(kTarn, {"tools"}, o);
-  ASSERT_TRUE(s.waitForText("Version ACAG 4.1")) << s.lastCapture();
-  s.sendKey("Enter");
-  ASSERT_TRUE(s.waitForText("DATA Window")) << s.lastCapture();
-  // Tokyo's Chiyoda ward, Toyohashi in Aichi, Sapporo's Chuo ward in Hokkaido.
-  logQso(s, "ja1abc", "100110h", "JA1ABC");
-  logQso(s, "jr2xyz", "2004m", "JR2XYZ");
-  logQso(s, "ja8aaa", "010101h", "JA8AAA");
+  TmuxSession s(kTarn, {"tools"}, inFolder(dir));
+  ASSERT_NO_FATAL_FAILURE(toTheEntryLine(s));
+  // Tokyo's Meguro ward, Toyohashi in Aichi, Sapporo's Chuo ward in Hokkaido.
+  const fs::path log = fs::path(dir) / "TOOLS.bin";
+  ASSERT_NO_FATAL_FAILURE(logQso(s, "ja1abc", "100110h", log, 1));
+  ASSERT_NO_FATAL_FAILURE(logQso(s, "jr2xyz", "2004m", log, 2));
+  ASSERT_NO_FATAL_FAILURE(logQso(s, "ja8aaa", "010101h", log, 3));
   const std::string mainScreen = s.capture();
 
   // The Info window: three QSOs, three multipliers, all in CW.
@@ -109,10 +137,60 @@ TEST(ToolsSession, MultiplierStatusShowsWorkedEntriesInTheWorkedColour) {
   ASSERT_TRUE(gone(s, "CR to select,")) << s.lastCapture();
   EXPECT_EQ(s.capture(), mainScreen);
 
-  s.sendKey("M-x");
-  ASSERT_TRUE(s.waitForText("Hit ESC to cancel")) << s.lastCapture();
-  s.sendKey("Enter");
-  ASSERT_TRUE(s.waitForExit().has_value());
+  ASSERT_NO_FATAL_FAILURE(exitLogger(s));
+  fs::remove_all(dir);
+}
+
+TEST(ToolsSession, GraphSubScreenHelpAndGaugeLeaveTheMainScreenAsItWas) {
+  const std::string dir = e2e::makeScratchDir("tarn_e2e_views");
+  std::ofstream(fs::path(dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100110\r\nSUB bandplan\r\n";
+  std::ofstream(fs::path(dir) / "ACAG.DAT") << "ACAG\r\n100110     千代田区\r\n2004       豊橋市\r\nend of file\r\n";
+  std::ofstream(fs::path(dir) / "BANDPLAN.SUB") << "7MHz band plan\n7.000-7.030 CW\n7.030-7.200 全電波形式\n";
+  TmuxSession s(kTarn, {"views"}, inFolder(dir));
+  ASSERT_NO_FATAL_FAILURE(toTheEntryLine(s));
+  const fs::path log = fs::path(dir) / "VIEWS.bin";
+  ASSERT_NO_FATAL_FAILURE(logQso(s, "ja1abc", "100110h", log, 1));
+  ASSERT_NO_FATAL_FAILURE(logQso(s, "jr2xyz", "2004m", log, 2));
+  const std::string mainScreen = s.capture();
+
+  // The graph: the axis, its labels at scale 2 and the bar of this hour (2 QSOs: a half row; a quarter
+  // row each should the hour have turned between them).
+  s.sendKey("M-g");
+  ASSERT_TRUE(s.waitForText("QSO Graph")) << s.lastCapture();
+  EXPECT_NE(s.lastCapture().find(" 70├"), std::string::npos) << s.lastCapture();
+  EXPECT_TRUE(s.lastCapture().find("▄") != std::string::npos || s.lastCapture().find("▂") != std::string::npos)
+      << s.lastCapture();
+  s.sendKey("Space");
+  ASSERT_TRUE(gone(s, "QSO Graph")) << s.lastCapture();
+  EXPECT_EQ(s.capture(), mainScreen);
+
+  // The sub-screen with the band plan, then the main screen again.
+  s.sendKey("_");
+  ASSERT_TRUE(s.waitForText("7.030-7.200 全電波形式")) << s.lastCapture();
+  EXPECT_EQ(s.lastCapture().find("DATA Window"), std::string::npos) << s.lastCapture();
+  s.sendKey("Space");
+  ASSERT_TRUE(s.waitForText("DATA Window")) << s.lastCapture();
+  EXPECT_EQ(s.capture(), mainScreen);
+
+  // The help ("h": H with the logger's CAPS on), ROLL UP to page 2, ESC.
+  s.sendKey("H");
+  ASSERT_TRUE(s.waitForText("RollUp,RollDown,ESC")) << s.lastCapture();
+  EXPECT_NE(s.lastCapture().find("Page─1"), std::string::npos) << s.lastCapture();
+  s.sendKey("PageDown");
+  ASSERT_TRUE(s.waitForText("Page─2")) << s.lastCapture();
+  s.sendEscape();
+  ASSERT_TRUE(gone(s, "RollUp,RollDown,ESC")) << s.lastCapture();
+  EXPECT_EQ(s.capture(), mainScreen);
+
+  // The memory gauge.
+  s.sendKey("M-l");
+  ASSERT_TRUE(s.waitForText("Memory Left")) << s.lastCapture();
+  EXPECT_NE(s.lastCapture().find(" bytes available for "), std::string::npos) << s.lastCapture();
+  s.sendKey("Space");
+  ASSERT_TRUE(gone(s, "Memory Left")) << s.lastCapture();
+  EXPECT_EQ(s.capture(), mainScreen);
+
+  ASSERT_NO_FATAL_FAILURE(exitLogger(s));
   fs::remove_all(dir);
 }
 

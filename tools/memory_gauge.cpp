@@ -1,0 +1,74 @@
+#include "tools/memory_gauge.h"
+
+#include <malloc.h>
+
+#include "core/log_store.h"
+#include "tools/tool_window.h"
+
+namespace tarn {
+
+namespace {
+
+double measureBytesPerQso() {
+  constexpr int kNodes = 4096;
+  const struct mallinfo2 before = mallinfo2();
+  double perQso = 0;
+  {
+    LogStore probe;
+    for (int i = 0; i < kNodes; ++i) probe.nodes.emplace_back();
+    const struct mallinfo2 after = mallinfo2();
+    if (after.uordblks > before.uordblks) perQso = static_cast<double>(after.uordblks - before.uordblks) / kNodes;
+  }
+  return perQso >= static_cast<double>(sizeof(LogNode)) ? perQso : static_cast<double>(sizeof(LogNode));
+}
+
+constexpr std::uint16_t kWhite = 7, kYellow = 14;
+
+}  // namespace
+
+double bytesPerQso() {
+  static const double kMeasured = measureBytesPerQso();
+  return kMeasured;
+}
+
+std::uint64_t qsosThatFit(std::uint64_t available, double perQso) {
+  if (!(perQso > 0)) return 0;
+  return static_cast<std::uint64_t>(static_cast<double>(available) / perQso);
+}
+
+void drawMemoryGauge(TextScreen& s, std::uint64_t available, std::uint64_t qsos) {
+  struct Word {
+    std::string text;
+    std::uint16_t colour;
+  };
+  const Word words[] = {{std::to_string(available), kWhite}, {"bytes", kWhite}, {"available", kWhite},
+                        {"for", kWhite}, {std::to_string(qsos), kYellow}, {"more", kWhite}, {"QSOs", kWhite}};
+  const int width = consoleWidth(s);
+  gotoXY(s, 2, 2);
+  bool first = true;
+  for (const Word& w : words) {
+    // A word that would run past the window's edge starts the next row instead of its blank.
+    const bool fits = whereX(s) + static_cast<int>(w.text.size()) + (first ? 0 : 1) - 1 <= width;
+    if (!fits && !first && whereY(s) < consoleHeight(s)) {
+      gotoXY(s, 2, whereY(s) + 1);
+    } else if (!first) {
+      setTextColour(s, kWhite);
+      writeString(s, " ");
+    }
+    setTextColour(s, w.colour);
+    writeString(s, w.text);
+    first = false;
+  }
+  setTextColour(s, kWhite);
+}
+
+void showMemoryGauge(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, FreeMemory& memory,
+                     bool editMode) {
+  ToolWindow window(screen, windows, 20, 5, 66, 9, "Memory Left", 10, 10, editMode);
+  if (!window.open()) return;
+  const std::uint64_t available = memory.bytesAvailable();
+  drawMemoryGauge(screen, available, qsosThatFit(available, bytesPerQso()));
+  waitKey(keyboard);
+}
+
+}  // namespace tarn

@@ -1,0 +1,28 @@
+// The sub-screen: the second text page, filled once per run with the text file the operator
+// prepared (a band plan, a list of multipliers) and shown until a key; the main screen comes back as
+// it was, since it is never touched. Read only.
+//
+// The file (the SUB setting, default TARN.SUB, found regardless of case) may be Shift-JIS or UTF-8. Line
+// n goes to row n: lines after the 25th and the part of a line past column 80 are not shown, tabs stop
+// every 8 columns. A missing file leaves the page empty. The file is read at the first call only:
+// changes to it show at the next start.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "screen/keyboard.h"
+#include "screen/text_screen.h"
+
+namespace tarn {
+
+struct SubScreenState {
+  bool filled = false;   // the second page holds the file's text
+};
+
+// Fills the second page with the text (Shift-JIS or UTF-8 bytes), cleared first.
+void fillSubScreen(TextScreen& screen, std::string_view text);
+// Shows the second page until a key (filling it from the file at the first call), then the main page.
+void showSubScreen(TextScreen& screen, Keyboard& keyboard, SubScreenState& state, const std::string& fileName);
+
+}  // namespace tarn
