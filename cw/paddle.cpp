@@ -35,6 +35,11 @@ void appendPaddleElement(KeyerState& k, ElementCode element) {
   k.paddleReady = false;
 }
 
+bool onPaddleStream(const KeyerState& k) {
+  const ElementCode atWrite = k.buffer.banks[0][k.paddleWritePos];
+  return k.sending && k.activeBank == 0 && (atWrite == kPaddleEnd || atWrite == kPttHold);
+}
+
 void pollPaddle(KeyerState& k, PaddleContacts contacts) {
   if (contacts == PaddleContacts::none) return;
   const auto& bank = k.buffer.banks[0];

@@ -19,6 +19,9 @@ namespace tarn {
 void pollPaddle(KeyerState& k, PaddleContacts contacts);
 // Appends one element (dot or dash code) to the paddle stream in bank 0.
 void appendPaddleElement(KeyerState& k, ElementCode element);
+// The keyer plays the paddle stream: an element, its space, or the wait for the character gap or
+// the PTT hold at its end.
+bool onPaddleStream(const KeyerState& k);
 // swap paddle (Ctrl R, REVERSE).
 void swapPaddle(KeyerState& k);
 // toggle paddle capture (Ctrl Q): returns the new flag; the capture is emptied.

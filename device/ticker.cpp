@@ -124,13 +124,17 @@ void Ticker::catchUpLocked(std::int64_t target) {
     }
     advanceTicks(k_, due);
     played_ += due;
-    if (paddlePolled() && played_ >= nextPoll_) {
+    // Every due step of a paddle element is an element boundary.
+    if (paddlePolled() && (played_ >= nextPoll_ || paddleBusy_)) {
       const PaddleRead r = dev_.paddle->read();
       if (r.error != 0) {
         paddleFailed_ = true;
+        paddleBusy_ = false;
         if (deviceError_ == 0) deviceError_ = r.error;
+        noticeLocked();
       } else {
         pollPaddle(k_, r.contacts);
+        paddleBusy_ = r.contacts != PaddleContacts::none || onPaddleStream(k_);
       }
       nextPoll_ = played_ + keyerTiming(k_).pollTicks;
     }
@@ -138,8 +142,22 @@ void Ticker::catchUpLocked(std::int64_t target) {
   }
 }
 
+void Ticker::absorbLatenessLocked() {
+  const std::int64_t due = nextDueLocked();
+  if (due == kNoTickDue) return;
+  const std::int64_t late = gridTickNow() - (played_ + due);
+  if (late < 1) return;
+  originNs_ += late * std::int64_t{k_.source.tickMicros} * 1000;
+  if (stalls_.size() < 1000) stalls_.push_back({played_ + due, late});
+}
+
+void Ticker::noticeLocked() {
+  if (dev_.notice) dev_.notice();
+}
+
 int Ticker::applyOutputsLocked() {
   int err = 0;
+  bool tell = false;
   if (k_.portValue != lastPort_ && dev_.keyPort) {
     err = dev_.keyPort->write(k_.portValue);
     if (err != 0) {
@@ -148,6 +166,7 @@ int Ticker::applyOutputsLocked() {
       stopSending(k_);
       dev_.keyPort->write(0);
       lastPort_ = 0;
+      tell = true;
     } else {
       lastPort_ = k_.portValue;
     }
@@ -160,6 +179,12 @@ int Ticker::applyOutputsLocked() {
     lastVoiceStarts_ = k_.voiceStarts;
     if (dev_.playVoiceCq) dev_.playVoiceCq();
   }
+  if (lastSending_ && !k_.sending) tell = true;  // a message or the CQ loop ended
+  lastSending_ = k_.sending;
+  const bool capture = captureAvailable(k_);
+  if (capture && !lastCapture_) tell = true;  // a paddle character is ready
+  lastCapture_ = capture;
+  if (tell) noticeLocked();
   return err;
 }
 
@@ -197,13 +222,17 @@ void Ticker::run() {
     if (stopRequested_) break;
     if (changed_) continue;  // the main thread caught up and changed the plan
     ++wakeups_;
+    absorbLatenessLocked();
     catchUpLocked(target);
   }
 }
 
 int Ticker::withKeyer(const std::function<void(KeyerState&)>& fn) {
   std::lock_guard<PiMutex> lock(mutex_);
-  if (running_) catchUpLocked(gridTickNow());
+  if (running_) {
+    absorbLatenessLocked();
+    catchUpLocked(gridTickNow());
+  }
   fn(k_);
   const int err = applyOutputsLocked();
   changed_ = true;
@@ -243,6 +272,17 @@ std::string Ticker::realTimeNotice() const {
 std::uint64_t Ticker::wakeups() const {
   std::lock_guard<PiMutex> lock(mutex_);
   return wakeups_;
+}
+
+std::vector<Ticker::Stall> Ticker::stalls() const {
+  std::lock_guard<PiMutex> lock(mutex_);
+  return stalls_;
+}
+
+void Ticker::advanceForTest(std::int64_t ticks) {
+  std::lock_guard<PiMutex> lock(mutex_);
+  if (running_) return;
+  catchUpLocked(played_ + ticks);
 }
 
 std::int64_t Ticker::threadCpuNs() const {

@@ -7,6 +7,13 @@
 // While nothing plays (and no paddle is connected) it blocks until the main thread starts
 // something. Deadlines are always origin + n * 300 us, never now + duration, so errors never add up.
 //
+// A late wake-up (the thread stalled: a loaded machine, a stopped process, a held lock) is never
+// made up by playing the missed ticks at once: the grid's origin moves by the lateness, so what is
+// still to come plays at its own lengths from the moment the thread runs again.
+//
+// The paddle is read at every element boundary while a paddle element sounds or a lever is held,
+// and about 60 times a second otherwise, so a held lever repeats at the keyer's own rate.
+//
 // One mutex guards the keyer state: every operation of the main thread goes through withKeyer().
 // The sleep is a condition-variable wait with the grid deadline as an absolute CLOCK_MONOTONIC time
 // (pthread_cond_timedwait on a monotonic condition), so the main thread can cut it short when it
@@ -22,6 +29,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cw/keyer.h"
 #include "cw/keyer_control.h"
@@ -55,6 +63,10 @@ struct TickerDevices {
   // Voice message 0 for the voice CQ loop, and whether a voice message is playing (optional).
   std::function<void()> playVoiceCq;
   std::function<bool()> voicePlaying;
+  // Called on the keyer thread, with the keyer lock held, when the main thread has something to
+  // look at: a message or the CQ loop ended, a device failed, a paddle character was captured
+  // (optional; it must only signal, e.g. write an eventfd).
+  std::function<void()> notice;
 };
 
 struct TickerOptions {
@@ -95,10 +107,23 @@ class Ticker : public KeyerControl {
   std::uint64_t wakeups() const;
   // CPU time of the keyer thread in ns (CLOCK_THREAD_CPUTIME_ID of the thread).
   std::int64_t threadCpuNs() const;
+  // Late wake-ups absorbed so far: the grid tick each came at and the ticks the origin moved
+  // (the first 1000, for the benchmark and the tests).
+  struct Stall {
+    std::int64_t atTick;
+    std::int64_t ticks;
+  };
+  std::vector<Stall> stalls() const;
+
+  // Virtual time, for tests: plays `ticks` grid ticks on the calling thread as the keyer thread
+  // would over that time (paddle reads, outputs). Only while the thread is not started.
+  void advanceForTest(std::int64_t ticks);
 
  private:
   void run();
   int applyOutputsLocked();
+  void absorbLatenessLocked();
+  void noticeLocked();
   void catchUpLocked(std::int64_t targetTick);
   std::int64_t nextDueLocked() const;
   std::int64_t gridTickNow() const;
@@ -120,6 +145,10 @@ class Ticker : public KeyerControl {
   bool realTime_ = false;
   bool threadStarted_ = false;
   bool paddleFailed_ = false;
+  bool paddleBusy_ = false;    // a lever held or a paddle element sounding: read at every boundary
+  bool lastSending_ = false;
+  bool lastCapture_ = false;
+  std::vector<Stall> stalls_;
   std::int64_t played_ = 0;    // grid ticks the keyer state has been advanced by
   std::int64_t nextPoll_ = 0;  // grid tick of the next paddle poll
   std::string realTimeError_;

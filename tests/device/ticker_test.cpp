@@ -208,5 +208,73 @@ TEST_F(RecordFixture, TriggerPulseRaisesTheTriggerLineForThirtyMilliseconds) {
   EXPECT_GE(changes[1].at - changes[0].at, 30000);
 }
 
+// A key port that stamps each change with the keyer's tick (virtual time).
+class TickStampPort : public KeyPort {
+ public:
+  explicit TickStampPort(const KeyerState& k) : k_(k) {}
+  int write(std::uint8_t value) override {
+    changes.push_back({static_cast<std::int64_t>(k_.tickCount), value});
+    return 0;
+  }
+  void linesOffFromSignal() noexcept override {}
+  std::string describe() const override { return "ticks"; }
+  std::vector<test::PortChange> changes;
+
+ private:
+  const KeyerState& k_;
+};
+
+// A held lever repeats at the keyer's own rate: the contacts are read at every element boundary,
+// not only at the 60 Hz poll (which made dots at 60 WPM about 20 % slow).
+TEST(TickerPaddle, AHeldLeverRepeatsAtTheSetSpeedWithinOneTick) {
+  for (int wpm : {35, 60}) {
+    KeyerState k = startedKeyer(wpm);
+    TickStampPort port(k);
+    FakePaddle paddle;
+    Ticker ticker(k, devices(&port, &paddle), withoutRealTime());
+    ticker.advanceForTest(200);  // the start-up wait
+    paddle.contacts = PaddleContacts::left;
+    ticker.advanceForTest(20000);  // 6 s
+    paddle.contacts = PaddleContacts::none;
+    ticker.advanceForTest(2000);
+    const KeyerTiming& t = keyerTiming(k);
+    std::vector<std::int64_t> downs;
+    for (const auto& c : port.changes)
+      if (c.value & kKeyLine) downs.push_back(c.at);
+    ASSERT_GT(downs.size(), 20u) << wpm << " WPM";
+    for (std::size_t i = 1; i < downs.size(); ++i) {
+      const std::int64_t period = downs[i] - downs[i - 1];
+      EXPECT_GE(period, t.dotTicks + t.spaceTicks) << wpm << " WPM, dot " << i;
+      EXPECT_LE(period, t.dotTicks + t.spaceTicks + 1) << wpm << " WPM, dot " << i;
+    }
+    ticker.stop();
+  }
+}
+
+// A stalled keyer thread (here: the keyer lock held for 80 ms while a message plays) does not make
+// up the missed time: every element and space after the stall keeps its length.
+TEST_F(RecordFixture, AStallIsNotMadeUpByCompressingTheElementsAfterIt) {
+  KeyerState k = startedKeyer(30);  // dot 40 ms
+  Ticker ticker(k, devices(port.get()), withoutRealTime());
+  ASSERT_TRUE(ticker.start());
+  const std::string text = "PARIS PARIS";
+  ticker.withKeyer([&](KeyerState& s) { startMessage(s, text); });
+  for (int stall = 0; stall < 3; ++stall) {
+    std::this_thread::sleep_for(300ms);
+    ticker.withKeyer([](KeyerState&) { std::this_thread::sleep_for(80ms); });
+  }
+  ASSERT_TRUE(waitIdle(ticker));
+  ticker.stop();
+  const auto changes = test::readRecordFile(path);
+  EXPECT_EQ(test::readMorse(changes), text);
+  const KeyerTiming& t = keyerTiming(k);
+  const std::int64_t shortest = std::min(t.dotTicks, t.spaceTicks) * 300;
+  // A loaded machine may write an edge late, which shortens the next interval by that much; a
+  // burst after the stall would make it a few microseconds long.
+  for (std::int64_t interval : test::intervals(changes))
+    EXPECT_GE(interval, shortest - 3000) << "an interval compressed after a stall";
+  EXPECT_FALSE(ticker.stalls().empty()) << "the stalls were not seen: the test did not stall the thread";
+}
+
 }  // namespace
 }  // namespace tarn
