@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "core/dupe_check.h"
+#include "core/contest_rules.h"
 #include "core/entry_line.h"
-#include "core/statistics.h"
-#include "core/status_display.h"
 #include "core/tarn.h"
+#include "rules/dupe_check.h"
 #include "rules/exchange_rules.h"
 #include "rules/multiplier_list.h"
+#include "rules/statistics.h"
 
 using namespace tarn;
 using Steady = std::chrono::steady_clock;
@@ -55,6 +55,7 @@ int main() {
   t.screen = &screen;
   t.settings.mode = true;
   t.settings.countHigh = true;
+  StatusScreen display(t);
 
   auto start = Steady::now();
   MultiplierLoadReport report = loadMultiplierList(t.multipliers, TARN_SHARED_DATA "/ACAG.DAT", false);
@@ -77,19 +78,19 @@ int main() {
     q.mode = static_cast<std::uint8_t>(rng() % 3);
     q.time = static_cast<std::int16_t>((rng() % 24) * 100 + rng() % 60);
     q.points = 1;
-    if (checkDuplicate(t.dupes.index, t.log, q, true, false).duplicate) continue;
+    if (checkDuplicate(t.dupes.index, t.log.nodes, q, true, false).duplicate) continue;
     t.log.nodes.emplace_back();
     storeNode(t.log.nodes.back(), q);
   }
 
-  rebuildDupeIndex(t.dupes.index, t.log);   // as at start-up, before timing the first check
+  rebuildDupeIndex(t.dupes.index, t.log.nodes);   // as at start-up, before timing the first check
   DupeIndex fresh;
   start = Steady::now();
-  rebuildDupeIndex(fresh, t.log);
+  rebuildDupeIndex(fresh, t.log.nodes);
   const double indexMs = msSince(start);
 
   start = Steady::now();
-  recomputeStatistics(t.statistics, t.multipliers, t.dupes.index, t.log, t.settings, t.ruleSwitches);
+  recomputeStatistics(t.statistics, t.multipliers, t.dupes.index, t.log.nodes, t.settings, t.ruleSwitches);
   const double recomputeMs = msSince(start);
 
   // Typing calls key by key: after each key the call is checked and the entry line and status redrawn.
@@ -104,9 +105,9 @@ int main() {
     for (std::size_t k = 1; k <= call.size(); ++k) {
       setField(q.call, call.substr(0, k));
       const auto keyStart = Steady::now();
-      t.dupes.result = checkDuplicate(t.dupes.index, t.log, q, t.settings.mode, t.settings.countHigh);
+      t.dupes.result = checkDuplicate(t.dupes.index, t.log.nodes, q, t.settings.mode, t.settings.countHigh);
       drawEntryLine(t, q, 23);
-      drawStatus(t);
+      display.drawStatus();
       perKey.push_back(msSince(keyStart));
     }
   }

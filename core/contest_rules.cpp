@@ -1,14 +1,14 @@
 #include "core/contest_rules.h"
 
-#include "core/dupe_check.h"
+#include "core/clock.h"
 #include "core/entry_line.h"
 #include "core/main_loop.h"
 #include "core/startup.h"
-#include "core/statistics.h"
-#include "core/status_display.h"
 #include "core/tarn.h"
-#include "core/clock.h"
+#include "rules/dupe_check.h"
 #include "rules/multiplier_list.h"
+#include "rules/statistics.h"
+#include "rules/status_display.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 
@@ -26,6 +26,11 @@ int secondsOfDay(Tarn& t) {
   if (t.clock == nullptr) return 0;
   const LocalDateTime now = t.clock->localNow();
   return now.hour * 3600 + now.minute * 60 + now.second;
+}
+
+CheckView checkView(Tarn& t) {
+  return CheckView{*t.screen, t.windows, *t.keyboard, frameColour(t), t.settings, t.ruleSwitches, t.multipliers,
+                   t.log.nodes};
 }
 
 void loadMultiplierListAtStart(Tarn& t) {
@@ -51,7 +56,7 @@ namespace {
 bool modeRule(const Tarn& t) { return t.settings.mode; }
 
 EntryResult partial(EntryContext& c, PartialKind kind, bool allBands) {
-  showPartialCheck(c.tarn, c.qso, kind, allBands);
+  showPartialCheck(checkView(c.tarn), c.qso, kind, allBands);
   return EntryResult::kContinue;
 }
 
@@ -64,16 +69,20 @@ bool ListRules::exchangeValid(const QsoRecord& q) {
 bool ListRules::freeExchange() { return t_.multipliers.freeExchange; }
 
 bool ListRules::isDuplicate(const QsoRecord& q) {
-  t_.dupes.result = checkDuplicate(t_.dupes.index, t_.log, q, modeRule(t_), t_.settings.countHigh);
+  t_.dupes.result = checkDuplicate(t_.dupes.index, t_.log.nodes, q, modeRule(t_), t_.settings.countHigh);
   return t_.dupes.result.duplicate;
 }
 
-void ListRules::reportDuplicate(const QsoRecord& q) { tarn::reportDuplicate(t_, q); }
+void ListRules::reportDuplicate(const QsoRecord& q) {
+  DupeReport report{t_.dupes.result.previous, t_.logging.entryRow, t_.logging.editMode, nullptr};
+  if (!t_.commandLine.noDupeBeep) report.beep = t_.dupes.beep;
+  tarn::reportDuplicate(checkView(t_), q, report);
+}
 
 std::optional<std::string> ListRules::exchangeWorkedElsewhere(const QsoRecord& q) {
-  t_.dupes.result = checkDuplicate(t_.dupes.index, t_.log, q, modeRule(t_), t_.settings.countHigh);
+  t_.dupes.result = checkDuplicate(t_.dupes.index, t_.log.nodes, q, modeRule(t_), t_.settings.countHigh);
   if (!t_.dupes.result.workedOtherBand) return std::nullopt;
-  std::string ex = earlierExchange(t_.dupes.index, t_.log, q);
+  std::string ex = earlierExchange(t_.dupes.index, t_.log.nodes, q);
   if (ex.empty()) return std::nullopt;
   return ex;
 }
@@ -83,11 +92,11 @@ int ListRules::points(int band, int mode) { return tablePoints(t_.settings, band
 void ListRules::book(QsoRecord& q) {
   markMultiplier(t_.multipliers, t_.settings, t_.ruleSwitches, q);
   recordRate(t_.rates, secondsOfDay(t_));
-  showMultiplierInfo(t_, q);
+  showMultiplierInfo(checkView(t_), q);
   QsoRecord* partner = nullptr;
   if (t_.settings.countHigh) {
     // The partner of this very QSO, whatever was checked last.
-    t_.dupes.result = checkDuplicate(t_.dupes.index, t_.log, q, modeRule(t_), true);
+    t_.dupes.result = checkDuplicate(t_.dupes.index, t_.log.nodes, q, modeRule(t_), true);
     if (t_.dupes.result.countHighPartner >= 0)
       partner = &t_.log.nodes[static_cast<std::size_t>(t_.dupes.result.countHighPartner)].qso;
   }
@@ -95,21 +104,36 @@ void ListRules::book(QsoRecord& q) {
 }
 
 void ListRules::replayLog() {
-  recomputeStatistics(t_.statistics, t_.multipliers, t_.dupes.index, t_.log, t_.settings, t_.ruleSwitches);
+  recomputeStatistics(t_.statistics, t_.multipliers, t_.dupes.index, t_.log.nodes, t_.settings, t_.ruleSwitches);
 }
 
-void StatusScreen::drawFixedScreen() { tarn::drawFixedScreen(t_); }
-void StatusScreen::drawStatus() { tarn::drawStatus(t_); }
-void StatusScreen::drawLogWindow() { refreshLogWindow(t_); }
+void StatusScreen::drawFixedScreen() {
+  tarn::drawFixedScreen(*t_.screen, frameColour(t_), serialsOn(t_));
+  if (t_.parts.sending) t_.parts.sending->drawKeyLabels();
+  drawStatus();
+}
+
+void StatusScreen::drawStatus() {
+  // The keyer's speed and side tone as configured; the keyer's live values once it reports them.
+  StatusHeader header{t_.settings.tone, t_.settings.wpm, t_.entry.insertMode};
+  if (t_.parts.sending) t_.parts.sending->shownSpeed(header.sideTone, header.wpm);
+  tarn::drawStatus(*t_.screen, header, t_.rates, t_.statistics, t_.multipliers);
+}
+
+void StatusScreen::drawLogWindow() {
+  tarn::drawLogWindow(*t_.screen, t_.log.nodes, serialsOn(t_), t_.settings.oldPower);
+  t_.logging.entryRow = 21;
+}
+
 void StatusScreen::drawQsoLine(const QsoRecord& q, int row, bool highlighted) {
-  tarn::drawQsoLine(*t_.screen, q, row, highlighted, t_.settings.serial != SerialMode::kOff, t_.settings.oldPower);
+  tarn::drawQsoLine(*t_.screen, q, row, highlighted, serialsOn(t_), t_.settings.oldPower);
 }
 void StatusScreen::drawTitleLine() { tarn::drawTitleLine(*t_.screen); }
 
 void addCheckCommands(EntryCommands& commands) {
   addEntryCommand(commands, {key::f9, "needed window",
                              [](EntryContext& c) {
-                               showNeeded(c.tarn, c.qso);
+                               showNeeded(checkView(c.tarn), c.qso);
                                return EntryResult::kContinue;
                              },
                              sameInBothFields});

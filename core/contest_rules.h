@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/logger_parts.h"
+#include "rules/dupe_check.h"
 #include "rules/exchange_rules.h"
 
 namespace tarn {
@@ -54,6 +55,8 @@ RuleSwitches ruleSwitchesOf(const Tarn& t);
 // Start-up: reads the multiplier list and shows what was read; an unreadable list ends the program
 // (exit code 0) after its message and the stop steps.
 void loadMultiplierListAtStart(Tarn& t);
+// What the check windows draw on and read, from the logger's state.
+CheckView checkView(Tarn& t);
 // Seconds since midnight of the clock (the rate ring's time).
 int secondsOfDay(Tarn& t);
 

@@ -475,11 +475,6 @@ void addCoreEntryCommands(EntryCommands& t) {
   for (const Row& r : rows) addEntryCommand(t, EntryCommand{r.key, r.name, r.call, r.exchange});
 }
 
-EntryLayout entryLayout(bool serials) {
-  if (serials) return EntryLayout{2, 6, 11, 21, 24, 5, 30, 35, 38, 39};
-  return EntryLayout{2, 2, 7, 17, 20, 9, 30, 35, 38, 39};
-}
-
 bool isCallCharacter(char ch) {
   return (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '/' || ch == '?' || ch == '.' ||
          ch == '#' || ch == '*';
@@ -598,13 +593,6 @@ int nextReadability(int rst) {
 int nextStrength(int rst) {
   int r = rst / 10, s = rst % 10;
   return r * 10 + (s >= 9 ? 1 : s + 1);
-}
-
-std::string reportText(int rst, int mode) {
-  char b[8];
-  if (mode == kModeCw) std::snprintf(b, sizeof b, "%02d9", std::clamp(rst, 0, 99));
-  else std::snprintf(b, sizeof b, " %02d", std::clamp(rst, 0, 99));
-  return b;
 }
 
 std::string serialText(int serial) {

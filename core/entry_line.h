@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "core/qso_record.h"
+#include "rules/qso_line.h"
 #include "screen/keyboard.h"
 
 namespace tarn {
@@ -93,11 +94,6 @@ void addCoreEntryCommands(EntryCommands& commands);
 
 // ---- The pure steps of the commands (tested one by one) ----
 
-// Entry-line layout: columns of the items; `exchangeWidth` 9, or 5 with serials.
-struct EntryLayout {
-  int serial, time, call, report, exchange, exchangeWidth, band, mode, power, points;
-};
-EntryLayout entryLayout(bool serials);
 
 // A character typed into the call field (after the field's character filter).
 void typeCallCharacter(EntryState& e, QsoRecord& q, char ch);
@@ -119,8 +115,6 @@ int nextMode(int mode, int band);
 int nextReadability(int rst);
 int nextStrength(int rst);
 
-// The report as shown: "599" on CW, " 59" otherwise.
-std::string reportText(int rst, int mode);
 // The serial as shown: 0..999 as three digits with leading zeros and a blank; any other value
 // (1234, -5) as its digits alone, with no blank.
 std::string serialText(int serial);

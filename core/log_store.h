@@ -1,9 +1,7 @@
 // The in-memory log and the three files of a log on disk.
 //
-// LogStore holds one LogNode per record of the log file, in file order: node k is record k. A node is
-// the 56-byte record plus the lengths of its two derived keys, which are prefixes of `call`:
-// callText (up to the first blank) and dupeCall (callText without a portable suffix: a "/" at
-// character 5 or later cuts the rest). storeNode keeps them matching the record.
+// LogStore holds one LogNode (rules/log_nodes.h) per record of the log file, in file order: node k is
+// record k.
 //
 // Files: log name + ".bin" (records, no header), + ".mem" (256-byte memo records: a length byte and up
 // to 255 bytes), + ".bak" (the previous generation of the log file). Every append is written at the end
@@ -16,29 +14,18 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 
 #include "core/qso_record.h"
+#include "rules/log_nodes.h"
 
 namespace tarn {
 
 inline constexpr std::size_t kMemoRecordSize = 256;
 
-struct LogNode {
-  QsoRecord qso;
-  std::uint8_t callLength = 0;   // callText = call[0, callLength)
-  std::uint8_t dupeLength = 0;   // dupeCall = call[0, dupeLength)
-};
-
-std::string_view callText(const LogNode& n);
-std::string_view dupeCall(const LogNode& n);
-// The duplicate key of a call text: a "/" at 1-based position 5 or later cuts from there.
-std::string_view dupeCallOf(std::string_view callText);
-
 struct LogStore {
-  std::deque<LogNode> nodes;     // file order; stable references on append
+  LogNodes nodes;                // file order; stable references on append
   std::string logName;           // upper-cased
   std::string logPath;           // log name + ".bin", or the name itself when it holds a "."
   std::string memoPath;          // log name + ".mem"
@@ -77,8 +64,6 @@ void appendQso(LogStore& log, const QsoRecord& q);
 void rewriteLog(LogStore& log);
 // Every memoNo to 0 (memory and disk, atomic rewrite), the memo file emptied.
 void resetMemos(LogStore& log);
-// Copies a record into a node and recomputes callText and dupeCall.
-void storeNode(LogNode& n, const QsoRecord& q);
 // Closes the log file (and its lock).
 void closeLog(LogStore& log);
 

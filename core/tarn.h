@@ -11,15 +11,14 @@
 #include <string>
 
 #include "config/settings.h"
-#include "core/dupe_check.h"
 #include "core/entry_line.h"
 #include "core/log_store.h"
 #include "core/logger_parts.h"
 #include "core/qso_record.h"
-#include "core/statistics.h"
-#include "core/status_display.h"
+#include "rules/dupe_check.h"
 #include "rules/exchange_rules.h"
 #include "rules/multiplier_list.h"
+#include "rules/statistics.h"
 #include "screen/keyboard.h"
 #include "screen/menu.h"
 #include "screen/text_screen.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/statistics.h"
+#include "rules/statistics.h"
 #include "rules/multiplier_list.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"

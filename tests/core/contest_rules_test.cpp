@@ -76,7 +76,9 @@ TEST(MainLoopWithRules, LoggedLineLooksAsTheLogWindowDrawsIt) {
     EXPECT_EQ(textAt(r.screen, 40, 21, 1), "*");
     EXPECT_EQ(attributeAt(r.screen, 40, 21), 0x81);
     EXPECT_EQ(attributeAt(r.screen, serials ? 7 : 2, 22), 0xE1 | kAttrBlink);
-    refreshLogWindow(r.t);
+    r.t.logging.entryRow = 12;  // the log window puts the entry line back under the last 20 QSOs
+    r.display.drawLogWindow();
+    EXPECT_EQ(r.t.logging.entryRow, 21);
     EXPECT_EQ(r.logRow(21), first);
     EXPECT_EQ(r.logRow(22), second);
   }

@@ -7,9 +7,9 @@
 
 #include <random>
 
-#include "core/dupe_check.h"
-#include "core/statistics.h"
-#include "tests/core/checks_fixture.h"
+#include "rules/dupe_check.h"
+#include "rules/statistics.h"
+#include "tests/rules/checks_fixture.h"
 #include "txtlog/export_qsos.h"
 
 namespace tarn {
@@ -27,7 +27,7 @@ TEST(ScoreSheet, EqualsTheLoggersStatusTable) {
     const bool flagged = round < 2;  // the last log has no QSO flagged with "#"
     SCOPED_TRACE(round);
     CheckBench b;
-    Settings& s = b.t.settings;
+    Settings& s = b.settings;
     set(s, "MODE", "ON");
     set(s, "WARC", "ON");
     if (countHigh) set(s, "COUNTHIGH", "ON");
@@ -37,37 +37,37 @@ TEST(ScoreSheet, EqualsTheLoggersStatusTable) {
     const char* exchanges[] = {"100110H", "101M", "2004P", "1001L", "#2004M", "#100110"};
     const int bands[] = {kBand7, kBand14, kBand10};  // 10 MHz: logged, counted nowhere
     std::mt19937 rng(5);
-    resetMultiplierTables(b.t.multipliers);
+    resetMultiplierTables(b.multipliers);
     for (int i = 0; i < 200; ++i) {
       QsoRecord q = typed(calls[rng() % 8], bands[rng() % 3], static_cast<int>(rng() % 3),
                           exchanges[rng() % (flagged ? 6 : 4)]);
       q.points = static_cast<std::uint8_t>(pointTableEntry(s, q.band, q.mode));
-      const DupeCheckResult r = checkDuplicate(b.t.dupes.index, b.t.log, q, s.mode, s.countHigh);
-      if (r.duplicate || !exchangeValid(b.t.multipliers, s, b.t.ruleSwitches, q)) continue;
-      markMultiplier(b.t.multipliers, s, b.t.ruleSwitches, q);
+      const DupeCheckResult r = checkDuplicate(b.dupes.index, b.nodes, q, s.mode, s.countHigh);
+      if (r.duplicate || !exchangeValid(b.multipliers, s, b.ruleSwitches, q)) continue;
+      markMultiplier(b.multipliers, s, b.ruleSwitches, q);
       QsoRecord* partner =
-          r.countHighPartner >= 0 ? &b.t.log.nodes[static_cast<std::size_t>(r.countHighPartner)].qso : nullptr;
-      countQso(b.t.statistics, s, q, partner);
-      b.t.log.nodes.emplace_back();
-      storeNode(b.t.log.nodes.back(), q);
+          r.countHighPartner >= 0 ? &b.nodes[static_cast<std::size_t>(r.countHighPartner)].qso : nullptr;
+      countQso(b.statistics, s, q, partner);
+      b.nodes.emplace_back();
+      storeNode(b.nodes.back(), q);
     }
     // The exit's full rewrite settles every record before the file is written.
-    recomputeStatistics(b.t.statistics, b.t.multipliers, b.t.dupes.index, b.t.log, s, b.t.ruleSwitches);
+    recomputeStatistics(b.statistics, b.multipliers, b.dupes.index, b.nodes, s, b.ruleSwitches);
     std::vector<QsoRecord> file;
-    for (const LogNode& n : b.t.log.nodes) file.push_back(n.qso);
+    for (const LogNode& n : b.nodes) file.push_back(n.qso);
     ASSERT_GT(file.size(), 40u);
 
     const ScoreSheet sheet = tallyRecords(file);
     for (int band = 0; band < kBandTableSize; ++band) {
       const BandScore& got = sheet.bands[static_cast<std::size_t>(band)];
-      EXPECT_EQ(got.qsos, b.t.statistics.qsoCount[static_cast<std::size_t>(band)]) << band;
-      EXPECT_EQ(got.points, b.t.statistics.pointsTotal[static_cast<std::size_t>(band)]) << band;
-      EXPECT_EQ(got.multipliers, b.t.multipliers.bandMultCount[static_cast<std::size_t>(band)]) << band;
+      EXPECT_EQ(got.qsos, b.statistics.qsoCount[static_cast<std::size_t>(band)]) << band;
+      EXPECT_EQ(got.points, b.statistics.pointsTotal[static_cast<std::size_t>(band)]) << band;
+      EXPECT_EQ(got.multipliers, b.multipliers.bandMultCount[static_cast<std::size_t>(band)]) << band;
     }
-    EXPECT_EQ(scoreTotals(sheet).qsos, totalQsos(b.t.statistics));
-    EXPECT_EQ(scoreTotals(sheet).points, totalPoints(b.t.statistics));
-    EXPECT_EQ(scoreTotals(sheet).multipliers, totalMultipliers(b.t.multipliers));
-    EXPECT_EQ(totalScore(sheet), totalScore(b.t.statistics, b.t.multipliers));
+    EXPECT_EQ(scoreTotals(sheet).qsos, totalQsos(b.statistics));
+    EXPECT_EQ(scoreTotals(sheet).points, totalPoints(b.statistics));
+    EXPECT_EQ(scoreTotals(sheet).multipliers, totalMultipliers(b.multipliers));
+    EXPECT_EQ(totalScore(sheet), totalScore(b.statistics, b.multipliers));
     EXPECT_GT(totalScore(sheet), 0);
     // What the submitted logs claim: the same figures when no QSO is flagged, else fewer QSOs.
     const ScoreSheet claimed = prepareExport(RunSettings{}, file, "", {}).claimed;

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "core/qso_record.h"
+#include "rules/log_nodes.h"
 
 namespace tarn {
 
-struct Tarn;
 struct TextScreen;
 struct Statistics;
 struct RateHistory;
@@ -41,15 +41,21 @@ void drawBandTable(TextScreen& screen, const Statistics& stats, const Multiplier
 // A rate as the header shows it: "  12.3 /hr (10)".
 std::string rateField(double rate, int over);
 
-// ---- With the logger's state ----
+// What the status header shows besides the rates.
+struct StatusHeader {
+  bool sideTone = false;
+  int wpm = 0;
+  bool insertMode = true;
+};
 
-// Clears the screen and draws frames, titles, the log window header and the status.
-void drawFixedScreen(Tarn& t);
+// Clears the page and draws the title line, the frames and the log window header.
+void drawFixedScreen(TextScreen& screen, std::uint8_t frameColour, bool serials);
 // The log window frame with its column titles.
-void drawLogWindowHeader(Tarn& t);
-// The last 20 QSOs of the log, the newest directly above the entry line; entry row 21.
-void refreshLogWindow(Tarn& t);
+void drawLogWindowHeader(TextScreen& screen, std::uint8_t frameColour, bool serials);
+// The last 20 QSOs of the log, the newest directly above the entry line (entry row 21).
+void drawLogWindow(TextScreen& screen, const LogNodes& nodes, bool serials, bool oldPower);
 // Status header and band table.
-void drawStatus(Tarn& t);
+void drawStatus(TextScreen& screen, const StatusHeader& header, const RateHistory& rates, const Statistics& stats,
+                const MultiplierList& list);
 
 }  // namespace tarn

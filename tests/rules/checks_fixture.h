@@ -1,13 +1,20 @@
-// A logger with a test screen, a scripted keyboard and an in-memory log, for the check tests.
+// The checks' state with a test screen, a scripted keyboard and an in-memory log, for the check tests.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/tarn.h"
+#include "config/settings.h"
 #include "device/fake_terminal.h"
 #include "device/scripted_keys.h"
+#include "rules/dupe_check.h"
+#include "rules/exchange_rules.h"
+#include "rules/multiplier_list.h"
+#include "rules/statistics.h"
+#include "rules/status_display.h"
+#include "screen/keyboard.h"
+#include "screen/windows.h"
 
 namespace tarn {
 
@@ -15,7 +22,16 @@ struct CheckBench {
   TextScreen screen;
   ScriptedKeys keys;
   Keyboard keyboard;
-  Tarn t;
+  WindowStack windows;
+  Settings settings;
+  RuleSwitches ruleSwitches;
+  MultiplierList multipliers;
+  DupeCheckState dupes;
+  Statistics statistics;
+  RateHistory rates;
+  LogNodes nodes;
+  bool noDupeBeep = false;          // -B-
+  std::uint8_t frameColour = 5;     // the windows' default frame colour
   std::vector<std::string> waits;   // the screen as it stood at each key wait
   std::vector<std::uint32_t> pauses;
 
@@ -23,11 +39,21 @@ struct CheckBench {
     screen.sleepMs = [this](std::uint32_t ms) { pauses.push_back(ms); };
     keyboard.input = &keys;
     keyboard.idle = [this] { waits.push_back(screenText(screen)); };
-    t.screen = &screen;
-    t.keyboard = &keyboard;
-    parseMultiplierList(t.multipliers,
+    parseMultiplierList(multipliers,
                         "list\n100110     Chiyoda\n101        Soya\n2004       Toyohashi\n1001       Hachioji\n"
                         "end of file\n");
+  }
+
+  CheckView view() {
+    return CheckView{screen, windows, keyboard, frameColour, settings, ruleSwitches, multipliers, nodes};
+  }
+  // The DUPE report of the last check, on the entry line of row 23, as the logger shows it.
+  DupeReport report() {
+    return DupeReport{dupes.result.previous, 21, false, noDupeBeep ? nullptr : dupes.beep};
+  }
+  // The status as the logger draws it with the configured speed and side tone.
+  void drawStatusTable() {
+    drawStatus(screen, StatusHeader{settings.tone, settings.wpm, true}, rates, statistics, multipliers);
   }
 
   // Adds a QSO to the in-memory log as logging would (no file).
@@ -40,9 +66,9 @@ struct CheckBench {
     q.mode = static_cast<std::uint8_t>(mode);
     q.time = static_cast<std::int16_t>(time);
     q.points = 1;
-    t.log.nodes.emplace_back();
-    storeNode(t.log.nodes.back(), q);
-    return t.log.nodes.back().qso;
+    nodes.emplace_back();
+    storeNode(nodes.back(), q);
+    return nodes.back().qso;
   }
 };
 

@@ -1,8 +1,7 @@
-#include "core/statistics.h"
+#include "rules/statistics.h"
 
 #include "config/settings.h"
-#include "core/dupe_check.h"
-#include "core/log_store.h"
+#include "rules/dupe_check.h"
 #include "rules/exchange_rules.h"
 #include "rules/multiplier_list.h"
 
@@ -43,17 +42,17 @@ void countQso(Statistics& stats, const Settings& s, QsoRecord& qso, QsoRecord* p
   stats.pointsTotal[band] += qso.points;
 }
 
-void recomputeStatistics(Statistics& stats, MultiplierList& list, DupeIndex& index, LogStore& log,
+void recomputeStatistics(Statistics& stats, MultiplierList& list, DupeIndex& index, LogNodes& nodes,
                          const Settings& s, const RuleSwitches& sw) {
   resetMultiplierTables(list);
   clearStatistics(stats);
   // The index is built again on the way, each node joining it after its own check.
-  clearDupeIndex(index, log.nodes.size());
-  for (std::size_t p = 0; p < log.nodes.size(); ++p) {
-    QsoRecord& q = log.nodes[p].qso;
+  clearDupeIndex(index, nodes.size());
+  for (std::size_t p = 0; p < nodes.size(); ++p) {
+    QsoRecord& q = nodes[p].qso;
     markMultiplier(list, s, sw, q);
     const DupeCheckResult r = checkDuplicateAmongEarlier(index, p, q, s.mode, s.countHigh);
-    QsoRecord* partner = r.countHighPartner >= 0 ? &log.nodes[static_cast<std::size_t>(r.countHighPartner)].qso
+    QsoRecord* partner = r.countHighPartner >= 0 ? &nodes[static_cast<std::size_t>(r.countHighPartner)].qso
                                                  : nullptr;
     countQso(stats, s, q, s.countHigh ? partner : nullptr);
   }

@@ -1,6 +1,6 @@
 // Duplicate, partial and multiplier checks of the QSO being typed, against the in-memory log.
 //
-// The answers are those of a walk of LogStore from its first node: the first duplicate in log order,
+// The answers are those of a walk of the log's nodes from the first: the first duplicate in log order,
 // the previous QSO (the duplicate, or the last node when there is none), the count-high partner. To
 // keep the operator from waiting on a long log, DupeIndex keeps the positions of the nodes of every
 // dupeCall in log order; it follows appends by itself (syncDupeIndex) and is rebuilt whenever the log
@@ -15,18 +15,17 @@
 #include <string_view>
 #include <vector>
 
-#include "core/log_store.h"
 #include "core/qso_record.h"
-#include "screen/keyboard.h"
+#include "rules/log_nodes.h"
 
 namespace tarn {
 
-struct Tarn;
 struct Settings;
 struct TextScreen;
+struct WindowStack;
+struct Keyboard;
 struct MultiplierList;
 struct RuleSwitches;
-struct EntryLayout;
 
 // A call of up to 10 characters packed into 80 bits: compared and hashed without allocating.
 struct PackedCall {
@@ -67,7 +66,7 @@ DupeIndex::Chain& chainOf(DupeIndex& index, const PackedCall& key);
 // Empties the index and makes room for `nodes` nodes.
 void clearDupeIndex(DupeIndex& index, std::size_t nodes);
 
-// Check results, overwritten by every check. Positions are node positions of LogStore, -1 for none.
+// Check results, overwritten by every check. Positions are positions in the log's nodes, -1 for none.
 struct DupeCheckResult {
   bool duplicate = false;
   bool workedOtherBand = false;
@@ -86,15 +85,15 @@ struct DupeCheckState {
 std::string dupeKey(const QsoRecord& qso);
 
 // Takes in the nodes appended since the last call; rebuilds when the log shrank.
-void syncDupeIndex(DupeIndex& index, const LogStore& log);
-void rebuildDupeIndex(DupeIndex& index, const LogStore& log);
+void syncDupeIndex(DupeIndex& index, const LogNodes& nodes);
+void rebuildDupeIndex(DupeIndex& index, const LogNodes& nodes);
 
 // True for the phone group of the MODE rule: SSB and FM (AM is not in it).
 bool isPhoneGroup(int mode);
 
 // Normal check: duplicate on the same band (with MODE: CW against SSB/FM is no duplicate, and with
 // countHigh that node becomes the count-high partner), or worked on another band.
-DupeCheckResult checkDuplicate(DupeIndex& index, const LogStore& log, const QsoRecord& qso, bool modeRule,
+DupeCheckResult checkDuplicate(DupeIndex& index, const LogNodes& nodes, const QsoRecord& qso, bool modeRule,
                                bool countHigh);
 // The check of the node at `position` during a recomputation from the first node on: only the nodes
 // before it are walked (what the full walk finds before it reaches the node itself), then the node is
@@ -103,11 +102,11 @@ DupeCheckResult checkDuplicateAmongEarlier(DupeIndex& index, std::size_t positio
                                            bool modeRule, bool countHigh);
 // Edit-mode check: the node at editedPosition is never a duplicate of itself; with MODE only the same
 // mode is a duplicate; workedOtherBand and the partner are not set.
-DupeCheckResult checkDuplicateInEdit(const LogStore& log, const QsoRecord& qso, long editedPosition,
+DupeCheckResult checkDuplicateInEdit(const LogNodes& nodes, const QsoRecord& qso, long editedPosition,
                                      bool modeRule);
 
 // The exchange of the first logged QSO with the same key; empty when there is none.
-std::string earlierExchange(DupeIndex& index, const LogStore& log, const QsoRecord& qso);
+std::string earlierExchange(DupeIndex& index, const LogNodes& nodes, const QsoRecord& qso);
 
 // ---- Partial checks ----
 
@@ -115,7 +114,7 @@ enum class PartialKind { kCall, kExchange, kPattern };
 // True when the node matches what was typed (rules of the call, exchange and "@" pattern checks).
 bool partialMatches(PartialKind kind, const QsoRecord& typed, const QsoRecord& node);
 // Positions of the matching nodes in log order (other bands skipped unless allBands).
-std::vector<std::size_t> partialMatchesOf(const LogStore& log, PartialKind kind, const QsoRecord& typed,
+std::vector<std::size_t> partialMatchesOf(const LogNodes& nodes, PartialKind kind, const QsoRecord& typed,
                                           bool allBands);
 // One result line of the partial-check window (time, call, report, exchange, band, mode, power).
 struct PartialLine {
@@ -125,15 +124,35 @@ struct PartialLine {
 };
 PartialLine partialLine(const QsoRecord& q, int exchangeWidth, bool oldPower);
 
-// ---- What the operator sees (they draw on t.screen and read t.keyboard) ----
+// ---- What the operator sees ----
 
-// The DUPE notice, the beep (750 Hz, 400 ms; silent with -B-) and the earlier QSO on row 24 until a key.
-void reportDuplicate(Tarn& t, const QsoRecord& qso);
+// What the check windows draw on and read.
+struct CheckView {
+  TextScreen& screen;
+  WindowStack& windows;
+  Keyboard& keyboard;
+  std::uint8_t frameColour;
+  const Settings& settings;
+  const RuleSwitches& switches;
+  MultiplierList& multipliers;
+  const LogNodes& nodes;
+};
+
+// Where the DUPE report shows and what it sounds.
+struct DupeReport {
+  long previous = -1;     // the earlier QSO the check found (DupeCheckResult::previous)
+  int entryRow = 21;      // the entry line is at screen row entryRow + 2
+  bool editMode = false;
+  std::function<void(int hz, int ms)> beep;   // empty: silent (-B-)
+};
+
+// The DUPE notice, the beep (750 Hz, 400 ms) and the earlier QSO on row 24 until a key.
+void reportDuplicate(const CheckView& v, const QsoRecord& qso, const DupeReport& report);
 // Lists the matches in the "Partial Check" window, 12 a page.
-void showPartialCheck(Tarn& t, const QsoRecord& qso, PartialKind kind, bool allBands);
+void showPartialCheck(const CheckView& v, const QsoRecord& qso, PartialKind kind, bool allBands);
 // The "Multipliers Info" window after a QSO is logged.
-void showMultiplierInfo(Tarn& t, const QsoRecord& qso);
+void showMultiplierInfo(const CheckView& v, const QsoRecord& qso);
 // The "Needed" window (f9).
-void showNeeded(Tarn& t, const QsoRecord& qso);
+void showNeeded(const CheckView& v, const QsoRecord& qso);
 
 }  // namespace tarn

@@ -1,9 +1,9 @@
-#include "core/status_display.h"
+#include "rules/status_display.h"
 
 #include <gtest/gtest.h>
 
 #include "checks_fixture.h"
-#include "core/statistics.h"
+#include "rules/statistics.h"
 
 namespace tarn {
 namespace {
@@ -51,28 +51,28 @@ TEST(DrawQsoLine, ItemsAndAttributes) {
 TEST(RefreshLogWindow, NewestAboveTheEntryLine) {
   CheckBench b;
   for (int i = 0; i < 3; ++i) b.log("JA1AB" + std::string(1, static_cast<char>('A' + i)), kBand7, kModeCw);
-  refreshLogWindow(b.t);
+  drawLogWindow(b.screen, b.nodes, false, false);
   EXPECT_EQ(textAt(b.screen, 7, 20, 6), "JA1ABA");
   EXPECT_EQ(textAt(b.screen, 7, 22, 6), "JA1ABC");
   EXPECT_EQ(textAt(b.screen, 2, 19, 39), std::string(39, ' '));
-  EXPECT_EQ(b.t.logging.entryRow, 21);
   for (int i = 0; i < 30; ++i) b.log("JR" + std::to_string(i), kBand14, kModeSsb);
-  refreshLogWindow(b.t);
+  drawLogWindow(b.screen, b.nodes, false, false);
   EXPECT_EQ(textAt(b.screen, 7, 3, 4), "JR10");
   EXPECT_EQ(textAt(b.screen, 7, 22, 4), "JR29");
 }
 
 TEST(StatusTable, BandsTotalsScoreAndRates) {
   CheckBench b;
-  b.t.statistics.qsoCount[kBand7] = 12;
-  b.t.statistics.pointsTotal[kBand7] = 12;
-  b.t.statistics.qsoCount[kBand430] = 3;
-  b.t.statistics.pointsTotal[kBand430] = 6;
-  b.t.multipliers.bandMultCount[kBand7] = 5;
-  b.t.multipliers.bandMultCount[kBand430] = 2;
-  b.t.rates.rate10 = 150.0;
-  b.t.rates.rate100 = 45.96;
-  drawFixedScreen(b.t);
+  b.statistics.qsoCount[kBand7] = 12;
+  b.statistics.pointsTotal[kBand7] = 12;
+  b.statistics.qsoCount[kBand430] = 3;
+  b.statistics.pointsTotal[kBand430] = 6;
+  b.multipliers.bandMultCount[kBand7] = 5;
+  b.multipliers.bandMultCount[kBand430] = 2;
+  b.rates.rate10 = 150.0;
+  b.rates.rate100 = 45.96;
+  drawFixedScreen(b.screen, b.frameColour, false);
+  b.drawStatusTable();
   EXPECT_EQ(textAt(b.screen, 45, 9, 14), "  7    12    5");
   EXPECT_EQ(textAt(b.screen, 64, 8, 14), "430     3    2");
   EXPECT_EQ(textAt(b.screen, 44, 15, 28), "Total QSOs    :           15");
@@ -87,10 +87,10 @@ TEST(StatusTable, BandsTotalsScoreAndRates) {
   EXPECT_EQ(rateField(1234.56, 10), "1234.5 /hr (10)");
   EXPECT_EQ(rateField(0.0, 100), "   0.0 /hr (100)");
   // The rates of ten and of a hundred QSOs within one second stay inside their fields and the frame.
-  b.t.rates.rate10 = 36000.0;
-  b.t.rates.rate100 = 360000.0;
+  b.rates.rate10 = 36000.0;
+  b.rates.rate100 = 360000.0;
   const std::string frameEdge = textAt(b.screen, 80, 4, 1);
-  drawStatus(b.t);
+  b.drawStatusTable();
   EXPECT_EQ(textAt(b.screen, 44, 4, 36), "Rate9999.9 /hr (10)9999.9 /hr (100) ");
   EXPECT_EQ(textAt(b.screen, 80, 4, 1), frameEdge);
 }

@@ -1,4 +1,4 @@
-#include "core/dupe_check.h"
+#include "rules/dupe_check.h"
 
 #include <gtest/gtest.h>
 
@@ -33,43 +33,43 @@ TEST(CheckDuplicate, KeysBandsAndModes) {
   };
   for (const Case& c : cases) {
     const DupeCheckResult r =
-        checkDuplicate(b.t.dupes.index, b.t.log, typed(c.call, c.band, c.mode), c.modeRule, false);
+        checkDuplicate(b.dupes.index, b.nodes, typed(c.call, c.band, c.mode), c.modeRule, false);
     EXPECT_EQ(r.duplicate, c.duplicate) << c.call << " band " << c.band << " mode " << c.mode;
     EXPECT_EQ(r.workedOtherBand, c.otherBand) << c.call << " band " << c.band << " mode " << c.mode;
     EXPECT_EQ(r.previous, r.duplicate ? 0 : 1) << c.call;   // the duplicate, else the last node
   }
-  EXPECT_EQ(earlierExchange(b.t.dupes.index, b.t.log, typed("JA1ABC/1", kBand14, kModeCw)).substr(0, 7), "100110H");
-  EXPECT_EQ(earlierExchange(b.t.dupes.index, b.t.log, typed("JA9ZZZ", kBand14, kModeCw)), "");
+  EXPECT_EQ(earlierExchange(b.dupes.index, b.nodes, typed("JA1ABC/1", kBand14, kModeCw)).substr(0, 7), "100110H");
+  EXPECT_EQ(earlierExchange(b.dupes.index, b.nodes, typed("JA9ZZZ", kBand14, kModeCw)), "");
 }
 
 TEST(CheckDuplicate, EmptyLogAndCountHighPartner) {
   CheckBench b;
-  DupeCheckResult r = checkDuplicate(b.t.dupes.index, b.t.log, typed("JA1ABC", kBand7, kModeCw), true, true);
+  DupeCheckResult r = checkDuplicate(b.dupes.index, b.nodes, typed("JA1ABC", kBand7, kModeCw), true, true);
   EXPECT_FALSE(r.duplicate);
   EXPECT_EQ(r.previous, -1);
   b.log("JA1ABC", kBand7, kModeCw);
   b.log("JA1ABC", kBand14, kModeSsb);
-  r = checkDuplicate(b.t.dupes.index, b.t.log, typed("JA1ABC", kBand7, kModeSsb), true, true);
+  r = checkDuplicate(b.dupes.index, b.nodes, typed("JA1ABC", kBand7, kModeSsb), true, true);
   EXPECT_FALSE(r.duplicate);
   EXPECT_EQ(r.countHighPartner, 0);
-  r = checkDuplicate(b.t.dupes.index, b.t.log, typed("JA1ABC", kBand7, kModeSsb), true, false);
+  r = checkDuplicate(b.dupes.index, b.nodes, typed("JA1ABC", kBand7, kModeSsb), true, false);
   EXPECT_EQ(r.countHighPartner, -1);
   // The first duplicate in log order stops the walk.
   b.log("JA1ABC", kBand7, kModeSsb);
   b.log("JA1ABC", kBand7, kModeSsb);
-  r = checkDuplicate(b.t.dupes.index, b.t.log, typed("JA1ABC", kBand7, kModeFm), true, true);
+  r = checkDuplicate(b.dupes.index, b.nodes, typed("JA1ABC", kBand7, kModeFm), true, true);
   EXPECT_TRUE(r.duplicate);
   EXPECT_EQ(r.previous, 2);
 }
 
 // The walk as the operator's log defines it, without the index.
-DupeCheckResult walk(const LogStore& log, const QsoRecord& q, bool modeRule, bool countHigh) {
+DupeCheckResult walk(const LogNodes& nodes, const QsoRecord& q, bool modeRule, bool countHigh) {
   DupeCheckResult r;
   const std::string key = dupeKey(q);
-  for (std::size_t p = 0; p < log.nodes.size(); ++p) {
+  for (std::size_t p = 0; p < nodes.size(); ++p) {
     r.previous = static_cast<long>(p);
-    if (dupeCall(log.nodes[p]) != key) continue;
-    const QsoRecord& o = log.nodes[p].qso;
+    if (dupeCall(nodes[p]) != key) continue;
+    const QsoRecord& o = nodes[p].qso;
     if (o.band != q.band) {
       r.workedOtherBand = true;
       continue;
@@ -95,8 +95,8 @@ TEST(CheckDuplicate, IndexGivesTheWalksAnswersAsTheLogChanges) {
   for (int step = 0; step < 400; ++step) {
     const QsoRecord q = random();
     for (bool modeRule : {false, true}) {
-      const DupeCheckResult fast = checkDuplicate(b.t.dupes.index, b.t.log, q, modeRule, true);
-      const DupeCheckResult slow = walk(b.t.log, q, modeRule, true);
+      const DupeCheckResult fast = checkDuplicate(b.dupes.index, b.nodes, q, modeRule, true);
+      const DupeCheckResult slow = walk(b.nodes, q, modeRule, true);
       ASSERT_EQ(fast.duplicate, slow.duplicate) << step;
       ASSERT_EQ(fast.workedOtherBand, slow.workedOtherBand) << step;
       ASSERT_EQ(fast.previous, slow.previous) << step;
@@ -104,12 +104,12 @@ TEST(CheckDuplicate, IndexGivesTheWalksAnswersAsTheLogChanges) {
     }
     if (step % 50 == 49) {
       // Edit mode deletes a QSO and changes another one in place, then rebuilds the index.
-      b.t.log.nodes.erase(b.t.log.nodes.begin() + static_cast<long>(rng() % b.t.log.nodes.size()));
-      storeNode(b.t.log.nodes[rng() % b.t.log.nodes.size()], random());
-      if (step % 100 == 49) rebuildDupeIndex(b.t.dupes.index, b.t.log);
+      b.nodes.erase(b.nodes.begin() + static_cast<long>(rng() % b.nodes.size()));
+      storeNode(b.nodes[rng() % b.nodes.size()], random());
+      if (step % 100 == 49) rebuildDupeIndex(b.dupes.index, b.nodes);
     } else {
-      b.t.log.nodes.emplace_back();
-      storeNode(b.t.log.nodes.back(), q);
+      b.nodes.emplace_back();
+      storeNode(b.nodes.back(), q);
     }
   }
 }
@@ -119,15 +119,15 @@ TEST(CheckDuplicate, EditModeSkipsTheEditedQsoAndComparesModesExactly) {
   b.log("JA1ABC", kBand7, kModeCw);
   b.log("JR3XYZ", kBand7, kModeCw);
   b.log("JA1ABC", kBand7, kModeAm);
-  DupeCheckResult r = checkDuplicateInEdit(b.t.log, typed("JA1ABC", kBand7, kModeCw), 0, false);
+  DupeCheckResult r = checkDuplicateInEdit(b.nodes, typed("JA1ABC", kBand7, kModeCw), 0, false);
   EXPECT_TRUE(r.duplicate);   // record 2, any mode without MODE
   EXPECT_EQ(r.previous, 2);
-  r = checkDuplicateInEdit(b.t.log, typed("JA1ABC", kBand7, kModeCw), 0, true);
+  r = checkDuplicateInEdit(b.nodes, typed("JA1ABC", kBand7, kModeCw), 0, true);
   EXPECT_FALSE(r.duplicate);  // AM is another mode
   EXPECT_FALSE(r.workedOtherBand);
-  r = checkDuplicateInEdit(b.t.log, typed("JA1ABC", kBand7, kModeSsb), 1, true);
+  r = checkDuplicateInEdit(b.nodes, typed("JA1ABC", kBand7, kModeSsb), 1, true);
   EXPECT_FALSE(r.duplicate);
-  r = checkDuplicateInEdit(b.t.log, typed("JA1ABC", kBand7, kModeAm), 0, true);
+  r = checkDuplicateInEdit(b.nodes, typed("JA1ABC", kBand7, kModeAm), 0, true);
   EXPECT_TRUE(r.duplicate);
 }
 
@@ -171,15 +171,15 @@ TEST(PartialCheck, MatchingRules) {
   CheckBench b;
   b.log("JA1ABC", kBand7, kModeCw);
   b.log("JA1XYZ", kBand14, kModeCw);
-  EXPECT_EQ(partialMatchesOf(b.t.log, PartialKind::kCall, typed("JA1", kBand7, kModeCw), false).size(), 1u);
-  EXPECT_EQ(partialMatchesOf(b.t.log, PartialKind::kCall, typed("JA1", kBand7, kModeCw), true).size(), 2u);
+  EXPECT_EQ(partialMatchesOf(b.nodes, PartialKind::kCall, typed("JA1", kBand7, kModeCw), false).size(), 1u);
+  EXPECT_EQ(partialMatchesOf(b.nodes, PartialKind::kCall, typed("JA1", kBand7, kModeCw), true).size(), 2u);
 }
 
 TEST(PartialCheck, PagesOfTwelve) {
   CheckBench b;
   for (int i = 0; i < 25; ++i) b.log("JA1A" + std::string(1, static_cast<char>('A' + i)), kBand7, kModeCw, "100110H", 1000 + i);
   b.keys.push({key::space, key::space, key::space});
-  showPartialCheck(b.t, typed("JA1A", kBand7, kModeCw), PartialKind::kCall, false);
+  showPartialCheck(b.view(), typed("JA1A", kBand7, kModeCw), PartialKind::kCall, false);
   ASSERT_EQ(b.waits.size(), 3u);
   EXPECT_EQ(b.keys.remaining(), 0u);
   auto line = [](const std::string& screen, int y) {
@@ -201,13 +201,13 @@ TEST(PartialCheck, PagesOfTwelve) {
   // ESC at the first prompt ends the listing.
   b.waits.clear();
   b.keys.push(key::esc);
-  showPartialCheck(b.t, typed("JA1A", kBand7, kModeCw), PartialKind::kCall, false);
+  showPartialCheck(b.view(), typed("JA1A", kBand7, kModeCw), PartialKind::kCall, false);
   EXPECT_EQ(b.waits.size(), 1u);
 
   // An empty log shows only "Hit any key".
   CheckBench empty;
   empty.keys.push(key::space);
-  showPartialCheck(empty.t, typed("JA1A", kBand7, kModeCw), PartialKind::kCall, true);
+  showPartialCheck(empty.view(), typed("JA1A", kBand7, kModeCw), PartialKind::kCall, true);
   ASSERT_EQ(empty.waits.size(), 1u);
   EXPECT_NE(line(empty.waits[0], 23).find("Hit any key"), std::string::npos);
   EXPECT_EQ(line(empty.waits[0], 11).find("JA1"), std::string::npos);
@@ -217,13 +217,13 @@ TEST(ReportDuplicate, NoticeBeepAndEarlierQso) {
   CheckBench b;
   b.log("JA1ABC", kBand7, kModeCw, "100110H", 905);
   std::vector<std::pair<int, int>> beeps;
-  b.t.dupes.beep = [&](int hz, int ms) { beeps.emplace_back(hz, ms); };
+  b.dupes.beep = [&](int hz, int ms) { beeps.emplace_back(hz, ms); };
   const QsoRecord q = typed("JA1ABC/1", kBand7, kModeCw);
-  b.t.dupes.result = checkDuplicate(b.t.dupes.index, b.t.log, q, false, false);
-  ASSERT_TRUE(b.t.dupes.result.duplicate);
+  b.dupes.result = checkDuplicate(b.dupes.index, b.nodes, q, false, false);
+  ASSERT_TRUE(b.dupes.result.duplicate);
   const std::string row24Before = screenLine(b.screen, 24);
   b.keys.push(key::space);
-  reportDuplicate(b.t, q);
+  reportDuplicate(b.view(), q, b.report());
   ASSERT_EQ(beeps.size(), 1u);
   EXPECT_EQ(beeps[0], std::make_pair(750, 400));
   EXPECT_EQ(b.pauses, std::vector<std::uint32_t>{400});
@@ -236,15 +236,15 @@ TEST(ReportDuplicate, NoticeBeepAndEarlierQso) {
   // The earlier exchange is shown as its non-blank characters joined.
   CheckBench spaced;
   spaced.log("JA1ABC", kBand7, kModeCw, "1001 M", 905);
-  spaced.t.dupes.result = checkDuplicate(spaced.t.dupes.index, spaced.t.log, q, false, false);
+  spaced.dupes.result = checkDuplicate(spaced.dupes.index, spaced.nodes, q, false, false);
   spaced.keys.push(key::space);
-  reportDuplicate(spaced.t, q);
+  reportDuplicate(spaced.view(), q, spaced.report());
   ASSERT_EQ(spaced.waits.size(), 1u);
   EXPECT_NE(spaced.waits[0].find(" 0905 JA1ABC    5991001M     7    CW"), std::string::npos) << spaced.waits[0];
 
-  b.t.commandLine.noDupeBeep = true;
+  b.noDupeBeep = true;
   b.keys.push(key::space);
-  reportDuplicate(b.t, q);
+  reportDuplicate(b.view(), q, b.report());
   EXPECT_EQ(beeps.size(), 1u);
   EXPECT_EQ(b.pauses.size(), 2u);   // the 400 ms still pass
 }
@@ -254,8 +254,8 @@ std::string row(const CheckBench& b, int y) { return screenLine(b.screen, y); }
 TEST(MultiplierInfo, NameMarksAndNotices) {
   CheckBench b;
   QsoRecord q = typed("JA1ABC", kBand14, kModeCw, "100110H");
-  markMultiplier(b.t.multipliers, b.t.settings, b.t.ruleSwitches, q);
-  showMultiplierInfo(b.t, q);
+  markMultiplier(b.multipliers, b.settings, b.ruleSwitches, q);
+  showMultiplierInfo(b.view(), q);
   EXPECT_NE(row(b, 22).find("東京都  Chiyoda"), std::string::npos) << row(b, 22);
   EXPECT_EQ(textAt(b.screen, 67, 22, 13), "...*.........");
   EXPECT_EQ(attributeAt(b.screen, 70, 22), textColourToAttribute(2));   // 14 MHz: green group
@@ -263,17 +263,17 @@ TEST(MultiplierInfo, NameMarksAndNotices) {
   EXPECT_NE(row(b, 23).find("New Multiplier !"), std::string::npos);
 
   QsoRecord bad = typed("JA1XYZ", kBand14, kModeCw, "1099H");
-  showMultiplierInfo(b.t, bad);
+  showMultiplierInfo(b.view(), bad);
   EXPECT_NE(row(b, 22).find("このナンバーは無効です"), std::string::npos);
   EXPECT_EQ(row(b, 23).find("New Multiplier"), std::string::npos);
-  b.t.settings.unlistedMulti = true;
-  showMultiplierInfo(b.t, bad);
+  b.settings.unlistedMulti = true;
+  showMultiplierInfo(b.view(), bad);
   EXPECT_NE(row(b, 22).find("マルチにはなりません"), std::string::npos);
 
-  b.t.ruleSwitches.contestVariant = 2;
+  b.ruleSwitches.contestVariant = 2;
   QsoRecord fd = typed("JA8ABC", kBand7, kModeCw, "101M");
-  markMultiplier(b.t.multipliers, b.t.settings, b.t.ruleSwitches, fd);
-  showMultiplierInfo(b.t, fd);
+  markMultiplier(b.multipliers, b.settings, b.ruleSwitches, fd);
+  showMultiplierInfo(b.view(), fd);
   EXPECT_NE(row(b, 22).find("宗谷"), std::string::npos);
   EXPECT_EQ(textAt(b.screen, 67, 22, 13), "..*..........");
 }
@@ -285,18 +285,18 @@ TEST(Needed, AnyExchangeLeavesTheScreenAsItWas) {
   const std::string alphabet = "0123456789HLMP# /\x81\x40\xff\x1b";
   for (int variant : {1, 2, 3}) {
     CheckBench b;
-    b.t.ruleSwitches.contestVariant = variant;
-    b.t.settings.unlistedMulti = variant == 3;
+    b.ruleSwitches.contestVariant = variant;
+    b.settings.unlistedMulti = variant == 3;
     for (int i = 0; i < 300; ++i) {
       std::string ex;
       for (std::size_t n = rng() % 9; n > 0; --n) ex += alphabet[rng() % alphabet.size()];
       QsoRecord q = typed("JA1ABC", static_cast<int>(rng() % 16), kModeCw, ex);
-      markMultiplier(b.t.multipliers, b.t.settings, b.t.ruleSwitches, q);
+      markMultiplier(b.multipliers, b.settings, b.ruleSwitches, q);
       const std::string before = screenText(b.screen);
       b.keys.push(key::space);
-      showNeeded(b.t, q);
+      showNeeded(b.view(), q);
       ASSERT_EQ(screenText(b.screen), before) << ex;
-      showMultiplierInfo(b.t, q);
+      showMultiplierInfo(b.view(), q);
       for (int y = 1; y <= 25; ++y) {
         if (y >= 20 && y <= 23) {
           ASSERT_EQ(textAt(b.screen, 42, y, 1), " ") << ex << " row " << y;
@@ -312,9 +312,9 @@ TEST(Needed, AnyExchangeLeavesTheScreenAsItWas) {
 TEST(Needed, WorkedBandsAndMissingPowerLetter) {
   CheckBench b;
   QsoRecord q = typed("JA1ABC", kBand7, kModeCw, "100110H");
-  markMultiplier(b.t.multipliers, b.t.settings, b.t.ruleSwitches, q);
+  markMultiplier(b.multipliers, b.settings, b.ruleSwitches, q);
   b.keys.push({key::space, key::space, key::space});
-  showNeeded(b.t, typed("JA1XYZ", kBand7, kModeCw, "100110"));   // no power letter: a "0" is added
+  showNeeded(b.view(), typed("JA1XYZ", kBand7, kModeCw, "100110"));   // no power letter: a "0" is added
   ASSERT_EQ(b.waits.size(), 1u);
   const std::string& w = b.waits[0];
   EXPECT_NE(w.find("東京都Chiyoda"), std::string::npos) << w;
@@ -324,34 +324,34 @@ TEST(Needed, WorkedBandsAndMissingPowerLetter) {
   EXPECT_EQ(w.find("   7 Needed"), std::string::npos);
   EXPECT_NE(w.find("   7          1200 Needed"), std::string::npos);
 
-  showNeeded(b.t, typed("JA1XYZ", kBand14, kModeCw, "100110H"));
+  showNeeded(b.view(), typed("JA1XYZ", kBand14, kModeCw, "100110H"));
   EXPECT_NE(b.waits[1].find("ューマルチです"), std::string::npos) << b.waits[1];
-  showNeeded(b.t, typed("JA1XYZ", kBand14, kModeCw, "9999H"));
+  showNeeded(b.view(), typed("JA1XYZ", kBand14, kModeCw, "9999H"));
   EXPECT_NE(b.waits[2].find("このナンバーは無効です"), std::string::npos);
   EXPECT_EQ(screenText(b.screen), std::string(screenText(TextScreen{})));
 
   // Contest variants: a missing power letter is supplied before the look-up (13 -> 13P, 1001 -> 1001P),
   // the variant bands mark 0..9 from their own table, the upper bands 10..12 only.
   CheckBench v;
-  v.t.ruleSwitches.contestVariant = 2;
+  v.ruleSwitches.contestVariant = 2;
   QsoRecord worked = typed("JA1ABC", kBand7, kModeCw, "13M");
-  markMultiplier(v.t.multipliers, v.t.settings, v.t.ruleSwitches, worked);
+  markMultiplier(v.multipliers, v.settings, v.ruleSwitches, worked);
   v.keys.push({key::space, key::space, key::space});
-  showNeeded(v.t, typed("JA1XYZ", kBand7, kModeCw, "13"));
+  showNeeded(v.view(), typed("JA1XYZ", kBand7, kModeCw, "13"));
   ASSERT_EQ(v.waits.size(), 1u);
   EXPECT_NE(v.waits[0].find("埼玉県"), std::string::npos) << v.waits[0];
   EXPECT_NE(v.waits[0].find(" 3.5 Needed"), std::string::npos);
   EXPECT_EQ(v.waits[0].find("   7 Needed"), std::string::npos);
   EXPECT_NE(v.waits[0].find("   7          1200 Needed"), std::string::npos);
   EXPECT_NE(v.waits[0].find("  14 Needed   2400        "), std::string::npos) << v.waits[0];
-  showNeeded(v.t, typed("JA1XYZ", kBand2400, kModeCw, "1001"));
+  showNeeded(v.view(), typed("JA1XYZ", kBand2400, kModeCw, "1001"));
   ASSERT_EQ(v.waits.size(), 2u);
   EXPECT_NE(v.waits[1].find("Hachioji"), std::string::npos) << v.waits[1];
   EXPECT_NE(v.waits[1].find("  14          2400 Needed"), std::string::npos) << v.waits[1];
   EXPECT_EQ(v.waits[1].find(" 1.9 Needed"), std::string::npos);
   // Without the cut (-NP) no letter is supplied: 13 stays the whole key (13P would be four characters).
-  v.t.ruleSwitches.cutEnabled = false;
-  showNeeded(v.t, typed("JA1XYZ", kBand7, kModeCw, "13"));
+  v.ruleSwitches.cutEnabled = false;
+  showNeeded(v.view(), typed("JA1XYZ", kBand7, kModeCw, "13"));
   ASSERT_EQ(v.waits.size(), 3u);
   EXPECT_NE(v.waits[2].find("埼玉県"), std::string::npos) << v.waits[2];
 }

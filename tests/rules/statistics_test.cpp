@@ -1,11 +1,11 @@
-#include "core/statistics.h"
+#include "rules/statistics.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "checks_fixture.h"
-#include "core/dupe_check.h"
+#include "rules/dupe_check.h"
 
 namespace tarn {
 namespace {
@@ -81,7 +81,7 @@ TEST(CountQso, CountHighPartner) {
 TEST(RecomputeStatistics, EqualsLoggingOneByOne) {
   for (bool countHigh : {false, true}) {
     CheckBench b;
-    Settings& s = b.t.settings;
+    Settings& s = b.settings;
     set(s, "MODE", "ON");
     if (countHigh) set(s, "COUNTHIGH", "ON");
     set(s, "LOCAL", "20");
@@ -91,30 +91,30 @@ TEST(RecomputeStatistics, EqualsLoggingOneByOne) {
     const std::string calls[] = {"JA1ABC", "JA1ABC/3", "JR2XYZ", "JH1QQQ", "7K1/JA1ABC", "JA1ABD", "JE1XX",
                                  "JA2AAA", "JA3BBB", "JA4CCC", "JA5DDD", "JA6EEE", "JA7FFF", "JA8GGG"};
     const char* exchanges[] = {"100110H", "101M", "2004P", "1001L", "9999H", "#1"};
-    resetMultiplierTables(b.t.multipliers);
+    resetMultiplierTables(b.multipliers);
     for (int i = 0; i < 300; ++i) {
       QsoRecord q = typed(calls[rng() % 14], kBand7 + static_cast<int>(rng() % 2), static_cast<int>(rng() % 4),
                           exchanges[rng() % 6]);
       q.points = static_cast<std::uint8_t>(pointTableEntry(s, q.band, q.mode));
-      const DupeCheckResult r = checkDuplicate(b.t.dupes.index, b.t.log, q, s.mode, s.countHigh);
-      if (r.duplicate || !exchangeValid(b.t.multipliers, s, b.t.ruleSwitches, q)) continue;   // refused
-      markMultiplier(b.t.multipliers, s, b.t.ruleSwitches, q);
-      QsoRecord* partner = r.countHighPartner >= 0 ? &b.t.log.nodes[static_cast<std::size_t>(r.countHighPartner)].qso
+      const DupeCheckResult r = checkDuplicate(b.dupes.index, b.nodes, q, s.mode, s.countHigh);
+      if (r.duplicate || !exchangeValid(b.multipliers, s, b.ruleSwitches, q)) continue;   // refused
+      markMultiplier(b.multipliers, s, b.ruleSwitches, q);
+      QsoRecord* partner = r.countHighPartner >= 0 ? &b.nodes[static_cast<std::size_t>(r.countHighPartner)].qso
                                                    : nullptr;
-      countQso(b.t.statistics, s, q, partner);
-      b.t.log.nodes.emplace_back();
-      storeNode(b.t.log.nodes.back(), q);
+      countQso(b.statistics, s, q, partner);
+      b.nodes.emplace_back();
+      storeNode(b.nodes.back(), q);
     }
-    const Statistics live = b.t.statistics;
-    const MultiplierList liveList = b.t.multipliers;
+    const Statistics live = b.statistics;
+    const MultiplierList liveList = b.multipliers;
     std::vector<QsoRecord> liveRecords;
-    for (const LogNode& n : b.t.log.nodes) liveRecords.push_back(n.qso);
+    for (const LogNode& n : b.nodes) liveRecords.push_back(n.qso);
     ASSERT_GT(liveRecords.size(), 30u);
-    recomputeStatistics(b.t.statistics, b.t.multipliers, b.t.dupes.index, b.t.log, s, b.t.ruleSwitches);
-    EXPECT_EQ(b.t.statistics, live) << countHigh;
-    EXPECT_EQ(b.t.multipliers.bandMultCount, liveList.bandMultCount);
-    EXPECT_EQ(b.t.multipliers.prefWorked, liveList.prefWorked);
-    for (std::size_t i = 0; i < liveRecords.size(); ++i) ASSERT_EQ(b.t.log.nodes[i].qso, liveRecords[i]) << i;
+    recomputeStatistics(b.statistics, b.multipliers, b.dupes.index, b.nodes, s, b.ruleSwitches);
+    EXPECT_EQ(b.statistics, live) << countHigh;
+    EXPECT_EQ(b.multipliers.bandMultCount, liveList.bandMultCount);
+    EXPECT_EQ(b.multipliers.prefWorked, liveList.prefWorked);
+    for (std::size_t i = 0; i < liveRecords.size(); ++i) ASSERT_EQ(b.nodes[i].qso, liveRecords[i]) << i;
     if (countHigh) {
       int zeroed = 0;
       for (const QsoRecord& q : liveRecords) zeroed += q.points == 0;

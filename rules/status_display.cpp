@@ -1,12 +1,10 @@
-#include "core/status_display.h"
+#include "rules/status_display.h"
 
 #include <algorithm>
 
-#include "core/entry_line.h"
-#include "core/startup.h"
-#include "core/statistics.h"
-#include "core/tarn.h"
 #include "rules/multiplier_list.h"
+#include "rules/qso_line.h"
+#include "rules/statistics.h"
 #include "screen/text_screen.h"
 #include "screen/windows.h"
 
@@ -109,49 +107,37 @@ void drawBandTable(TextScreen& screen, const Statistics& stats, const Multiplier
   writeAt(screen, 63, 17, kAttrQsoLine, rightAligned(totalScore(stats, list), 9));
 }
 
-void drawLogWindowHeader(Tarn& t) {
-  TextScreen& screen = *t.screen;
-  const std::uint8_t fc = frameColour(t);
+void drawLogWindowHeader(TextScreen& screen, std::uint8_t frameColour, bool serials) {
   setConsoleWindow(screen, 1, 2, 41, 24);
-  drawFrame(screen, "", kSquareFrameSet, fc, fc);
-  writeAt(screen, 2, 2, frameColourToAttribute(fc), logWindowTitles(t.settings.serial != SerialMode::kOff));
+  drawFrame(screen, "", kSquareFrameSet, frameColour, frameColour);
+  writeAt(screen, 2, 2, frameColourToAttribute(frameColour), logWindowTitles(serials));
 }
 
-void drawFixedScreen(Tarn& t) {
-  TextScreen& screen = *t.screen;
-  const std::uint8_t fc = frameColour(t);
+void drawFixedScreen(TextScreen& screen, std::uint8_t frameColour, bool serials) {
   clearPage(screen);
-  if (t.parts.sending) t.parts.sending->drawKeyLabels();
   drawTitleLine(screen);
   setConsoleWindow(screen, 42, 19, 80, 24);
-  drawFrame(screen, "Multipliers Info", kSquareFrameSet, fc, fc);
+  drawFrame(screen, "Multipliers Info", kSquareFrameSet, frameColour, frameColour);
   setConsoleWindow(screen, 42, 2, 80, 18);
-  drawFrame(screen, "DATA Window", kSquareFrameSet, fc, fc);
-  drawLogWindowHeader(t);
-  drawStatus(t);
+  drawFrame(screen, "DATA Window", kSquareFrameSet, frameColour, frameColour);
+  drawLogWindowHeader(screen, frameColour, serials);
 }
 
-void refreshLogWindow(Tarn& t) {
-  TextScreen& screen = *t.screen;
+void drawLogWindow(TextScreen& screen, const LogNodes& nodes, bool serials, bool oldPower) {
   setConsoleWindow(screen, 2, 3, 40, 22);
   clearWindow(screen);
-  const std::size_t n = t.log.nodes.size();
+  const std::size_t n = nodes.size();
   const std::size_t shown = std::min<std::size_t>(n, 20);
-  const bool serials = t.settings.serial != SerialMode::kOff;
   for (std::size_t i = 0; i < shown; ++i) {
     const int row = static_cast<int>(21 - shown + i);
-    drawQsoLine(screen, t.log.nodes[n - shown + i].qso, row, false, serials, t.settings.oldPower);
+    drawQsoLine(screen, nodes[n - shown + i].qso, row, false, serials, oldPower);
   }
-  t.logging.entryRow = 21;
 }
 
-void drawStatus(Tarn& t) {
-  // The keyer's speed and side tone as configured; the keyer's live values once it reports them.
-  bool sideTone = t.settings.tone;
-  int wpm = t.settings.wpm;
-  if (t.parts.sending) t.parts.sending->shownSpeed(sideTone, wpm);
-  drawStatusHeader(*t.screen, sideTone, wpm, t.entry.insertMode, t.rates);
-  drawBandTable(*t.screen, t.statistics, t.multipliers);
+void drawStatus(TextScreen& screen, const StatusHeader& header, const RateHistory& rates, const Statistics& stats,
+                const MultiplierList& list) {
+  drawStatusHeader(screen, header.sideTone, header.wpm, header.insertMode, rates);
+  drawBandTable(screen, stats, list);
 }
 
 }  // namespace tarn

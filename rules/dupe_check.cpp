@@ -1,18 +1,18 @@
-#include "core/dupe_check.h"
+#include "rules/dupe_check.h"
 
 #include <algorithm>
 
-#include "core/entry_line.h"
-#include "core/startup.h"
-#include "core/status_display.h"
-#include "core/tarn.h"
+#include "config/settings.h"
+#include "core/qso_record.h"
 #include "rules/exchange_rules.h"
 #include "rules/multiplier_list.h"
+#include "rules/qso_line.h"
+#include "rules/status_display.h"
+#include "screen/keyboard.h"
 #include "screen/sjis.h"
+#include "screen/text_helpers.h"
 #include "screen/text_screen.h"
 #include "screen/windows.h"
-#include "core/qso_record.h"
-#include "screen/text_helpers.h"
 
 namespace tarn {
 
@@ -86,9 +86,9 @@ void clearDupeIndex(DupeIndex& index, std::size_t nodes) {
   index.indexed = 0;
 }
 
-void rebuildDupeIndex(DupeIndex& index, const LogStore& log) {
-  clearDupeIndex(index, log.nodes.size());
-  syncDupeIndex(index, log);
+void rebuildDupeIndex(DupeIndex& index, const LogNodes& nodes) {
+  clearDupeIndex(index, nodes.size());
+  syncDupeIndex(index, nodes);
 }
 
 namespace {
@@ -104,15 +104,15 @@ void appendToChain(DupeIndex& index, DupeIndex::Chain& chain, std::size_t p, con
 
 }  // namespace
 
-void syncDupeIndex(DupeIndex& index, const LogStore& log) {
-  if (log.nodes.size() < index.indexed) {
-    rebuildDupeIndex(index, log);
+void syncDupeIndex(DupeIndex& index, const LogNodes& nodes) {
+  if (nodes.size() < index.indexed) {
+    rebuildDupeIndex(index, nodes);
     return;
   }
-  index.links.resize(log.nodes.size());
-  for (std::size_t i = index.indexed; i < log.nodes.size(); ++i)
-    appendToChain(index, chainOf(index, packCall(dupeCall(log.nodes[i]))), i, log.nodes[i].qso);
-  index.indexed = log.nodes.size();
+  index.links.resize(nodes.size());
+  for (std::size_t i = index.indexed; i < nodes.size(); ++i)
+    appendToChain(index, chainOf(index, packCall(dupeCall(nodes[i]))), i, nodes[i].qso);
+  index.indexed = nodes.size();
 }
 
 bool isPhoneGroup(int mode) { return mode == kModeSsb || mode == kModeFm; }
@@ -145,30 +145,30 @@ DupeCheckResult walkChain(const DupeIndex& index, std::uint32_t first, const Qso
 
 // The first node of the key's chain after checking the chain against the log (rebuilt once when an
 // edit left it stale); kNoNode when the key is not in the log.
-std::uint32_t freshChain(DupeIndex& index, const LogStore& log, std::string_view key) {
-  syncDupeIndex(index, log);
+std::uint32_t freshChain(DupeIndex& index, const LogNodes& nodes, std::string_view key) {
+  syncDupeIndex(index, nodes);
   const PackedCall packed = packCall(key);
   for (int attempt = 0; attempt < 2; ++attempt) {
     const DupeIndex::Chain* chain = findChain(index, packed);
     if (chain == nullptr) return DupeIndex::kNoNode;
     bool fresh = true;
     for (std::uint32_t p = chain->first; p != DupeIndex::kNoNode && fresh; p = index.links[p].next) {
-      fresh = p < log.nodes.size() && dupeCall(log.nodes[p]) == key &&
-              log.nodes[p].qso.band == index.links[p].band && log.nodes[p].qso.mode == index.links[p].mode;
+      fresh = p < nodes.size() && dupeCall(nodes[p]) == key &&
+              nodes[p].qso.band == index.links[p].band && nodes[p].qso.mode == index.links[p].mode;
     }
     if (fresh) return chain->first;
-    rebuildDupeIndex(index, log);
+    rebuildDupeIndex(index, nodes);
   }
   return DupeIndex::kNoNode;
 }
 
 }  // namespace
 
-DupeCheckResult checkDuplicate(DupeIndex& index, const LogStore& log, const QsoRecord& qso, bool modeRule,
+DupeCheckResult checkDuplicate(DupeIndex& index, const LogNodes& nodes, const QsoRecord& qso, bool modeRule,
                                bool countHigh) {
-  if (log.nodes.empty()) return DupeCheckResult{};
-  DupeCheckResult r = walkChain(index, freshChain(index, log, dupeKey(qso)), qso, modeRule, countHigh);
-  if (!r.duplicate) r.previous = static_cast<long>(log.nodes.size()) - 1;   // the walk ended there
+  if (nodes.empty()) return DupeCheckResult{};
+  DupeCheckResult r = walkChain(index, freshChain(index, nodes, dupeKey(qso)), qso, modeRule, countHigh);
+  if (!r.duplicate) r.previous = static_cast<long>(nodes.size()) - 1;   // the walk ended there
   return r;
 }
 
@@ -182,14 +182,14 @@ DupeCheckResult checkDuplicateAmongEarlier(DupeIndex& index, std::size_t positio
   return r;
 }
 
-DupeCheckResult checkDuplicateInEdit(const LogStore& log, const QsoRecord& qso, long editedPosition,
+DupeCheckResult checkDuplicateInEdit(const LogNodes& nodes, const QsoRecord& qso, long editedPosition,
                                      bool modeRule) {
   DupeCheckResult r;
   const std::string key = dupeKey(qso);
-  for (std::size_t p = 0; p < log.nodes.size(); ++p) {
+  for (std::size_t p = 0; p < nodes.size(); ++p) {
     r.previous = static_cast<long>(p);
     if (static_cast<long>(p) == editedPosition) continue;
-    const LogNode& n = log.nodes[p];
+    const LogNode& n = nodes[p];
     if (dupeCall(n) != key || n.qso.band != qso.band) continue;
     if (modeRule && n.qso.mode != qso.mode) continue;
     r.duplicate = true;
@@ -198,10 +198,10 @@ DupeCheckResult checkDuplicateInEdit(const LogStore& log, const QsoRecord& qso, 
   return r;
 }
 
-std::string earlierExchange(DupeIndex& index, const LogStore& log, const QsoRecord& qso) {
-  const std::uint32_t p = freshChain(index, log, dupeKey(qso));
+std::string earlierExchange(DupeIndex& index, const LogNodes& nodes, const QsoRecord& qso) {
+  const std::uint32_t p = freshChain(index, nodes, dupeKey(qso));
   if (p == DupeIndex::kNoNode) return {};
-  const QsoRecord& first = log.nodes[p].qso;
+  const QsoRecord& first = nodes[p].qso;
   return std::string(first.exchange.data(), first.exchange.size());
 }
 
@@ -239,11 +239,11 @@ bool partialMatches(PartialKind kind, const QsoRecord& typed, const QsoRecord& n
   return false;
 }
 
-std::vector<std::size_t> partialMatchesOf(const LogStore& log, PartialKind kind, const QsoRecord& typed,
+std::vector<std::size_t> partialMatchesOf(const LogNodes& nodes, PartialKind kind, const QsoRecord& typed,
                                           bool allBands) {
   std::vector<std::size_t> out;
-  for (std::size_t p = 0; p < log.nodes.size(); ++p) {
-    const QsoRecord& q = log.nodes[p].qso;
+  for (std::size_t p = 0; p < nodes.size(); ++p) {
+    const QsoRecord& q = nodes[p].qso;
     if (!allBands && q.band != typed.band) continue;
     if (partialMatches(kind, typed, q)) out.push_back(p);
   }
@@ -283,7 +283,7 @@ std::string fourDigits(int v) {
   return std::string(t.size() < 4 ? 4 - t.size() : 0, '0') + t;
 }
 
-bool serialsOn(const Tarn& t) { return t.settings.serial != SerialMode::kOff; }
+bool serialsOn(const Settings& s) { return s.serial != SerialMode::kOff; }
 
 // Shift-JIS text cut to n bytes (never in the middle of a character) and padded with blanks to n.
 std::string fitted(std::string_view text, std::size_t n) {
@@ -292,8 +292,8 @@ std::string fitted(std::string_view text, std::size_t n) {
   return out;
 }
 
-bool variantBand(const Tarn& t, int band) {
-  return (t.ruleSwitches.contestVariant == 2 || t.ruleSwitches.contestVariant == 3) && band >= 0 && band <= 9;
+bool variantBand(const RuleSwitches& sw, int band) {
+  return (sw.contestVariant == 2 || sw.contestVariant == 3) && band >= 0 && band <= 9;
 }
 
 // The prefecture or subprefecture name of a contest-variant number.
@@ -308,19 +308,19 @@ bool variantWorkedOn(const MultiplierList& list, int band, int number) {
 
 }  // namespace
 
-void reportDuplicate(Tarn& t, const QsoRecord& qso) {
-  TextScreen& screen = *t.screen;
-  const EntryLayout layout = entryLayout(serialsOn(t));
-  const int row = t.logging.entryRow + 2;
+void reportDuplicate(const CheckView& v, const QsoRecord& qso, const DupeReport& report) {
+  TextScreen& screen = v.screen;
+  const EntryLayout layout = entryLayout(serialsOn(v.settings));
+  const int row = report.entryRow + 2;
   writeAt(screen, layout.call, row, kAttrQsoLine, "DUPE!!!!  ");
-  if (!t.commandLine.noDupeBeep && t.dupes.beep) t.dupes.beep(kDupeBeepHz, kDupeBeepMs);
+  if (report.beep) report.beep(kDupeBeepHz, kDupeBeepMs);
   pauseMs(screen, kDupeBeepMs);
-  writeAt(screen, layout.call, row, t.logging.editMode ? kAttrDupeCallEdit : kAttrDupeCall,
+  writeAt(screen, layout.call, row, report.editMode ? kAttrDupeCallEdit : kAttrDupeCall,
           std::string_view(qso.call.data(), qso.call.size()));
   saveRow(screen, 24);
-  const long p = t.dupes.result.previous;
-  if (p >= 0 && static_cast<std::size_t>(p) < t.log.nodes.size()) {
-    const QsoRecord& earlier = t.log.nodes[static_cast<std::size_t>(p)].qso;
+  const long p = report.previous;
+  if (p >= 0 && static_cast<std::size_t>(p) < v.nodes.size()) {
+    const QsoRecord& earlier = v.nodes[static_cast<std::size_t>(p)].qso;
     writeAt(screen, 2, 24, kAttrHighlight, std::string(39, ' '));
     writeAt(screen, 2, 24, kAttrHighlight, fourDigits(earlier.time));
     // Call and exchange as their non-blank characters joined ("1001 M" shows as 1001M).
@@ -331,32 +331,32 @@ void reportDuplicate(Tarn& t, const QsoRecord& qso) {
     writeAt(screen, layout.band, 24, kAttrHighlight, bandLabel(earlier.band));
     writeAt(screen, layout.mode, 24, kAttrHighlight, modeLabel(earlier.mode));
   }
-  waitKey(*t.keyboard);
+  waitKey(v.keyboard);
   restoreRow(screen, 24);
 }
 
-void showPartialCheck(Tarn& t, const QsoRecord& qso, PartialKind kind, bool allBands) {
-  TextScreen& screen = *t.screen;
-  const std::uint8_t fc = frameColour(t);
+void showPartialCheck(const CheckView& v, const QsoRecord& qso, PartialKind kind, bool allBands) {
+  TextScreen& screen = v.screen;
+  const std::uint8_t fc = v.frameColour;
   constexpr int kLeft = 41, kTop = 10, kPageLines = 12;
-  const std::vector<std::size_t> matches = partialMatchesOf(t.log, kind, qso, allBands);
-  const int width = entryLayout(serialsOn(t)).exchangeWidth;
-  openWindow(screen, t.windows, 40, 10, 80, 24, "Partial Check", fc, fc);
+  const std::vector<std::size_t> matches = partialMatchesOf(v.nodes, kind, qso, allBands);
+  const int width = entryLayout(serialsOn(v.settings)).exchangeWidth;
+  openWindow(screen, v.windows, 40, 10, 80, 24, "Partial Check", fc, fc);
   clearWindow(screen);
   int row = 1;
   bool quit = false;
   for (std::size_t p : matches) {
     if (row > kPageLines) {
       writeAt(screen, kLeft, kTop + 13, kAttrQsoLine, "Hit any key, ESC to quit");
-      if (waitAnyKey(*t.keyboard)) {
+      if (waitAnyKey(v.keyboard)) {
         quit = true;
         break;
       }
       clearWindow(screen);
       row = 1;
     }
-    const QsoRecord& q = t.log.nodes[p].qso;
-    const PartialLine line = partialLine(q, width, t.settings.oldPower);
+    const QsoRecord& q = v.nodes[p].qso;
+    const PartialLine line = partialLine(q, width, v.settings.oldPower);
     writeAt(screen, kLeft, kTop + row, kAttrQsoLine, line.text);
     writeAt(screen, kLeft + line.reportColumn - 1, kTop + row, kAttrQsoItem, reportText(q.rst, q.mode));
     putCell(screen, kLeft + line.powerColumn - 1, kTop + row, kAttrQsoItem,
@@ -365,45 +365,45 @@ void showPartialCheck(Tarn& t, const QsoRecord& qso, PartialKind kind, bool allB
   }
   if (!quit) {
     writeAt(screen, kLeft, kTop + 13, kAttrQsoLine, "Hit any key");
-    waitKey(*t.keyboard);
+    waitKey(v.keyboard);
   }
-  closeWindow(screen, t.windows);
+  closeWindow(screen, v.windows);
 }
 
-void showMultiplierInfo(Tarn& t, const QsoRecord& qso) {
-  if (!t.ruleSwitches.multiplierCheck) return;
-  TextScreen& screen = *t.screen;
+void showMultiplierInfo(const CheckView& v, const QsoRecord& qso) {
+  if (!v.switches.multiplierCheck) return;
+  TextScreen& screen = v.screen;
   constexpr int kX = 42, kY = 19;   // window column c is screen column kX + c, row r screen row kY + r
   static const std::string kNoMultiplier = sjis("マルチにはなりません");
   static const std::string kInvalid = sjis("このナンバーは無効です");
   constexpr std::uint16_t kWhite = 7, kGreen = 2, kYellow = 14;
   for (int r : {1, 3, 4}) writeAt(screen, kX + 1, kY + r, kAttrQsoLine, std::string(37, ' '));
-  const int idx = lookupMultiplier(t.multipliers, t.settings, t.ruleSwitches, qso);
+  const int idx = lookupMultiplier(v.multipliers, v.settings, v.switches, qso);
   auto markColour = [](int band) { return (band / 3) % 2 == 0 ? kWhite : kGreen; };
   if (idx > 0) {
-    if (variantBand(t, qso.band)) {
+    if (variantBand(v.switches, qso.band)) {
       writeText(screen, kX + 2, kY + 3, kWhite, fitted(variantName(idx), 8));
       for (int b = 0; b < kBandTableSize; ++b) {
-        const bool worked = b <= 9 && variantWorkedOn(t.multipliers, b, idx);
+        const bool worked = b <= 9 && variantWorkedOn(v.multipliers, b, idx);
         writeText(screen, kX + 25 + b, kY + 3, markColour(b), worked ? "*" : ".");
       }
     } else {
-      const std::string_view name = multiplierName(t.multipliers, idx);
-      if (t.settings.undefMulti) {
+      const std::string_view name = multiplierName(v.multipliers, idx);
+      if (v.settings.undefMulti) {
         writeText(screen, kX + 2, kY + 3, kWhite, truncateText(name, 23));
       } else {
-        const std::string_view pref = prefectureName(prefectureOf(t.settings, t.ruleSwitches, qso));
+        const std::string_view pref = prefectureName(prefectureOf(v.settings, v.switches, qso));
         writeText(screen, kX + 2, kY + 3, kWhite, fitted(pref, 8));
         if (name != pref) writeText(screen, kX + 10, kY + 3, kWhite, truncateText(name, 15));
       }
       for (int b = 0; b < kBandTableSize; ++b)
-        writeText(screen, kX + 25 + b, kY + 3, markColour(b), multiplierWorked(t.multipliers, b, idx) ? "*" : ".");
+        writeText(screen, kX + 25 + b, kY + 3, markColour(b), multiplierWorked(v.multipliers, b, idx) ? "*" : ".");
     }
     if (qso.newMulti) writeText(screen, kX + 2, kY + 4, kYellow, "New Multiplier !");
   } else {
-    writeText(screen, kX + 2, kY + 3, kWhite, t.settings.unlistedMulti ? kNoMultiplier : kInvalid);
+    writeText(screen, kX + 2, kY + 3, kWhite, v.settings.unlistedMulti ? kNoMultiplier : kInvalid);
   }
-  drawLogWindowHeader(t);
+  drawLogWindowHeader(screen, v.frameColour, serialsOn(v.settings));
 }
 
 namespace {
@@ -431,43 +431,43 @@ void supplyPowerLetter(QsoRecord& q) {
 
 }  // namespace
 
-void showNeeded(Tarn& t, const QsoRecord& qso) {
-  if (!t.ruleSwitches.multiplierCheck) return;
+void showNeeded(const CheckView& v, const QsoRecord& qso) {
+  if (!v.switches.multiplierCheck) return;
   static const std::string kInvalid = sjis(" このナンバーは無効です");
   static const std::string kWorked = sjis(" このバンドでは交信済みです");
   static const std::string kNew = sjis(" このバンドではニューマルチです");
   static const char* const kLabels[7] = {" 1.9           144", " 3.5           430", "   7          1200",
                                          "  14          2400", "  21          5600", "  28         10G&u",
                                          "  50              "};
-  TextScreen& screen = *t.screen;
-  const std::uint8_t fc = frameColour(t);
-  const bool variant = t.ruleSwitches.contestVariant == 2 || t.ruleSwitches.contestVariant == 3;
+  TextScreen& screen = v.screen;
+  const std::uint8_t fc = v.frameColour;
+  const bool variant = v.switches.contestVariant == 2 || v.switches.contestVariant == 3;
   QsoRecord q = qso;
-  if (variant && t.ruleSwitches.cutEnabled) supplyPowerLetter(q);
-  int idx = lookupMultiplier(t.multipliers, t.settings, t.ruleSwitches, q);
-  if (!variant && idx == 0 && t.settings.cut > 0) {
+  if (variant && v.switches.cutEnabled) supplyPowerLetter(q);
+  int idx = lookupMultiplier(v.multipliers, v.settings, v.switches, q);
+  if (!variant && idx == 0 && v.settings.cut > 0) {
     std::string ex = trimRight({q.exchange.data(), q.exchange.size()});
-    ex.append(static_cast<std::size_t>(t.settings.cut), '0');
+    ex.append(static_cast<std::size_t>(v.settings.cut), '0');
     setField(q.exchange, ex);
-    idx = lookupMultiplier(t.multipliers, t.settings, t.ruleSwitches, q);
+    idx = lookupMultiplier(v.multipliers, v.settings, v.switches, q);
   }
-  openWindow(screen, t.windows, 35, 15, 68, 25, "Needed", fc, fc);
+  openWindow(screen, v.windows, 35, 15, 68, 25, "Needed", fc, fc);
   clearWindow(screen);
   setTextColour(screen, 7);
   if (idx <= 0) {
     writeString(screen, kInvalid);
   } else {
-    const bool variantTable = variantBand(t, q.band);
+    const bool variantTable = variantBand(v.switches, q.band);
     auto worked = [&](int band) {
-      if (variantTable) return variantWorkedOn(t.multipliers, band, idx);
-      return multiplierWorked(t.multipliers, band, idx);
+      if (variantTable) return variantWorkedOn(v.multipliers, band, idx);
+      return multiplierWorked(v.multipliers, band, idx);
     };
     std::string text = " ";
     if (variantTable) {
       text += variantName(idx);
     } else {
-      const std::string_view pref = prefectureName(prefectureOf(t.settings, t.ruleSwitches, q));
-      const std::string_view name = multiplierName(t.multipliers, idx);
+      const std::string_view pref = prefectureName(prefectureOf(v.settings, v.switches, q));
+      const std::string_view name = multiplierName(v.multipliers, idx);
       text += pref;
       if (name != pref) text += name;
     }
@@ -491,8 +491,8 @@ void showNeeded(Tarn& t, const QsoRecord& qso) {
       }
     }
   }
-  waitKey(*t.keyboard);
-  closeWindow(screen, t.windows);
+  waitKey(v.keyboard);
+  closeWindow(screen, v.windows);
 }
 
 }  // namespace tarn

@@ -9,13 +9,13 @@
 #include <cstdint>
 
 #include "core/qso_record.h"
+#include "rules/log_nodes.h"
 
 namespace tarn {
 
 struct Settings;
 struct RuleSwitches;
 struct MultiplierList;
-struct LogStore;
 struct DupeIndex;
 
 struct Statistics {
@@ -31,7 +31,7 @@ void clearStatistics(Statistics& stats);
 void countQso(Statistics& stats, const Settings& s, QsoRecord& qso, QsoRecord* partner);
 // Resets the multiplier tables and the statistics and replays markMultiplier, the duplicate check
 // (with COUNTHIGH) and countQso over every node in log order; rebuilds the duplicate index first.
-void recomputeStatistics(Statistics& stats, MultiplierList& list, DupeIndex& index, LogStore& log,
+void recomputeStatistics(Statistics& stats, MultiplierList& list, DupeIndex& index, LogNodes& nodes,
                          const Settings& s, const RuleSwitches& sw);
 
 std::int64_t totalQsos(const Statistics& stats);
