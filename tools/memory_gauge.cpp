@@ -10,7 +10,7 @@ namespace tarn {
 namespace {
 
 double measureBytesPerQso() {
-  constexpr int kNodes = 4096;
+  constexpr int kNodes = 16384;
   const struct mallinfo2 before = mallinfo2();
   double perQso = 0;
   {

@@ -15,9 +15,9 @@ constexpr std::uint8_t kVerticalLine = 0x96, kTick = 0x93, kFullBlock = 0x87, kE
 
 }  // namespace
 
-HourCounts qsosPerHour(const LogStore& log) {
+HourCounts qsosPerHour(const LogNodes& log) {
   HourCounts counts{};
-  for (const LogNode& node : log.nodes) {
+  for (const LogNode& node : log) {
     const int time = node.qso.time;
     if (time < 0 || time / 100 > 24) continue;
     ++counts[static_cast<std::size_t>(time / 100 % 24)];
@@ -57,7 +57,7 @@ void drawQsoGraph(TextScreen& s, const HourCounts& counts, int startHour) {
   }
 }
 
-void showQsoGraph(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, const LogStore& log, int startHour,
+void showQsoGraph(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, const LogNodes& log, int startHour,
                   bool editMode) {
   ToolWindow window(screen, windows, 12, 2, 69, 25, "QSO Graph", kToolFrameColour, kToolFrameColour, editMode);
   if (!window.open()) return;

@@ -10,7 +10,7 @@
 
 #include <array>
 
-#include "core/log_store.h"
+#include "rules/log_nodes.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "screen/windows.h"
@@ -19,14 +19,14 @@ namespace tarn {
 
 using HourCounts = std::array<int, 24>;
 
-HourCounts qsosPerHour(const LogStore& log);
+HourCounts qsosPerHour(const LogNodes& log);
 // 1 when some hour has more than 70 QSOs, else 2.
 int graphScale(const HourCounts& counts);
 // Draws axis, labels, bars and hours (the window must be open and cleared).
 void drawQsoGraph(TextScreen& screen, const HourCounts& counts, int startHour);
 // The "QSO Graph" window: opens, draws, waits for a key, closes. From edit mode reverse video is on
 // again afterwards.
-void showQsoGraph(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, const LogStore& log, int startHour,
+void showQsoGraph(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, const LogNodes& log, int startHour,
                   bool editMode);
 
 }  // namespace tarn

@@ -40,7 +40,7 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
   addEntryCommand(commands, {key::grphG, "QSO graph",
                              [](EntryContext& c) {
                                Tarn& t = c.tarn;
-                               showQsoGraph(*t.screen, t.windows, *t.keyboard, t.log, t.settings.start,
+                               showQsoGraph(*t.screen, t.windows, *t.keyboard, t.log.nodes, t.settings.start,
                                             t.logging.editMode);
                                return EntryResult::kContinue;
                              },

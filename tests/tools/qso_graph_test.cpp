@@ -7,15 +7,15 @@
 namespace tarn {
 namespace {
 
-void logAt(LogStore& log, int time, int count) {
+void logAt(LogNodes& log, int time, int count) {
   for (int i = 0; i < count; ++i) {
-    log.nodes.emplace_back();
-    log.nodes.back().qso.time = static_cast<std::int16_t>(time);
+    log.emplace_back();
+    log.back().qso.time = static_cast<std::int16_t>(time);
   }
 }
 
 // The screen at the graph's key wait.
-TextScreen shownGraph(const LogStore& log, int startHour) {
+TextScreen shownGraph(const LogNodes& log, int startHour) {
   ToolBench b;
   TextScreen shown;
   int waits = 0;
@@ -27,7 +27,7 @@ TextScreen shownGraph(const LogStore& log, int startHour) {
 }
 
 // The graph window at its key wait, as a golden screen.
-std::string graphScreen(const LogStore& log, int startHour) {
+std::string graphScreen(const LogNodes& log, int startHour) {
   ToolBench b;
   const TextPage before = activeCells(b.screen);
   b.keys.push(key::space);
@@ -37,7 +37,7 @@ std::string graphScreen(const LogStore& log, int startHour) {
 }
 
 TEST(QsoGraph, HoursCountedScaleAndTheHourOf2400) {
-  LogStore log;
+  LogNodes log;
   logAt(log, 0, 1);
   logAt(log, 2359, 2);
   logAt(log, 2400, 3);   // hour 24: counted with hour 0
@@ -57,22 +57,22 @@ TEST(QsoGraph, HoursCountedScaleAndTheHourOf2400) {
 }
 
 TEST(QsoGraph, GoldenScreens) {
-  LogStore empty;
+  LogNodes empty;
   expectGolden(graphScreen(empty, 21), "graph_empty_log");
 
-  LogStore scale1;   // 71 QSOs in hour 3: scale 1, 8 full blocks and seven eighths
+  LogNodes scale1;   // 71 QSOs in hour 3: scale 1, 8 full blocks and seven eighths
   logAt(scale1, 305, 71);
   logAt(scale1, 1210, 9);
   expectGolden(graphScreen(scale1, 0), "graph_71_scale1");
 
-  LogStore scale2;   // 70 QSOs in hour 21 (the first bar with START 21): 17 full blocks and four eighths
+  LogNodes scale2;   // 70 QSOs in hour 21 (the first bar with START 21): 17 full blocks and four eighths
   logAt(scale2, 2130, 70);
   logAt(scale2, 15, 3);
   expectGolden(graphScreen(scale2, 21), "graph_70_scale2_start21");
 }
 
 TEST(QsoGraph, BarsAndHourLabelsInContestOrder) {
-  LogStore log;
+  LogNodes log;
   logAt(log, 2130, 70);
   const TextScreen s = shownGraph(log, 21);
   {
@@ -92,7 +92,7 @@ TEST(QsoGraph, BarsAndHourLabelsInContestOrder) {
 }
 
 TEST(QsoGraph, ABarTallerThanTheGraphIsCutWithAMark) {
-  LogStore log;
+  LogNodes log;
   logAt(log, 1000, 150);   // scale 1: 150 eighths, more than the 144 of 18 rows
   logAt(log, 1100, 144);   // exactly 18 rows: no mark
   const TextScreen s = shownGraph(log, 0);
