@@ -318,7 +318,7 @@ EntryResult backupNow(EntryContext& c) {
   return kGo;
 }
 EntryResult backupFolderNow(EntryContext& c) {
-  backupFolderCopy(c.tarn);
+  backupFolderCopyNow(c.tarn);
   return kGo;
 }
 EntryResult exitNow(EntryContext& c) {

@@ -44,6 +44,15 @@ void showStatus(Tarn& t) {
 
 void stopDevices(Tarn& t) { runSteps(t.parts.lifecycle.stopDevices); }
 
+// The confirmation of a backup on the first line of the "Multipliers Info" window (screen row 20,
+// cleared with the next QSO's information); a text too long for it keeps its end ("...").
+void backupConfirmation(Tarn& t, std::string text) {
+  constexpr int kLeft = 44, kWidth = 36;
+  if (text.size() > kWidth) text = "..." + text.substr(text.size() - (kWidth - 3));
+  writeAt(*t.screen, kLeft - 1, 20, kAttrWhite, std::string(kWidth + 1, ' '));
+  writeAt(*t.screen, kLeft, 20, kAttrCyan, text);
+}
+
 }  // namespace
 
 std::uint8_t frameColour(const Tarn& t) {
@@ -64,14 +73,24 @@ void backupCommand(Tarn& t) {
   closeWindow(*t.screen, t.windows);
   redrawLogWindow(t);
   showStatus(t);
+  backupConfirmation(t, "Saved " + t.log.logPath + ", old " + t.log.backupPath);
 }
 
-void backupFolderCopy(Tarn& t) {
-  if (t.settings.bak.empty()) return;
+void backupFolderCopyNow(Tarn& t) {
+  if (t.settings.bak.empty()) {
+    backupConfirmation(t, "No backup folder: set BAK");
+    return;
+  }
+  if (backupFolderCopy(t) == BackupResult::kDone)
+    backupConfirmation(t, "Copied to " + t.settings.bak + t.log.logName + ".bin");
+}
+
+BackupResult backupFolderCopy(Tarn& t) {
+  if (t.settings.bak.empty()) return BackupResult::kNoFolder;
   showBusyFrame(t, "Saving...");
   BackupResult r = copyToBackupDirectory(t.log, t.settings.bak);
   closeWindow(*t.screen, t.windows);
-  if (r != BackupResult::kWriteProtected && r != BackupResult::kDiskError) return;
+  if (r != BackupResult::kWriteProtected && r != BackupResult::kDiskError) return r;
   static const std::string kProtected = sjis("ライトプロテクトがかかっています");
   static const std::string kDisk = sjis("ディスクエラーです");
   if (openBox(t, 22, 9, 58, 14, "Error")) {
@@ -80,6 +99,7 @@ void backupFolderCopy(Tarn& t) {
     waitAnyKey(*t.keyboard);
     closeWindow(*t.screen, t.windows);
   }
+  return r;
 }
 
 void memoResetCommand(Tarn& t) {

@@ -21,10 +21,14 @@ std::uint8_t frameColour(const Tarn& t);
 void mainMenu(Tarn& t, QsoRecord& qso);
 // Exit with confirmation: ESC returns; any other key rewrites the log and throws ProgramEnd{1}.
 void exitCommand(Tarn& t);
-// The backup command: full rewrite with the backup generation, then the log window redrawn.
+// The backup command: full rewrite with the backup generation, then the log window redrawn and the
+// files named on the first line of the "Multipliers Info" window.
 void backupCommand(Tarn& t);
-// Copy to the backup folder now (and every SAVE QSOs); reports the write-protect and disk errors.
-void backupFolderCopy(Tarn& t);
+// Copy to the backup folder (every SAVE QSOs); reports the write-protect and disk errors.
+BackupResult backupFolderCopy(Tarn& t);
+// GRPH W: the copy to the backup folder now; the copy, or the missing folder, is named on the first
+// line of the "Multipliers Info" window.
+void backupFolderCopyNow(Tarn& t);
 // Memo reset: every memo number cleared, the memo file emptied.
 void memoResetCommand(Tarn& t);
 

@@ -216,6 +216,20 @@ void setTriggerLine(KeyerState& k, bool on) {
   }
 }
 
+bool cqLoopRunning(const KeyerState& k) {
+  if (!k.sending || k.activeBank >= kBankCount) return false;
+  const auto& bank = k.buffer.banks[k.activeBank];
+  for (int slot = 0; slot < kBankCharacters; ++slot) {
+    for (int i = 0; i < kSlotSize; ++i) {
+      const ElementCode code = bank[static_cast<std::size_t>(slot * kSlotSize + 1 + i)];
+      if (code == kLoopCount || code == kLoopCountVaried) return true;
+      if (code == kEndOfMessage) return false;
+      if (code == kEndOfCharacter) break;
+    }
+  }
+  return false;
+}
+
 LoadResult loadBank(KeyerState& k, int bank, std::string_view text) {
   LoadResult result;
   if (bank < 0 || bank >= kBankCount) return result;

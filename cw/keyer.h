@@ -206,6 +206,8 @@ void resumeSending(KeyerState& k);
 void updateCallInMessage(KeyerState& k, std::string_view callText);
 void updateCallInMessage(KeyerState& k, const QsoRecord& qso);
 inline bool isSending(const KeyerState& k) { return k.sending; }
+// The keyer plays a CQ loop: the bank being sent repeats (one of its characters counts a loop).
+bool cqLoopRunning(const KeyerState& k);
 
 // One 300 us tick of the keyer.
 void tick(KeyerState& k);

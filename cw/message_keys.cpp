@@ -5,6 +5,8 @@
 #include "core/entry_line.h"
 #include "core/tarn.h"
 #include "cw/message_editor.h"
+#include "screen/text_screen.h"
+#include "screen/windows.h"
 
 namespace tarn {
 
@@ -277,6 +279,19 @@ void callChanged(MessageModuleState& m, const QsoRecord& q) {
   withKeyer(m, [&](KeyerState& k) {
     if (k.callInsertPos != 0) updateCallInMessage(k, q);
   });
+}
+
+std::string_view sendingIndicator(const KeyerState& k) {
+  if (cqLoopRunning(k)) return "CQ LOOP";
+  if (k.sending || (k.portValue & (kKeyLine | kPttLine)) != 0) return "SENDING";
+  return "       ";
+}
+
+void drawSendingIndicator(Tarn& t, MessageModuleState& m) {
+  if (!m.keyer || !t.screen || t.windows.top != nullptr) return;
+  std::string_view shown;
+  m.keyer->withKeyer([&](KeyerState& k) { shown = sendingIndicator(k); });
+  writeAt(*t.screen, kSendingIndicatorColumn, 3, kAttrYellow, shown);
 }
 
 }  // namespace tarn

@@ -87,4 +87,13 @@ void cwMenu(Tarn& t, MessageModuleState& m);
 // The function-key label line for the QSO on the entry line.
 void drawMessageLabels(Tarn& t, MessageModuleState& m);
 
+// The sending indicator of the status window, row 3 from column 56: "CQ LOOP" while a CQ loop runs
+// (its pauses included), "SENDING" while a message goes out or the key or PTT line is on, blanks
+// otherwise.
+inline constexpr int kSendingIndicatorColumn = 56;
+std::string_view sendingIndicator(const KeyerState& k);
+// Draws the indicator as the keyer stands now; every key wait runs it (the keyboard's idle task).
+// Nothing is drawn while a window is open over the screen.
+void drawSendingIndicator(Tarn& t, MessageModuleState& m);
+
 }  // namespace tarn

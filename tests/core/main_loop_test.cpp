@@ -326,5 +326,38 @@ TEST(MainLoop, MainMenuMemoResetAndBackupCommand) {
   EXPECT_EQ(fs::file_size(r.dir / "MENU.bak"), kRecordSize);
 }
 
+// Each backup command says what it wrote on the first line of the "Multipliers Info" window: GRPH B
+// the rewritten log and its previous generation, GRPH W the copy in the backup folder (or that no
+// folder is set); a long folder keeps the end of the name.
+TEST(MainLoop, BackupCommandsNameTheFilesWritten) {
+  Rig r("confirm");
+  r.start("confirm");
+  r.type("JA1AAA 1001\r");
+  r.turn();
+  QsoRecord& q = r.t.logging.currentQso;
+  const auto confirmation = [&](std::vector<KeyCode> keys) {
+    prepareQso(r.t);
+    for (KeyCode k : keys) r.keys.push(k);
+    r.keys.push(key::enter);
+    editCall(r.t, q);
+    std::string shown = textAt(r.screen, 44, 20, 36);
+    return shown.substr(0, shown.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(confirmation({key::grphB}), "Saved CONFIRM.bin, old CONFIRM.bak");
+  EXPECT_EQ(confirmation({key::esc, key::enter}), "Saved CONFIRM.bin, old CONFIRM.bak");  // the menu entry
+  EXPECT_EQ(confirmation({key::grphW}), "No backup folder: set BAK");
+  fs::create_directories(r.dir / "bak");
+  r.t.settings.bak = "bak/";
+  const fs::path here = fs::current_path();
+  fs::current_path(r.dir);
+  EXPECT_EQ(confirmation({key::grphW}), "Copied to bak/CONFIRM.bin");
+  fs::current_path(here);
+  EXPECT_EQ(fs::file_size(r.dir / "bak" / "CONFIRM.bin"), kRecordSize);
+  r.t.settings.bak = (r.dir / "bak").string() + "/";
+  const std::string copy = (r.dir / "bak").string() + "/CONFIRM.bin";
+  ASSERT_GT(copy.size(), 36u);
+  EXPECT_EQ(confirmation({key::grphW}), "..." + copy.substr(copy.size() - 33));
+}
+
 }  // namespace
 }  // namespace tarn

@@ -247,6 +247,37 @@ TEST_F(KeysFixture, CqLoopsAndStopOnTyping) {
   EXPECT_EQ(k.buffer.banks[2][3 * kSlotSize + 1], k.table.entries['@'][0]);
 }
 
+// The status window shows "CQ LOOP" while the loop runs, its pauses included, "SENDING" while a
+// message goes out or the PTT line is held, and nothing once the keyer is idle; nothing is drawn
+// while a window is open over the screen.
+TEST_F(KeysFixture, SendingIndicatorFollowsTheKeyer) {
+  const auto shown = [&] {
+    drawSendingIndicator(t, m);
+    return rowText(screen, kSendingIndicatorColumn, 3, 7);
+  };
+  EXPECT_EQ(shown(), "       ");
+  press(key::f1);
+  EXPECT_EQ(shown(), "SENDING");
+  advanceTicks(k, 100000);  // 30 s: message 1 is over
+  ASSERT_FALSE(k.sending);
+  EXPECT_EQ(shown(), "       ");
+  press(key::z);
+  EXPECT_EQ(shown(), "CQ LOOP");
+  for (int i = 0; i < 2000 && !(k.sending && k.waitTicks > 1000); ++i) advanceTicks(k, 10);
+  ASSERT_TRUE(k.sending && k.waitTicks > 1000) << "in the pause between two CQs";
+  EXPECT_EQ(k.portValue & kKeyLine, 0);
+  EXPECT_EQ(shown(), "CQ LOOP");
+  EXPECT_TRUE(sending.stopSending());
+  EXPECT_EQ(shown(), "       ");
+  k.portValue = kPttLine;  // PTT held ("\\")
+  ASSERT_TRUE(openWindow(screen, t.windows, 40, 2, 70, 6, "", 5, 5));
+  EXPECT_EQ(shown(), "       ");  // the window's cells stay as they are
+  closeWindow(screen, t.windows);
+  EXPECT_EQ(shown(), "SENDING");
+  k.portValue = 0;
+  EXPECT_EQ(shown(), "       ");
+}
+
 TEST_F(KeysFixture, CorrectedCallGoesIntoTheMessageBeingSent) {
   press(key::f2);
   ASSERT_EQ(k.callInsertPos, 1);

@@ -115,6 +115,24 @@ TEST_F(MessageSession, TabOnADuplicateSendsEightOnceUnderOneReport) {
   EXPECT_TRUE(s->waitForText("JR1XYZ    ")) << s->lastCapture();
 }
 
+// What the status window and the "Multipliers Info" window tell: "CQ LOOP" while the loop runs and
+// "SENDING" while PTT is held, gone when they stop; GRPH B names the files it wrote.
+TEST_F(MessageSession, SendingIndicatorAndBackupConfirmation) {
+  auto s = start();
+  s->sendKey("Z");  // the command z: the CQ loop
+  ASSERT_TRUE(s->waitForText("CQ LOOP")) << s->lastCapture();
+  s->sendEscape();
+  for (int i = 0; i < 100 && s->capture().find("CQ LOOP") != std::string::npos; ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(s->lastCapture().find("CQ LOOP"), std::string::npos) << s->lastCapture();
+  s->sendKey("\\");  // PTT on
+  ASSERT_TRUE(s->waitForText("SENDING")) << s->lastCapture();
+  s->sendKey("\\");  // PTT off
+  for (int i = 0; i < 100 && s->capture().find("SENDING") != std::string::npos; ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(s->lastCapture().find("SENDING"), std::string::npos) << s->lastCapture();
+  s->sendKey("M-b");  // GRPH B: the backup command
+  EXPECT_TRUE(s->waitForText("Saved LOG.bin, old LOG.bak")) << s->lastCapture();
+}
+
 TEST_F(MessageSession, EscStopsTheCqLoop) {
   auto s = start();
   ASSERT_TRUE(s->waitForText("EE      TU $C")) << s->lastCapture();
