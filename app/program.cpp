@@ -13,6 +13,8 @@ namespace tarn {
 Program::Program(Clock& c) : clock(c) {
   keyerInit(keyer);
   keyerStart(keyer);
+  // The console's pauses are the clock's.
+  screen.sleepMs = [&c](std::uint32_t ms) { c.sleepMs(static_cast<int>(ms)); };
   t.clock = &clock;
   t.screen = &screen;
   t.keyboard = &keyboard;
@@ -81,22 +83,36 @@ bool readProgramConfiguration(Program& p, std::span<const std::string> args, con
   return false;
 }
 
-void startProgramKeyer(Program& p, const PlainLine& plain, TickerOptions options) {
-  Tarn& t = p.t;
-  applyKeyerSettings(p.keyer, t.settings);
-  startKeyerDevices(p.keyerDevices, p.keyer, t.settings, voiceCallbacks(p.messages), options);
-  std::vector<std::string> lines = p.keyerDevices.notices;
-  for (const std::string& line : detectRequestedVoice(p.messages, t.settings.voiceDir, p.keyerDevices.audio.get()))
-    lines.push_back(line);
+namespace {
+
+// What could not be opened and what the SOUND lines found, each line for a second.
+void showKeyerLines(Program& p, const PlainLine& plain, std::vector<std::string> lines, Audio* audio) {
+  for (const std::string& line : detectRequestedVoice(p.messages, p.t.settings.voiceDir, audio)) lines.push_back(line);
   for (const std::string& line : lines) {
     plain(sjisToUtf8(line));
     p.clock.sleepMs(1000);
   }
+}
+
+}  // namespace
+
+void startProgramKeyer(Program& p, const PlainLine& plain, TickerOptions options) {
+  Tarn& t = p.t;
+  applyKeyerSettings(p.keyer, t.settings);
+  startKeyerDevices(p.keyerDevices, p.keyer, t.settings, voiceCallbacks(p.messages), options);
+  showKeyerLines(p, plain, p.keyerDevices.notices, p.keyerDevices.audio.get());
   // The duplicate beep through the sound device.
   if (Audio* audio = p.keyerDevices.audio.get())
     t.dupes.beep = [audio](int hz, int ms) { audio->beep(static_cast<float>(hz), ms); };
   else
     t.dupes.beep = nullptr;
+}
+
+void startProgramKeyerInVirtualTime(Program& p, const PlainLine& plain) {
+  applyKeyerSettings(p.keyer, p.t.settings);
+  p.messages.keyer = &p.virtualKeyer;
+  showKeyerLines(p, plain, {}, nullptr);
+  p.t.dupes.beep = nullptr;
 }
 
 int runLogger(Program& p, std::span<const std::string> args) {

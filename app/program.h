@@ -20,6 +20,7 @@
 #include "core/tarn.h"
 #include "cw/cw_sending.h"
 #include "cw/keyer.h"
+#include "cw/keyer_control.h"
 #include "cw/keyer_keys.h"
 #include "cw/message_keys.h"
 #include "device/free_memory.h"
@@ -45,6 +46,7 @@ struct Program {
   // The keyer state outlives its thread (keyerDevices), and both outlive nothing that uses them.
   KeyerState keyer;
   KeyerDevices keyerDevices;
+  DirectKeyer virtualKeyer{keyer};   // the keyer without its thread (startProgramKeyerInVirtualTime)
   TextScreen screen;
   Keyboard keyboard;
   Tarn t;
@@ -67,6 +69,10 @@ bool readProgramConfiguration(Program& p, std::span<const std::string> args, con
 // The keyer's devices opened from the settings and the keyer thread started; what could not be
 // opened and what the SOUND lines found is shown on the plain terminal, each line for a second.
 void startProgramKeyer(Program& p, const PlainLine& plain, TickerOptions options = {});
+// In place of startProgramKeyer, for the whole-screen tests: the keyer state without devices or
+// thread, in virtual time (nothing is played unless the caller advances it), no sound; what the
+// SOUND lines found is shown as with the devices.
+void startProgramKeyerInVirtualTime(Program& p, const PlainLine& plain);
 // Start-up and the main loop; the exit code (1 after the exit command, 0 after a cancelled log-name
 // prompt or an "@" call, the code of ProgramEnd). A RuntimeError goes to the caller.
 int runLogger(Program& p, std::span<const std::string> args);

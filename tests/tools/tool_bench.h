@@ -1,19 +1,15 @@
 // A screen, a window stack and a scripted keyboard for the operator tools' tests, with the screen
 // taken at every key wait and compared with golden screens in tests/tools/golden.
 //
-// A golden file holds the 25 text lines of the screen (trailing blanks removed), a line "--", and the
-// 25 lines of the attribute map (device/fake_terminal.h). Run a test with TARN_UPDATE_GOLDEN=1 to
-// write the files it compares against; look at them before committing.
+// Golden screens: tests/golden_screen.h.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../golden_screen.h"
 #include "device/fake_terminal.h"
 #include "device/scripted_keys.h"
 #include "screen/keyboard.h"
@@ -22,21 +18,6 @@
 #include "screen/windows.h"
 
 namespace tarn {
-
-inline std::string goldenScreen(const TextScreen& s) { return screenText(s) + "\n--\n" + attributeMap(s); }
-
-// Compares a screen taken with goldenScreen with tests/tools/golden/<name>.txt.
-inline void expectGolden(const std::string& screen, const std::string& name) {
-  const std::string path = std::string(TARN_GOLDEN_DIR) + "/" + name + ".txt";
-  if (const char* update = std::getenv("TARN_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1") {
-    std::ofstream(path, std::ios::binary) << screen << "\n";
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << "no golden screen " << path << " (TARN_UPDATE_GOLDEN=1 writes it)";
-  std::stringstream content;
-  content << in.rdbuf();
-  EXPECT_EQ(screen + "\n", content.str()) << "screen differs from " << path;
-}
 
 struct ToolBench {
   TextScreen screen;

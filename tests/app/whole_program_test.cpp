@@ -1,0 +1,70 @@
+// The whole program's screens, run in-process as app/ wires it, compared with golden screens
+// (tests/app/golden; TARN_UPDATE_GOLDEN=1 writes them). tests/e2e keeps what only a terminal shows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "program_rig.h"
+
+namespace tarn {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t fileSize(const fs::path& p) { return fs::exists(p) ? fs::file_size(p) : 0; }
+
+// Start-up on a new log, three QSOs, a duplicate refused with its report, and the Needed window of an
+// exchange; then the exit, which leaves the three QSOs in the log file.
+TEST(WholeProgram, StartUpThreeQsosDupeAndNeeded) {
+  ProgramRig r("session");
+  r.keys.shot("startup");
+  r.keys.key(key::enter);  // the title box
+  const char* const qsos[] = {"JA1ABC 100110H\r", "JA1XYZ 100104M\r", "JR1AAA 100101L\r"};
+  for (const char* qso : qsos) {
+    r.keys.wait(60);
+    r.keys.type(qso);
+  }
+  r.keys.shot("three_qsos");
+  r.keys.type("JA1XYZ ");    // worked on this band: the DUPE report waits for a key
+  r.keys.shot("dupe");
+  r.keys.key(key::space);
+  r.keys.type("JH1QQQ 100110");
+  r.keys.key(key::f9);
+  r.keys.shot("needed");
+  r.keys.key(key::space);
+  r.keys.keys({key::ctrlK, key::grphX, key::enter});  // clear the QSO, exit and confirm
+  EXPECT_EQ(r.run({"DEMO"}), 1);
+  // The configuration's display line went to the plain terminal before the screen.
+  ASSERT_FALSE(r.plain.empty());
+  EXPECT_EQ(r.plain.front(), "ACAG demo station JA1ZZZ - good luck in the contest");
+  EXPECT_EQ(fileSize(r.dir / "DEMO.bin"), 3 * kRecordSize);
+  for (const char* shot : {"startup", "three_qsos", "dupe", "needed"}) {
+    SCOPED_TRACE(shot);
+    r.expectShot(shot);
+  }
+}
+
+// The CW functions menu (GRPH C) and keyboard sending (GRPH K) with the keyer in virtual time: the
+// characters typed wait in the ring, none sent yet.
+TEST(WholeProgram, CwMenuAndKeyboardSending) {
+  ProgramRig r("cw");
+  r.keys.key(key::enter);  // the title box; the first QSO is on 1.9 MHz in CW
+  r.keys.key(key::grphC);
+  r.keys.shot("cw_menu");
+  r.keys.key(key::esc);
+  r.keys.key(key::grphK);
+  r.keys.type("CQ TEST");
+  r.keys.shot("keyboard_sending");
+  r.keys.key(key::esc);  // what is not sent is dropped
+  r.keys.keys({key::grphX, key::enter});
+  EXPECT_EQ(r.run({"CWLOG"}), 1);
+  for (const char* shot : {"cw_menu", "keyboard_sending"}) {
+    SCOPED_TRACE(shot);
+    r.expectShot(shot);
+  }
+}
+
+}  // namespace
+}  // namespace tarn

@@ -1,0 +1,36 @@
+// Golden screens: the 80 x 25 page as the operator sees it, compared with a checked-in file.
+//
+// A golden file holds the 25 text lines of the screen (trailing blanks removed), a line "--", and the
+// 25 lines of the attribute map (device/fake_terminal.h). The test target names its folder with
+// TARN_GOLDEN_DIR. Run a test with TARN_UPDATE_GOLDEN=1 to write the files it compares against; look
+// at them before committing.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "device/fake_terminal.h"
+#include "screen/text_screen.h"
+
+namespace tarn {
+
+inline std::string goldenScreen(const TextScreen& s) { return screenText(s) + "\n--\n" + attributeMap(s); }
+
+// Compares a screen taken with goldenScreen with TARN_GOLDEN_DIR/<name>.txt.
+inline void expectGolden(const std::string& screen, const std::string& name) {
+  const std::string path = std::string(TARN_GOLDEN_DIR) + "/" + name + ".txt";
+  if (const char* update = std::getenv("TARN_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1") {
+    std::ofstream(path, std::ios::binary) << screen << "\n";
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << "no golden screen " << path << " (TARN_UPDATE_GOLDEN=1 writes it)";
+  std::stringstream content;
+  content << in.rdbuf();
+  EXPECT_EQ(screen + "\n", content.str()) << "screen differs from " << path;
+}
+
+}  // namespace tarn
