@@ -40,8 +40,9 @@ std::string_view tarnUsage() {
          "  -SBname    sub-screen text file; -SCname, -SPname super check partial file\n"
          "  --help     this text; --version the version\n"
          "Files (names matched without regard to case): tarn.cfg, ACAG.DAT, tarn.op,\n"
-         "tarn.cod, TARN.SPC, TARN.SUB; the backup folder from BAK. The keys and the\n"
-         "settings of the devices are described in README.md.\n";
+         "tarn.cod, TARN.SPC, TARN.SUB; the backup folder from BAK. On the entry line\n"
+         "h (Shift+H while tarn's CAPS is on), Alt+H or End opens the command help;\n"
+         "README.md describes the keys and the settings of the devices.\n";
 }
 
 void firstCommandLinePass(CommandLineState& cl, std::span<const std::string> args) {

@@ -143,7 +143,8 @@ TEST_F(LoggerSession, HelpAndVersionTouchNothing) {
     std::vector<std::string> args;
     const char* shown;
   };
-  for (const Case& c : {Case{{"--help"}, "usage: tarn [switches] [logname]"}, Case{{"LOG", "--help"}, "-Gname"},
+  for (const Case& c : {Case{{"--help"}, "usage: tarn [switches] [logname]"},
+                        Case{{"LOG", "--help"}, "Alt+H or End opens the command help"},
                         Case{{"--version"}, "tarn Version ACAG 4.1b"}}) {
     SCOPED_TRACE(c.args.back());
     e2e::TmuxOptions o = options();
