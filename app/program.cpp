@@ -27,12 +27,6 @@ void wireProgram(Program& p, PlainLine plain) {
   Tarn& t = p.t;
   // The keyer thread runs once the configuration has named its devices; until then nothing is sent.
   p.messages.keyer = &p.keyerDevices;
-  // Every key wait tells a keyer device that failed (the notice waits for its key the same way) and
-  // shows whether the keyer sends or runs the CQ loop.
-  p.keyboard.idle = [&p] {
-    reportDeviceError(p.t, p.messages, p.keyerKeys);
-    drawSendingIndicator(p.t, p.messages);
-  };
 
   // The entry line's keys: the core's, the checks', the messages', the keyer's (its CTRL L row keeps
   // the core's CTRL L for the key alone).
@@ -61,6 +55,12 @@ void wireProgram(Program& p, PlainLine plain) {
       {"message banks", [&t, &p] { applyMessageSettings(p.messages, t.settings); }},
   };
   life.startDevices = {};
+  life.whileWaiting = {
+      // A keyer device that failed is told (its notice waits for its key the same way).
+      {"keyer device errors", [&p] { reportDeviceError(p.t, p.messages, p.keyerKeys); }},
+      {"sending indicator", [&p] { drawSendingIndicator(p.t, p.messages); }},
+  };
+  p.keyboard.idle = [&life] { runSteps(life.whileWaiting); };
   life.stopDevices = {
       {"voice messages", [&p] { closeVoice(p.messages.voice); }},
   };

@@ -13,14 +13,16 @@
 //   OperatorTools   what the operator tools offer the main menu (the multiplier status)
 //   Panel           a window that stays open beside the entry line and follows each QSO (check call,
 //                   super check partial: the operator tools add theirs to LoggerParts::panels)
-//   Lifecycle       ordered steps: load data files, start devices, stop devices
+//   Lifecycle       ordered steps: load data files, start devices, while waiting for a key, stop
+//                   devices
 //   EntryCommands   (core/entry_line.h) the entry line's key table: a feature adds its keys with
 //                   addEntryCommand, nothing else
 //
-// app/ builds every feature and fills Tarn::parts, the lifecycle lists and the key table in one place,
-// in one written order. A part left empty has the behaviour written beside it. Edit mode, the serial
-// line and the operator tools plug in the same way: keys into EntryCommands, a Panel for a window that
-// follows the QSOs, a step in Lifecycle::startDevices / stopDevices for a device.
+// app/program.cpp (wireProgram) builds every feature and fills Tarn::parts, the lifecycle lists and the
+// key table in one place, in one written order. A part left empty has the behaviour written beside it.
+// Edit mode, the serial line and the operator tools plug in the same way: keys into EntryCommands, a
+// Panel for a window that follows the QSOs, steps in Lifecycle::startDevices / stopDevices for a
+// device, a step in Lifecycle::whileWaiting for work done while the operator thinks.
 #pragma once
 
 #include <functional>
@@ -129,6 +131,9 @@ struct Lifecycle {
   std::vector<LifecycleStep> loadDataFiles;
   // After the title box, before the first QSO.
   std::vector<LifecycleStep> startDevices;
+  // Every key wait of the program, each turn of it (the keyboard's idle task): the keyer's device
+  // errors told, whether the keyer sends, the serial line's received lines.
+  std::vector<LifecycleStep> whileWaiting;
   // Every way out that passes through the program (exit, missing configuration file, cancelled
   // log name, log in use, unreadable multiplier list).
   std::vector<LifecycleStep> stopDevices;
