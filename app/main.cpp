@@ -51,6 +51,7 @@ int run(const std::vector<std::string>& args) {
   p.t.bakEnvironment = bak ? bak : "";
 
   tarn::wireProgram(p, printPlain);
+  if (!tarn::readSignFile(p, printPlain)) return 1;
   if (!tarn::readProgramConfiguration(p, args, printPlain)) return 1;
   tarn::startProgramKeyer(p, printPlain);
 
@@ -86,6 +87,7 @@ int run(const std::vector<std::string>& args) {
   }
   tarn::restoreTerminalOutput(output);
   tarn::restoreTerminalInput(input);
+  if (!p.endMessage.empty()) printPlain(p.endMessage);
   return code;
 }
 

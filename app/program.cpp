@@ -6,9 +6,21 @@
 #include "cw/keyer_settings.h"
 #include "device/audio.h"
 #include "device/clock.h"
+#include "device/host_files.h"
 #include "screen/sjis.h"
 
 namespace tarn {
+namespace {
+
+// The multiplier list file named by DAT, as read from the disk (none for the open list).
+ListFile multiplierListFile(const Settings& s) {
+  if (s.undefMulti) return {};
+  FileRead file = readWholeFile(s.dat);
+  return {file.state == FileState::kRead, std::move(file.bytes),
+          file.state == FileState::kMissing ? "" : file.problem};
+}
+
+}  // namespace
 
 Program::Program(Clock& c) : clock(c) {
   keyerInit(keyer);
@@ -51,7 +63,7 @@ void wireProgram(Program& p, PlainLine plain) {
          if (t.commandLine.cqRepeatTenths >= 0) t.settings.loop = t.commandLine.cqRepeatTenths / 10.0;
          p.messages.keyer->withKeyer([&](KeyerState& k) { applyKeyerSettings(k, t.settings); });
        }},
-      {"multiplier list", [&t] { loadMultiplierListAtStart(t); }},
+      {"multiplier list", [&t] { loadMultiplierListAtStart(t, multiplierListFile(t.settings)); }},
       {"message banks", [&t, &p] { applyMessageSettings(p.messages, t.settings); }},
   };
   life.startDevices = {};
@@ -74,11 +86,27 @@ void wireProgram(Program& p, PlainLine plain) {
   p.configHooks.detectVoiceDriver = [&p] { voiceDriverRequested(p.messages); };
 }
 
+bool readSignFile(Program& p, const PlainLine& plain) {
+  const FileRead signs = readWholeFile("tarn.cod");
+  if (signs.state == FileState::kMissing) return true;
+  if (signs.state != FileState::kRead) {
+    plain(signs.path + " が読めません (" + signs.problem + ")");
+    return false;
+  }
+  applyCodeFile(p.keyer.table, signs.bytes);
+  return true;
+}
+
 bool readProgramConfiguration(Program& p, std::span<const std::string> args, const PlainLine& plain) {
   Tarn& t = p.t;
   firstCommandLinePass(t.commandLine, args);
-  if (readConfiguration(t.settings, t.commandLine.configFile, t.bakEnvironment, p.configHooks)) return true;
-  plain(missingConfigMessage(t.commandLine.configFile));
+  const std::string& name = t.commandLine.configFile;
+  const FileRead config = readWholeFile(name);
+  if (config.state == FileState::kRead) {
+    readConfiguration(t.settings, config.bytes, t.bakEnvironment, p.configHooks);
+    return true;
+  }
+  plain(config.state == FileState::kMissing ? missingConfigMessage(name) : unreadableConfigMessage(name, config.problem));
   runSteps(t.parts.lifecycle.stopDevices);
   return false;
 }
@@ -119,6 +147,7 @@ int runLogger(Program& p, std::span<const std::string> args) {
   try {
     return startLogging(p.t, args) ? runMainLoop(p.t) : 0;
   } catch (const ProgramEnd& end) {
+    p.endMessage = end.message;
     return end.code;
   }
 }

@@ -3,6 +3,7 @@
 //
 // Order of a run (app/main.cpp for the terminal; the whole-screen tests in-process):
 //   wireProgram               the entry-line key table, the parts and the lifecycle lists
+//   readSignFile              tarn.cod, when it exists, applied to the keyer's element table
 //   readProgramConfiguration  -G, then tarn.cfg (its "!" lines and the missing-file message go to the
 //                             plain terminal: nothing is drawn yet)
 //   startProgramKeyer         the keyer's devices from the settings, the keyer thread, the voice player
@@ -59,12 +60,16 @@ struct Program {
   CwSending sending{t, messages, keyerKeys};
   ToolMenus toolMenus{t, tools};
   ConfigHooks configHooks;
+  std::string endMessage;  // what the end of the run leaves on the plain terminal (UTF-8), "" for none
 };
 
 // Every key, part and lifecycle step of the modules, in the order the program runs them.
 void wireProgram(Program& p, PlainLine plain);
-// -G, then the configuration file. False when it is missing: the message is shown, the stop steps
-// run, and the program ends with exit code 1.
+// The custom Morse signs of "tarn.cod" when the file exists. False when something under the name
+// cannot be read: the message is shown and the program ends with exit code 1.
+bool readSignFile(Program& p, const PlainLine& plain);
+// -G, then the configuration file. False when it is missing or cannot be read: the message is shown,
+// the stop steps run, and the program ends with exit code 1.
 bool readProgramConfiguration(Program& p, std::span<const std::string> args, const PlainLine& plain);
 // The keyer's devices opened from the settings and the keyer thread started; what could not be
 // opened and what the SOUND lines found is shown on the plain terminal, each line for a second.
@@ -74,7 +79,8 @@ void startProgramKeyer(Program& p, const PlainLine& plain, TickerOptions options
 // SOUND lines found is shown as with the devices.
 void startProgramKeyerInVirtualTime(Program& p, const PlainLine& plain);
 // Start-up and the main loop; the exit code (1 after the exit command, 0 after a cancelled log-name
-// prompt or an "@" call, the code of ProgramEnd). A RuntimeError goes to the caller.
+// prompt or an "@" call, the code of ProgramEnd, whose message is kept in endMessage). A RuntimeError
+// goes to the caller.
 int runLogger(Program& p, std::span<const std::string> args);
 
 }  // namespace tarn

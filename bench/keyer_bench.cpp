@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   KeyerState k;
-  keyerInit(k, "/nonexistent-folder", 1);
+  keyerInit(k, 1);
   keyerStart(k);
   setSpeed(k, wpm);
   TickerDevices dev;

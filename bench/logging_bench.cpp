@@ -33,6 +33,7 @@
 #include "core/startup.h"
 #include "core/tarn.h"
 #include "device/clock.h"
+#include "device/host_files.h"
 #include "device/scripted_keys.h"
 
 namespace fs = std::filesystem;
@@ -156,12 +157,15 @@ int main(int argc, char** argv) {
     tarn::StatusScreen display(rig.t);
     rig.t.parts.rules = &rules;
     rig.t.parts.display = &display;
-    rig.t.parts.lifecycle.loadDataFiles.push_back({"multiplier list", [&] { tarn::loadMultiplierListAtStart(rig.t); }});
+    rig.t.parts.lifecycle.loadDataFiles.push_back({"multiplier list", [&] {
+      tarn::FileRead list = tarn::readWholeFile(rig.t.settings.dat);
+      tarn::loadMultiplierListAtStart(rig.t, {list.state == tarn::FileState::kRead, list.bytes, list.problem});
+    }});
     tarn::addCheckCommands(rig.t.entryCommands);
     fs::path back = fs::current_path();
     fs::current_path(dir);
     auto start = Clock::now();
-    tarn::readConfiguration(rig.t.settings, (dir / "tarn.cfg").string(), "", {});
+    tarn::readConfiguration(rig.t.settings, tarn::readWholeFile((dir / "tarn.cfg").string()).bytes, "", {});
     std::vector<std::string> args{"big"};
     try {
       tarn::startLogging(rig.t, args);

@@ -17,6 +17,7 @@
 #include "core/entry_line.h"
 #include "core/tarn.h"
 #include "rules/dupe_check.h"
+#include "device/host_files.h"
 #include "rules/exchange_rules.h"
 #include "rules/multiplier_list.h"
 #include "rules/statistics.h"
@@ -58,12 +59,13 @@ int main() {
   StatusScreen display(t);
 
   auto start = Steady::now();
-  MultiplierLoadReport report = loadMultiplierList(t.multipliers, TARN_SHARED_DATA "/ACAG.DAT", false);
-  const double loadMs = msSince(start);
-  if (!report.fileRead) {
-    std::fprintf(stderr, "cannot read %s\n", TARN_SHARED_DATA "/ACAG.DAT");
+  const FileRead file = readWholeFile(TARN_SHARED_DATA "/ACAG.DAT");
+  if (file.state != FileState::kRead) {
+    std::fprintf(stderr, "cannot read %s: %s\n", TARN_SHARED_DATA "/ACAG.DAT", file.problem.c_str());
     return 1;
   }
+  MultiplierLoadReport report = loadMultiplierList(t.multipliers, file.bytes);
+  const double loadMs = msSince(start);
   std::vector<std::string> codes;
   for (const auto& bucket : t.multipliers.buckets)
     for (const BucketNode& n : bucket) codes.push_back(n.code);

@@ -1,13 +1,6 @@
 #include "config/config_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "config/config_line.h"
-#include "device/file_names.h"
-#include "device/runtime_error.h"
 #include "screen/sjis.h"
 
 namespace tarn {
@@ -58,37 +51,20 @@ void finishConfiguration(Settings& s) {
   s.cqBank2 = s.pttControl ? "(" + s.cq3 + ")@" : s.cq3 + "@";
 }
 
-bool readConfiguration(Settings& s, const std::string& fileName, std::string_view bakEnvironment,
+void readConfiguration(Settings& s, std::string_view fileBytes, std::string_view bakEnvironment,
                        const ConfigHooks& hooks) {
   setConfigDefaults(s, bakEnvironment);
-  std::string path = resolveFileName(fileName);
-  // Opened without waiting for a writer (a FIFO under the name cannot hang the start); a name that
-  // opens but cannot be read (a folder) is the run-time error, not a crash.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  if (int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  std::string bytes;
-  char chunk[8192];
-  while (true) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n < 0) {
-      int e = errno;
-      ::close(fd);
-      throw RuntimeError{e, "read " + path};
-    }
-    if (n == 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  for (const std::string& line : splitConfigLines(textToSjis(bytes))) applyConfigLine(s, line, hooks);
+  for (const std::string& line : splitConfigLines(textToSjis(fileBytes))) applyConfigLine(s, line, hooks);
   finishConfiguration(s);
   if (hooks.setSpeed) hooks.setSpeed(s.wpm, s.weight);
-  return true;
 }
 
 std::string missingConfigMessage(const std::string& fileName) {
   return fileName + " がみつかりません";
+}
+
+std::string unreadableConfigMessage(const std::string& fileName, const std::string& reason) {
+  return fileName + " が読めません (" + reason + ")";
 }
 
 }  // namespace tarn

@@ -26,13 +26,13 @@ void applyConfigLine(Settings& s, std::string_view line, const ConfigHooks& hook
 // The end-of-file step.
 void finishConfiguration(Settings& s);
 
-// Defaults, the whole file, the end-of-file step. The file is found without regard to case and may be
-// Shift-JIS or UTF-8. Returns false when the file cannot be opened (nothing else is changed then but
-// the defaults); a read error after opening throws RuntimeError.
-bool readConfiguration(Settings& s, const std::string& fileName, std::string_view bakEnvironment,
+// Defaults, every line of the file's bytes (Shift-JIS or UTF-8), the end-of-file step.
+void readConfiguration(Settings& s, std::string_view fileBytes, std::string_view bakEnvironment,
                        const ConfigHooks& hooks);
 
 // The line shown when the file is missing (UTF-8, for the terminal before the screen exists).
 std::string missingConfigMessage(const std::string& fileName);
+// The line shown when something under the file's name cannot be read, with the reason.
+std::string unreadableConfigMessage(const std::string& fileName, const std::string& reason);
 
 }  // namespace tarn

@@ -10,6 +10,7 @@
 #include "rules/statistics.h"
 #include "rules/status_display.h"
 #include "screen/keyboard.h"
+#include "screen/sjis.h"
 #include "screen/text_screen.h"
 
 namespace tarn {
@@ -33,20 +34,26 @@ CheckView checkView(Tarn& t) {
                    t.log.nodes};
 }
 
-void loadMultiplierListAtStart(Tarn& t) {
+void loadMultiplierListAtStart(Tarn& t, const ListFile& file) {
   TextScreen& s = *t.screen;
   t.ruleSwitches = ruleSwitchesOf(t);
   t.multipliers.freeExchange = t.commandLine.freeExchange;
-  const std::string fileName = t.settings.dat;
-  const MultiplierLoadReport report = loadMultiplierList(t.multipliers, fileName, t.settings.undefMulti);
-  if (!report.fileRead) {
-    writeLine(s, unreadableListMessage(fileName));
+  if (t.settings.undefMulti) {
+    openMultiplierList(t.multipliers);  // the open list reads no file
+    resetMultiplierTables(t.multipliers);
+    return;
+  }
+  if (!file.read) {
+    // Without its list the contest cannot be scored: the program ends as a failure, and the message
+    // stays on the terminal after the screen is gone.
+    const std::string message = unreadableListMessage(t.settings.dat, file.problem);
+    writeLine(s, message);
     pauseMs(s, 2000);
     runSteps(t.parts.lifecycle.stopDevices);
-    throw ProgramEnd{0};
+    throw ProgramEnd{1, sjisToUtf8(message)};
   }
+  const MultiplierLoadReport report = loadMultiplierList(t.multipliers, file.bytes);
   resetMultiplierTables(t.multipliers);
-  if (report.messages.empty()) return;   // the open list reads no file
   for (const std::string& line : report.messages) writeLine(s, line);
   pauseMs(s, 1000);
 }

@@ -9,6 +9,8 @@
 // and SHIFT "@".
 #pragma once
 
+#include <string>
+
 #include "core/logger_parts.h"
 #include "rules/dupe_check.h"
 #include "rules/exchange_rules.h"
@@ -52,9 +54,17 @@ class StatusScreen final : public LoggerDisplay {
 void addCheckCommands(EntryCommands& commands);
 // The switches -NC, -NP, -FD and -6D as the command line left them.
 RuleSwitches ruleSwitchesOf(const Tarn& t);
-// Start-up: reads the multiplier list and shows what was read; an unreadable list ends the program
-// (exit code 0) after its message and the stop steps.
-void loadMultiplierListAtStart(Tarn& t);
+// The multiplier list file as the host read it: its bytes, or why it could not be read ("" for a
+// missing file).
+struct ListFile {
+  bool read = false;
+  std::string bytes;
+  std::string problem;
+};
+// Start-up: loads the multiplier list (none with UNDEFMULTI) and shows what was read; a list that
+// could not be read ends the program with exit code 1 after its message and the stop steps, the
+// message kept for the plain terminal (ProgramEnd::message).
+void loadMultiplierListAtStart(Tarn& t, const ListFile& file);
 // What the check windows draw on and read, from the logger's state.
 CheckView checkView(Tarn& t);
 // Seconds since midnight of the clock (the rate ring's time).

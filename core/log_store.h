@@ -5,11 +5,15 @@
 //
 // Files: log name + ".bin" (records, no header), + ".mem" (256-byte memo records: a length byte and up
 // to 255 bytes), + ".bak" (the previous generation of the log file). Every append is written at the end
-// of the last whole record and fdatasync'ed before it returns; every full rewrite goes to a temporary
-// file that is synced, the current log becomes the backup generation (hard link, else a synced copy),
-// the temporary file is renamed over the log and the folder is synced, so a complete log file exists
-// at every moment. The log file is held under an exclusive advisory lock for the whole run: one logger
-// per log. Failures other than the ones the operator is told about throw RuntimeError.
+// of the last whole record and fdatasync'ed before it returns. Every full rewrite streams the records to
+// a temporary file beside the log that is synced; the current log is linked (else copied) to the
+// backup's temporary name, the new file is renamed over the log, then the temporary backup over the
+// ".bak", and the folder is synced (device/host_files.h): a complete log file exists at every moment
+// and the log and its backup are never one file. A log that is a symbolic link is replaced at its
+// target. The log file is held under an exclusive advisory lock for the whole run: one logger per log;
+// once the lock is taken, what a killed rewrite left (temporary files, a backup sharing the log's
+// inode) is removed. Anything but a regular file under a log file's name, and every failure other than
+// the ones the operator is told about, throws RuntimeError.
 #pragma once
 
 #include <array>

@@ -11,6 +11,7 @@ namespace tarn {
 // Thrown to end the program with an exit code once everything the exit needs is done.
 struct ProgramEnd {
   int code;
+  std::string message = {};  // UTF-8, printed on the plain terminal once the screen is gone
 };
 
 inline constexpr std::uint8_t kDefaultFrameColour = 5;

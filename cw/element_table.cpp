@@ -1,13 +1,9 @@
 #include "cw/element_table.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <utility>
 
-#include "device/file_names.h"
-#include "device/runtime_error.h"
 #include "screen/sjis.h"
 
 namespace tarn {
@@ -118,18 +114,8 @@ std::vector<CodeFileProblem> applyCodeText(ElementTable& table, const std::strin
   return problems;
 }
 
-std::vector<CodeFileProblem> applyCodeFile(ElementTable& table, const std::string& folder) {
-  const std::string path = resolveFileName(folder + "/tarn.cod");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (errno == ENOENT) return {};
-    throwRuntimeError("open " + path);
-  }
-  std::ostringstream all;
-  all << in.rdbuf();
-  if (in.bad()) throwRuntimeError("read " + path);
-  // A file saved as UTF-8 is read as the Shift-JIS it stands for (the middle dot becomes 0xA5).
-  return applyCodeText(table, textToSjis(all.str()));
+std::vector<CodeFileProblem> applyCodeFile(ElementTable& table, std::string_view fileBytes) {
+  return applyCodeText(table, textToSjis(fileBytes));
 }
 
 }  // namespace tarn

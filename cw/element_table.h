@@ -78,9 +78,8 @@ ElementTable buildElementTable();
 // fit one slot: that line is rejected and reported, the entry is left as it was.
 std::vector<CodeFileProblem> applyCodeText(ElementTable& table, const std::string& bytes);
 
-// Reads "tarn.cod" (case-insensitively resolved, in `folder`) when it exists and applies it; a
-// file written in UTF-8 is converted to Shift-JIS first.
-// A missing file does nothing. A file that exists but cannot be read throws RuntimeError.
-std::vector<CodeFileProblem> applyCodeFile(ElementTable& table, const std::string& folder = ".");
+// Applies the contents of a custom sign file ("tarn.cod"): a file written in UTF-8 is taken to
+// Shift-JIS first (the half-width middle dot becomes 0xA5), then applyCodeText.
+std::vector<CodeFileProblem> applyCodeFile(ElementTable& table, std::string_view fileBytes);
 
 }  // namespace tarn

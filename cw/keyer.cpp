@@ -108,8 +108,7 @@ const KeyerTiming& keyerTiming(const KeyerState& k) {
   return k.timingCache;
 }
 
-std::vector<CodeFileProblem> keyerInit(KeyerState& k, const std::string& codeFolder,
-                                       std::uint32_t seed) {
+void keyerInit(KeyerState& k, std::uint32_t seed) {
   k.abortOnType = false;
   if (seed == 0) {
     seed = static_cast<std::uint32_t>(
@@ -120,7 +119,6 @@ std::vector<CodeFileProblem> keyerInit(KeyerState& k, const std::string& codeFol
   for (auto& bank : k.buffer.banks) bank.fill(kEndOfMessage);
   k.captureBuffer.fill(kEndOfMessage);
   k.waitTicks = keyerTiming(k).startupWaitTicks;
-  return applyCodeFile(k.table, codeFolder);
 }
 
 void keyerStart(KeyerState& k) {

@@ -150,10 +150,9 @@ struct LoadResult {
   int droppedCharacters = 0;
 };
 
-// keyer init: the element table (built-in, then "tarn.cod" of `codeFolder`), abort on type off,
-// random generator seeded, waitTicks 100. Returns the problems found in "tarn.cod".
-std::vector<CodeFileProblem> keyerInit(KeyerState& k, const std::string& codeFolder = ".",
-                                       std::uint32_t seed = 0);
+// keyer init: the built-in element table, abort on type off, random generator seeded (from the clock
+// when seed is 0), waitTicks 100. The program then applies "tarn.cod" to k.table (applyCodeFile).
+void keyerInit(KeyerState& k, std::uint32_t seed = 0);
 // keyer start: defaults (weight 50, LOOP 2.0 s, VLOOP 8.0 s, side tone on, 30 WPM), lines off,
 // idle, paddle positions reset, capture empty.
 void keyerStart(KeyerState& k);

@@ -1,10 +1,7 @@
 #include "rules/multiplier_list.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
-#include "device/file_names.h"
 #include "screen/sjis.h"
 #include "screen/text_helpers.h"
 
@@ -47,7 +44,6 @@ int prefectureDigits(std::string_view text) {
 
 MultiplierLoadReport parseMultiplierList(MultiplierList& list, std::string_view content) {
   MultiplierLoadReport report;
-  report.fileRead = true;
   list.nonAja = false;
   list.openList = false;
   for (auto& b : list.buckets) b.clear();
@@ -115,32 +111,27 @@ MultiplierLoadReport parseMultiplierList(MultiplierList& list, std::string_view 
   return report;
 }
 
-MultiplierLoadReport loadMultiplierList(MultiplierList& list, const std::string& fileName, bool undefMulti) {
-  if (undefMulti) {
-    MultiplierLoadReport report;
-    report.fileRead = true;
-    report.endLineFound = true;
-    list.nonAja = false;
-    list.openList = true;
-    list.freeExchange = true;
-    for (auto& b : list.buckets) b.clear();
-    for (auto& e : list.table) e = MultiplierEntry{};
-    list.multiplierCount = 0;
-    list.table[1].name = "***";
-    list.table[0].name = "???";
-    return report;
-  }
-  std::ifstream in(resolveFileName(fileName), std::ios::binary);
-  if (!in) return MultiplierLoadReport{};
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return MultiplierLoadReport{};
-  return parseMultiplierList(list, textToSjis(bytes.str()));
+MultiplierLoadReport openMultiplierList(MultiplierList& list) {
+  MultiplierLoadReport report;
+  report.endLineFound = true;
+  list.nonAja = false;
+  list.openList = true;
+  list.freeExchange = true;
+  for (auto& b : list.buckets) b.clear();
+  for (auto& e : list.table) e = MultiplierEntry{};
+  list.multiplierCount = 0;
+  list.table[1].name = "***";
+  list.table[0].name = "???";
+  return report;
 }
 
-std::string unreadableListMessage(const std::string& fileName) {
+MultiplierLoadReport loadMultiplierList(MultiplierList& list, std::string_view fileBytes) {
+  return parseMultiplierList(list, textToSjis(fileBytes));
+}
+
+std::string unreadableListMessage(const std::string& fileName, const std::string& reason) {
   static const std::string kCannotRead = sjis(" が読めません");
-  return fileName + kCannotRead;
+  return fileName + kCannotRead + (reason.empty() ? "" : " (" + reason + ")");
 }
 
 void resetMultiplierTables(MultiplierList& list) {

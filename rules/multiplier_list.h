@@ -53,7 +53,6 @@ struct MultiplierList {
 
 // What loading the list file found; messages are the lines shown on the start-up screen.
 struct MultiplierLoadReport {
-  bool fileRead = false;          // false: the file could not be opened (see unreadableListMessage)
   int entriesTaken = 0;
   int linesOverLimit = 0;         // entry lines after the 1499th, not taken
   int linesWithoutBucket = 0;     // taken into the table but linked into no bucket
@@ -61,14 +60,17 @@ struct MultiplierLoadReport {
   std::vector<std::string> messages;   // Shift-JIS / ASCII lines, e.g. " 1345 AJA data read"
 };
 
-// Loads the list. With undefMulti (the open list) no file is read. freeExchange keeps what the command
-// line set and is switched on for NON-AJA and the open list. Text in UTF-8 is taken to Shift-JIS.
-// A file that cannot be opened gives fileRead = false and touches nothing else.
-MultiplierLoadReport loadMultiplierList(MultiplierList& list, const std::string& fileName, bool undefMulti);
-// The same from the file's bytes (already read); used by the loader and tests.
+// Loads the list from the file's bytes (Shift-JIS; text in UTF-8 is taken to Shift-JIS first).
+// freeExchange keeps what the command line set and is switched on for NON-AJA.
+MultiplierLoadReport loadMultiplierList(MultiplierList& list, std::string_view fileBytes);
+// The open list (UNDEFMULTI): no file; keys are added in sorted order by the look-up, every exchange
+// is free.
+MultiplierLoadReport openMultiplierList(MultiplierList& list);
+// The list from bytes already in Shift-JIS; used by the loader and tests.
 MultiplierLoadReport parseMultiplierList(MultiplierList& list, std::string_view content);
-// "<file> が読めません" (Shift-JIS): shown when the list file cannot be read; the program then ends.
-std::string unreadableListMessage(const std::string& fileName);
+// "<file> が読めません" (Shift-JIS), with the reason when one is given: shown when the list file
+// cannot be read; the program then ends.
+std::string unreadableListMessage(const std::string& fileName, const std::string& reason = "");
 
 // Clears every worked flag of entries 0..1500, bandMultCount, prefWorked and variantWorked.
 void resetMultiplierTables(MultiplierList& list);

@@ -1,9 +1,10 @@
 // Number and text helpers: fixed output, because it lands in fixed screen columns and in comparisons.
 #include "screen/text_helpers.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
 #include "device/file_names.h"
 
@@ -14,8 +15,9 @@ std::string cutText(std::string_view text, std::size_t capacity) {
 }
 
 bool fileExists(const std::string& name) {
-  std::ifstream in(resolveFileName(name), std::ios::binary);
-  return in.is_open();
+  // stat, not open: a FIFO under the name must not wait for a writer.
+  struct stat st {};
+  return ::stat(resolveFileName(name).c_str(), &st) == 0;
 }
 
 std::string trimRight(std::string_view text) {

@@ -16,7 +16,7 @@ inline constexpr std::size_t kMaxText = 255;
 // A counted string cut silently at its capacity (255 bytes unless told).
 std::string cutText(std::string_view text, std::size_t capacity = kMaxText);
 
-// True when the file (matched without regard to case) can be opened for reading; it is closed at once.
+// True when something stands under the name (matched without regard to case); nothing is opened.
 bool fileExists(const std::string& name);
 
 // Trailing spaces removed.

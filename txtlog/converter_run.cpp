@@ -12,6 +12,7 @@
 
 #include "core/qso_record.h"
 #include "device/file_names.h"
+#include "device/host_files.h"
 #include "device/runtime_error.h"
 #include "screen/sjis.h"
 #include "screen/text_helpers.h"
@@ -28,131 +29,22 @@ namespace {
 
 constexpr std::size_t kListingChunk = 1 << 16;
 
-// A file descriptor closed on every way out.
-struct FileHandle {
-  int fd = -1;
-  FileHandle() = default;
-  explicit FileHandle(int f) : fd(f) {}
-  ~FileHandle() {
-    if (fd >= 0) ::close(fd);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-};
-
-std::string readWhole(int fd, const std::string& name) {
-  std::string bytes;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throwRuntimeError("read " + name);
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
-  }
-  return bytes;
-}
-
-// Opens for reading without waiting for a writer (a FIFO under the file's name must not hang the
-// run), then reads block as usual.
-int openForReading(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return fd;
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return fd;
-}
-
-// The whole file, or false when it cannot be opened.
-bool readFileIfPresent(const std::string& name, std::string& bytes) {
-  FileHandle f(openForReading(resolveFileName(name)));
-  if (f.fd < 0) return false;
-  bytes = readWhole(f.fd, textToSjis(name));
+// The whole file under name, or false when there is none; anything under the name that cannot be
+// read (a folder, a FIFO, a device, no permission) is the run-time error, with the reason.
+bool readFileIfPresent(const std::string& name, std::string& bytes, std::time_t* modified = nullptr) {
+  FileRead f = readWholeFile(name);
+  if (f.state == FileState::kMissing) return false;
+  if (f.state != FileState::kRead) throwRuntimeError(f.error, "read " + textToSjis(name) + ": " + f.problem);
+  bytes = std::move(f.bytes);
+  if (modified) *modified = f.modified;
   return true;
 }
 
-void writeAllTo(int fd, std::string_view bytes, const std::string& name) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throwRuntimeError("write " + name);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
-std::string folderOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// A temporary name beside path: its name, cut so the suffix still fits a file name of 255 bytes.
-std::string nameBeside(const std::string& path, const std::string& suffix) {
-  constexpr std::size_t kBaseKept = 200;
-  const std::size_t slash = path.rfind('/');
-  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-  return path.substr(0, base + std::min(kBaseKept, path.size() - base)) + suffix;
-}
-
-// A file under construction (the listing, a submitted log): an unnamed file in its folder (O_TMPFILE)
-// that gets its name by commitListing, or, where the file system has no unnamed files, a temporary
-// name beside it that is removed unless committed.
-struct PendingListing {
-  FileHandle file;
-  std::string path;      // the listing's name
-  std::string tempPath;  // set for the named fallback
-  bool committed = false;
-  ~PendingListing() {
-    if (!committed && !tempPath.empty()) ::unlink(tempPath.c_str());
-  }
-};
-
-void openPendingListing(PendingListing& p, const std::string& path, const std::string& shownName) {
-  p.path = path;
-  p.file.fd = ::open(folderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (p.file.fd >= 0) return;
-  std::string templ = nameBeside(path, ".XXXXXX");
-  p.file.fd = ::mkostemp(templ.data(), O_CLOEXEC);
-  if (p.file.fd < 0) throwRuntimeError("create " + shownName);
-  p.tempPath = templ;
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(p.file.fd, 0666 & ~mask);
-}
-
-void commitListing(PendingListing& p, const std::string& shownName) {
-  if (::fsync(p.file.fd) != 0) throwRuntimeError("write " + shownName);
-  if (p.tempPath.empty()) {
-    // Give the unnamed file a temporary name, then move it over the listing in one step.
-    std::string procPath = "/proc/self/fd/" + std::to_string(p.file.fd);
-    for (int attempt = 0;; ++attempt) {
-      const std::string temp =
-          nameBeside(p.path, ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt));
-      if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        p.tempPath = temp;
-        break;
-      }
-      if (errno != EEXIST || attempt > 100) throwRuntimeError("create " + shownName);
-    }
-  }
-  if (::rename(p.tempPath.c_str(), p.path.c_str()) != 0) throwRuntimeError("rename " + shownName);
-  p.committed = true;
-  FileHandle folder(::open(folderOf(p.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.fd >= 0) ::fsync(folder.fd);
-}
-
-// A whole file written to a temporary file beside path, synced, and renamed over path.
-void writeFileAtomically(const std::string& path, const std::string& shownName, std::string_view bytes) {
-  PendingListing file;
-  openPendingListing(file, path, shownName);
-  writeAllTo(file.file.fd, bytes, shownName);
-  commitListing(file, shownName);
+// A whole file written to a temporary file beside path, synced, and renamed over path: a failed run
+// leaves no half file.
+void writeFileAtomically(const std::string& path, const std::string& shownName, const ContentWriter& content) {
+  ReplaceResult r = replaceFile(path, content);
+  if (!r.ok) throwRuntimeError(r.error, r.where.substr(0, r.where.find(' ')) + " " + shownName);
 }
 
 void showBanner(ConverterConsole& c) {
@@ -344,14 +236,14 @@ std::string utcNowText() {
 // Writes the submitted logs asked for, each whole or not at all, telling the operator what the
 // summary file lacks.
 void writeSubmittedLogs(ConverterConsole& c, const RunSettings& s, std::vector<SubmittedLog>& logs,
-                        int logFd, const std::string& logShown, const std::string& logBytes,
+                        std::time_t logModified, const std::string& logShown, const std::string& logBytes,
                         const std::string& memos) {
   static const std::string kNotFound = sjis(" がみつかりません");
   const std::vector<QsoRecord> records = decodeRecords(logBytes);
   CivilDate fileDate;
-  if (struct stat st {}; ::fstat(logFd, &st) == 0) {
+  if (logModified != 0) {
     std::tm tm {};
-    localtime_r(&st.st_mtime, &tm);
+    localtime_r(&logModified, &tm);
     fileDate = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
   }
   ExportTime time{qsoYears(records, s.year, fileDate), s.utcOffsetMinutes};
@@ -394,7 +286,7 @@ void writeSubmittedLogs(ConverterConsole& c, const RunSettings& s, std::vector<S
     } else {
       text = adifLog(summary, s.operators, exported, {s.logName, utcNowText()});
     }
-    writeFileAtomically(out.path, out.shown, text);
+    writeFileAtomically(out.path, out.shown, [&](FileSink& file) { file.write(text); });
   }
   if (s.jarlLog || s.cabrilloLog) showClaim(c, exported.claimed);
 }
@@ -403,6 +295,7 @@ void writeSubmittedLogs(ConverterConsole& c, const RunSettings& s, std::vector<S
 
 int runConverter(const std::vector<std::string>& args, ConverterConsole& c) {
   static const std::string kNotFound = sjis(" がみつかりません");
+  static const std::string kCannotRead = sjis(" が読めません");
 
   const RomajiTable romaji = buildRomajiTable();
   RunSettings s;
@@ -413,12 +306,13 @@ int runConverter(const std::vector<std::string>& args, ConverterConsole& c) {
     return 1;
   }
   if (!s.configFileName.empty()) {
-    std::string config;
-    if (!readFileIfPresent(s.configFileName, config)) {
-      consoleLine(c, textToSjis(s.configFileName) + kNotFound);
+    FileRead config = readWholeFile(s.configFileName);
+    if (config.state != FileState::kRead) {
+      consoleLine(c, textToSjis(s.configFileName) +
+                         (config.state == FileState::kMissing ? kNotFound : kCannotRead + " (" + config.problem + ")"));
       return 1;
     }
-    readConverterConfiguration(s, config);
+    readConverterConfiguration(s, config.bytes);
   }
   applySwitches(s, args);
   std::string operatorList;
@@ -432,8 +326,9 @@ int runConverter(const std::vector<std::string>& args, ConverterConsole& c) {
 
   // File names are the file system's bytes (UTF-8 here); on the screen they are Shift-JIS like the rest.
   const std::string logShown = textToSjis(s.logName + ".BIN");
-  FileHandle log(openForReading(resolveFileName(s.logName + ".BIN")));
-  if (log.fd < 0) {
+  std::string logBytes;
+  std::time_t logModified = 0;
+  if (!readFileIfPresent(s.logName + ".BIN", logBytes, &logModified)) {
     consoleLine(c);
     consoleLine(c, logShown + kNotFound);
     return 0;
@@ -457,23 +352,21 @@ int runConverter(const std::vector<std::string>& args, ConverterConsole& c) {
 
   consoleLine(c);
   consoleLine(c, "checking file format ...");
-  const std::string logBytes = readWhole(log.fd, logShown);
   s.exchangeWidth = exchangeWidthOf(logBytes);
 
   consoleLine(c, "creating ... " + listingShown);
-  PendingListing listing;
-  openPendingListing(listing, listingPath, listingShown);
-  ListingOutput out;
-  out.write = [&](std::string_view piece) { writeAllTo(listing.file.fd, piece, listingShown); };
-  out.progress = [&] {
-    consoleWrite(c, "o");
-    if (c.terminal) consoleFlush(c);
-  };
-  writeListing(s, romaji, {logBytes, memos}, out);
-  commitListing(listing, listingShown);
+  writeFileAtomically(listingPath, listingShown, [&](FileSink& file) {
+    ListingOutput out;
+    out.write = [&](std::string_view piece) { file.write(piece); };
+    out.progress = [&] {
+      consoleWrite(c, "o");
+      if (c.terminal) consoleFlush(c);
+    };
+    writeListing(s, romaji, {logBytes, memos}, out);
+  });
   consoleLine(c);
 
-  if (s.jarlLog || s.cabrilloLog || s.adifLog) writeSubmittedLogs(c, s, submitted, log.fd, logShown, logBytes, memos);
+  if (s.jarlLog || s.cabrilloLog || s.adifLog) writeSubmittedLogs(c, s, submitted, logModified, logShown, logBytes, memos);
   if (std::size_t trailing = logBytes.size() % kRecordSize; trailing != 0) {
     consoleLine(c, logShown + ": the last " + plural(trailing, "byte is", "bytes are") +
                        " not a whole QSO record and were left out");

@@ -1,6 +1,8 @@
 #include "voice/voice.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +10,7 @@
 
 #include "cw/keyer.h"
 #include "device/file_names.h"
+#include "device/host_files.h"
 
 namespace tarn {
 
@@ -27,9 +30,17 @@ int voiceMessageNumber(int bank, int k) {
 }
 
 std::shared_ptr<const AudioClip> readVoiceClip(const std::string& path, std::string* error) {
+  // Opened without waiting and only as a regular file: a FIFO or a device under a recording's name
+  // is reported, not waited on.
+  const OpenedFile file = openRegularFile(path, O_RDONLY);
+  if (file.fd < 0) {
+    if (error) *error = file.problem;
+    return nullptr;
+  }
   SF_INFO info{};
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  SNDFILE* f = sf_open_fd(file.fd, SFM_READ, &info, SF_TRUE);
   if (!f) {
+    ::close(file.fd);
     if (error) *error = sf_strerror(nullptr);
     return nullptr;
   }

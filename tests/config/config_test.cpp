@@ -1,11 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,7 +8,6 @@
 #include "config/config_file.h"
 #include "config/config_line.h"
 #include "config/settings.h"
-#include "device/runtime_error.h"
 
 namespace tarn {
 namespace {
@@ -190,48 +184,20 @@ TEST(ConfigFile, DisplayLinesSoundAndSpeedInFileOrder) {
   EXPECT_EQ(events, (std::vector<std::string>{"show:Good Luck ", "sound", "speed:30/60", "show:second"}));
 }
 
-class ConfigFileOnDisk : public ::testing::Test {
- protected:
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("tarn_cfg_" + std::to_string(::getpid()));
-  void SetUp() override { std::filesystem::create_directories(dir); }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir / name, std::ios::binary) << bytes;
-  }
-};
-
-TEST_F(ConfigFileOnDisk, MissingFileIsReported) {
-  Settings s;
-  EXPECT_FALSE(readConfiguration(s, (dir / "tarn.cfg").string(), "/env/bak", {}));
+TEST(ConfigFile, MessagesForAMissingAndAnUnreadableFile) {
   EXPECT_EQ(missingConfigMessage("tarn.cfg"), "tarn.cfg がみつかりません");
+  EXPECT_EQ(unreadableConfigMessage("tarn.cfg", "a FIFO, not a file"), "tarn.cfg が読めません (a FIFO, not a file)");
 }
 
-// A name that opens but cannot be read is the run-time error (not a crash); a FIFO with no writer
-// reads as an empty file instead of hanging the start.
-TEST_F(ConfigFileOnDisk, FolderIsARuntimeErrorAndFifoDoesNotHang) {
+TEST(ConfigFile, Utf8FileIsConvertedAndShiftJisKept) {
   Settings s;
-  std::filesystem::create_directories(dir / "folder.cfg");
-  EXPECT_THROW(readConfiguration(s, (dir / "folder.cfg").string(), "", {}), RuntimeError);
-  ASSERT_EQ(::mkfifo((dir / "fifo.cfg").c_str(), 0600), 0);
-  EXPECT_TRUE(readConfiguration(s, (dir / "fifo.cfg").string(), "", {}));
-  EXPECT_EQ(s.wpm, 35);
-}
-
-TEST_F(ConfigFileOnDisk, Utf8FileIsConvertedAndNameMatchedWithoutCase) {
-  write("TARN.CFG", "CITY 東京\r\nSAVE 5\r\n");
-  Settings s;
-  ASSERT_TRUE(readConfiguration(s, (dir / "tarn.cfg").string(), "/env/bak", {}));
+  readConfiguration(s, "CITY 東京\r\nSAVE 5\r\n", "/env/bak", {});
   EXPECT_EQ(s.city, "\x93\x8c\x8b\x9e");  // Shift-JIS of the two characters
   EXPECT_EQ(s.save, 5);
   EXPECT_EQ(s.bak, "/env/bak/");
-}
-
-TEST_F(ConfigFileOnDisk, ShiftJisFileIsKept) {
-  write("tarn.cfg", "CITY \x93\x8c\x8b\x9e\r\n");
-  Settings s;
-  ASSERT_TRUE(readConfiguration(s, (dir / "tarn.cfg").string(), "", {}));
+  readConfiguration(s, "CITY \x93\x8c\x8b\x9e\r\n", "", {});
   EXPECT_EQ(s.city, "\x93\x8c\x8b\x9e");
+  EXPECT_EQ(s.save, 10) << "every default set again";
 }
 
 }  // namespace

@@ -21,13 +21,13 @@ struct RuledRig : LoggerRig {
   StatusScreen display{t};
 
   explicit RuledRig(const std::string& name) : LoggerRig("rules_" + name) {
-    std::ofstream(dir / "LIST.DAT") << "list\n100110     Chiyoda\n1001       Hachioji\n2004       Toyohashi\n"
-                                       "end of file\n";
+    const std::string list = "list\n100110     Chiyoda\n1001       Hachioji\n2004       Toyohashi\nend of file\n";
+    std::ofstream(dir / "LIST.DAT") << list;
     keyboard.idle = [this] { waits.push_back(screenText(screen)); };
     t.settings.dat = (dir / "LIST.DAT").string();
     t.parts.rules = &rules;
     t.parts.display = &display;
-    t.parts.lifecycle.loadDataFiles.push_back({"multiplier list", [this] { loadMultiplierListAtStart(t); }});
+    t.parts.lifecycle.loadDataFiles.push_back({"multiplier list", [this, list] { loadMultiplierListAtStart(t, {true, list, ""}); }});
     addCheckCommands(t.entryCommands);
   }
   // Text, colour letters and raw attributes of columns 2..40 of a screen row.

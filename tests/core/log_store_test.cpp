@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -205,16 +207,115 @@ TEST_F(LogFiles, BackupFolderThatIsTheLogFolderLeavesTheLogInPlace) {
   EXPECT_EQ(callText(again.nodes[1]), "JA1BBB");
 }
 
-// A FIFO where the memo file should be: the copy to the backup folder and the memo reader do not wait
-// for a writer that never comes.
-TEST_F(LogFiles, FifoAsMemoFileDoesNotHang) {
-  ASSERT_EQ(::mkfifo((dir / "TEST.mem").c_str(), 0600), 0);
+// Anything but a regular file under the log's or the memo file's name ends the start with the
+// run-time error and its reason; nothing waits for a FIFO's writer or reads a device.
+TEST_F(LogFiles, NonFilesUnderTheLogAndMemoNamesAreRuntimeErrorsWithTheReason) {
+  struct Kind {
+    const char* reason;
+    std::function<void(const fs::path&)> make;
+  };
+  const Kind kinds[] = {
+      {"a folder, not a file", [](const fs::path& p) { fs::create_directories(p); }},
+      {"a FIFO, not a file", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"a device, not a file", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+  };
+  for (const char* file : {"TEST.bin", "TEST.mem"}) {
+    for (const Kind& kind : kinds) {
+      SCOPED_TRACE(std::string(file) + ": " + kind.reason);
+      fs::remove_all(dir);
+      fs::create_directories(dir);
+      kind.make(dir / file);
+      LogStore log;
+      nameLog(log, "test", dir.string());
+      try {
+        if (openLog(log)) openMemoFile(log);
+        ADD_FAILURE() << "no error";
+      } catch (const RuntimeError& e) {
+        EXPECT_NE(e.where.find(file), std::string::npos) << e.where;
+        EXPECT_NE(e.where.find(kind.reason), std::string::npos) << e.where;
+        EXPECT_GT(e.code, 0);
+      }
+      closeLog(log);
+    }
+  }
+}
+
+// What a rewrite killed half-way left: its temporaries, and (from before the rewrite kept the two
+// names apart) a backup that is the log file itself. Both go when the next logger takes the log.
+TEST_F(LogFiles, LeftoversOfAnInterruptedRewriteAreClearedAtStart) {
+  {
+    LogStore log = open();
+    appendQso(log, qso("JA1AAA"));
+    appendQso(log, qso("JA1BBB"));
+    closeLog(log);
+  }
+  fs::create_hard_link(dir / "TEST.bin", dir / "TEST.bak");
+  for (const char* tmp : {"TEST.bin.tmp", "TEST.bak.tmp", "TEST.mem.tmp"})
+    std::ofstream(dir / tmp) << "half";
+  LogStore log = open();
+  EXPECT_EQ(log.nodes.size(), 2u);
+  EXPECT_FALSE(fs::exists(dir / "TEST.bak")) << "the backup was the log itself";
+  for (const char* tmp : {"TEST.bin.tmp", "TEST.bak.tmp", "TEST.mem.tmp"}) EXPECT_FALSE(fs::exists(dir / tmp)) << tmp;
+  EXPECT_EQ(fs::hard_link_count(dir / "TEST.bin"), 1u);
+  appendQso(log, qso("JA1CCC"));
+  const std::string three = bytesOf(dir / "TEST.bin");
+  rewriteLog(log);
+  EXPECT_EQ(bytesOf(dir / "TEST.bak"), three);
+  EXPECT_FALSE(fs::equivalent(dir / "TEST.bak", dir / "TEST.bin"));
+}
+
+// Rewrites killed at random moments: the log always holds every QSO, and after the next start the
+// backup is never the log file under a second name and no temporary is left.
+TEST_F(LogFiles, KilledRewritesNeverJoinTheLogAndItsBackup) {
+  std::string expected;
+  {
+    LogStore log = open();
+    for (int i = 0; i < 3000; ++i) appendQso(log, qso(("JA" + std::to_string(i)).c_str()));
+    expected = bytesOf(dir / "TEST.bin");
+    closeLog(log);
+  }
+  std::mt19937 random(20);
+  for (int trial = 0; trial < 30; ++trial) {
+    SCOPED_TRACE(trial);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      LogStore log;
+      nameLog(log, "test", dir.string());
+      while (!openLog(log)) ::usleep(100);  // the parent's check may still hold the lock
+      SerialCounters c;
+      loadLog(log, c, 0);
+      for (;;) rewriteLog(log);
+    }
+    ::usleep(2000 + random() % 20000);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    LogStore log = open();
+    EXPECT_EQ(bytesOf(dir / "TEST.bin"), expected);
+    if (fs::exists(dir / "TEST.bak")) {
+      EXPECT_FALSE(fs::equivalent(dir / "TEST.bak", dir / "TEST.bin"));
+    }
+    for (const char* tmp : {"TEST.bin.tmp", "TEST.bak.tmp"}) EXPECT_FALSE(fs::exists(dir / tmp)) << tmp;
+    closeLog(log);
+  }
+}
+
+// A log that is a symbolic link stays one: its target takes the QSOs before and after a rewrite.
+TEST_F(LogFiles, SymbolicLinkLogIsRewrittenThroughTheLink) {
+  fs::create_directories(dir / "store");
+  fs::create_symlink("store/contest.bin", dir / "TEST.bin");
   LogStore log = open();
   appendQso(log, qso("JA1AAA"));
-  fs::create_directories(dir / "bak");
-  EXPECT_EQ(copyToBackupDirectory(log, (dir / "bak").string() + "/"), BackupResult::kDone);
-  EXPECT_EQ(fs::file_size(dir / "bak" / "TEST.bin"), kRecordSize);
-  EXPECT_THROW(readMemo(log, 1), RuntimeError);  // a FIFO cannot be read at a record's place
+  rewriteLog(log);
+  appendQso(log, qso("JA1BBB"));
+  ASSERT_TRUE(fs::is_symlink(dir / "TEST.bin"));
+  EXPECT_EQ(fs::file_size(dir / "store" / "contest.bin"), 2 * kRecordSize);
+  EXPECT_EQ(fs::file_size(dir / "TEST.bak"), kRecordSize);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "store"), fs::directory_iterator()), 1)
+      << "the temporary file was beside the target and is gone";
+  closeLog(log);
+  LogStore again = open();
+  EXPECT_EQ(again.nodes.size(), 2u);
 }
 
 TEST_F(LogFiles, QsoIsInTheFileWhenTheLoggerIsKilledRightAfterIt) {

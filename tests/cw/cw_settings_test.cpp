@@ -49,7 +49,7 @@ struct CwFixture : ::testing::Test {
   std::vector<Change> changes;
 
   void SetUp() override {
-    keyerInit(k, "/nonexistent-folder", 99);
+    keyerInit(k, 99);
     keyerStart(k);
     setSpeed(k, 35);
     keyboard.input = &keys;

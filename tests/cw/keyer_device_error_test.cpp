@@ -41,7 +41,7 @@ struct DeviceErrorFixture : ::testing::Test {
   bool noticeVisible = false;
 
   void SetUp() override {
-    keyerInit(k, "/nonexistent-folder", 3);
+    keyerInit(k, 3);
     keyerStart(k);
     setSpeed(k, 60);
     TickerDevices devices;

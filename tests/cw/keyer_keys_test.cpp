@@ -38,7 +38,7 @@ struct KeyerKeysFixture : ::testing::Test {
   DirectKeyer keyer{k};
 
   void SetUp() override {
-    keyerInit(k, "/nonexistent-folder", 7);
+    keyerInit(k, 7);
     keyerStart(k);
     keyboard.input = &keys;
     screen.sleepMs = [](std::uint32_t) {};

@@ -9,7 +9,7 @@ namespace {
 
 TEST(KeyerSettings, ConfigurationReachesTheKeyer) {
   KeyerState k;
-  keyerInit(k, "/nonexistent-folder", 3);
+  keyerInit(k, 3);
   keyerStart(k);
   Settings s;
   s.wpm = 20;

@@ -486,20 +486,17 @@ TEST(ElementTable, CustomSignFile) {
   EXPECT_EQ(t.entries['A'], before);
 }
 
-TEST(ElementTable, KeyerInitReadsTheSignFileWhateverTheCaseOfItsName) {
-  const auto dir = std::filesystem::temp_directory_path() / ("tarn_cod_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+TEST(ElementTable, SignFileInUtf8IsTakenToShiftJis) {
   // UTF-8: the half-width katakana A (U+FF71, Shift-JIS 0xB1) as the half-width dot U+FF65 and "-".
-  std::ofstream(dir / "TARN.COD") << "E\t--\n\xEF\xBD\xB1\t\xEF\xBD\xA5-\n";
   KeyerState k;
-  EXPECT_TRUE(keyerInit(k, dir.string(), 1).empty());
+  keyerInit(k, 1);
+  EXPECT_TRUE(applyCodeFile(k.table, "E\t--\n\xEF\xBD\xB1\t\xEF\xBD\xA5-\n").empty());
   EXPECT_EQ(k.table.entries[0xB1][0], kDot);
   EXPECT_EQ(k.table.entries[0xB1][2], kDash);
   EXPECT_EQ(k.table.entries[0xB1][3], kLetterSpace);
   keyerStart(k);
   startMessage(k, "E");
   EXPECT_EQ(intervals(runUntilIdle(k)), (std::vector<std::int64_t>{399, 133, 399}));  // M
-  std::filesystem::remove_all(dir);
 }
 
 // The driver advances in leaps; those must play exactly as single ticks would.

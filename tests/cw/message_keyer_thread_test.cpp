@@ -59,7 +59,7 @@ struct ThreadFixture : ::testing::Test {
     record = fs::temp_directory_path() / ("tarn_msg_thread_" + std::to_string(::getpid()) + "_" +
                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove(record);
-    keyerInit(k, "/nonexistent-folder", 3);
+    keyerInit(k, 3);
     keyerStart(k);
     setSpeed(k, 60);  // a dot is 20 ms (66 ticks: 19.8 ms)
     KeyPortOpen opened = openRecordKeyPort(record.string());

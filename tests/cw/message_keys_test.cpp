@@ -42,7 +42,7 @@ struct KeysFixture : ::testing::Test {
   int reports = 0;  // DUPE reports shown
 
   void SetUp() override {
-    keyerInit(k, "/nonexistent-folder", 5);
+    keyerInit(k, 5);
     keyerStart(k);
     keyboard.input = &keys;
     screen.sleepMs = [](std::uint32_t) {};

@@ -1,6 +1,9 @@
 // Messages and CQ loops played on the keyer in virtual time.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "config/config_file.h"
@@ -58,7 +61,7 @@ std::vector<std::vector<std::uint64_t>> transmissions(const Played& r, std::uint
 
 KeyerState freshKeyer(int wpm = 35) {
   KeyerState k;
-  keyerInit(k, "/nonexistent-folder", 1234);
+  keyerInit(k, 1234);
   keyerStart(k);
   setSpeed(k, wpm);
   return k;
@@ -320,7 +323,10 @@ TEST(PttControl, CqLoopWithASpeedPrefixInCq2EndsWithPttOffAndLeavesTheSpeed) {
 // message is jumped over (a second $C would be, by the skip code of the first call's blanks).
 TEST(ExampleConfiguration, EveryMessageSendsAllOfItsText) {
   Settings s;
-  ASSERT_TRUE(readConfiguration(s, TARN_EXAMPLES "/tarn.cfg", "", ConfigHooks{}));
+  std::ifstream file(TARN_EXAMPLES "/tarn.cfg", std::ios::binary);
+  ASSERT_TRUE(file.is_open());
+  readConfiguration(s, std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), "",
+                    ConfigHooks{});
   MessageBank bank;
   MacroContext ctx;
   ctx.myCall = s.myCall;

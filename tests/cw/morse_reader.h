@@ -123,7 +123,7 @@ inline std::string readMorse(const std::vector<PortChange>& changes) {
 // A keyer as the program has it after start-up, with a fixed random seed.
 inline KeyerState startedKeyer(int wpm = 35) {
   KeyerState k;
-  keyerInit(k, "/nonexistent-folder", 12345);
+  keyerInit(k, 12345);
   keyerStart(k);
   setSpeed(k, wpm);
   advanceTicks(k, 100);  // the start-up wait of the keyer has passed

@@ -123,7 +123,7 @@ TEST(RecordKeyPort, MessageDecodedFromTheRecordFileIsTheMessageSent) {
   const std::string path = test::tempPath("record_decode");
   for (int wpm : {20, 35, 60}) {
     KeyerState k;
-    keyerInit(k, "/nonexistent-folder", 7);
+    keyerInit(k, 7);
     keyerStart(k);
     setSpeed(k, wpm);
     k.pttUsed = true;

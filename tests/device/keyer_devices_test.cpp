@@ -14,7 +14,7 @@ namespace {
 TEST(KeyerDevices, OpenedFromTheSettingsAndBadOnesReplacedByNone) {
   const std::string path = test::tempPath("keyer_devices");
   KeyerState k;
-  keyerInit(k, "/nonexistent-folder", 9);
+  keyerInit(k, 9);
   keyerStart(k);
   setSpeed(k, 1);  // the T keys the line for 3.6 s
   Settings s;

@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 
 KeyerState startedKeyer(int wpm) {
   KeyerState k;
-  keyerInit(k, "/nonexistent-folder", 5);
+  keyerInit(k, 5);
   keyerStart(k);
   setSpeed(k, wpm);
   return k;

@@ -132,7 +132,11 @@ TEST(RulesSession, UnreadableMultiplierList) {
   ASSERT_TRUE(s.waitForText("NOLIST.DAT が読めません")) << s.lastCapture();
   auto code = s.waitForExit();
   ASSERT_TRUE(code.has_value());
-  EXPECT_EQ(*code, 0);
+  EXPECT_EQ(*code, 1) << "a logger that cannot score the contest has failed";
+  // The message stays on the terminal once the screen is gone.
+  ASSERT_TRUE(s.waitForText("AFTER")) << s.lastCapture();
+  const std::string after = s.lastCapture();
+  EXPECT_NE(after.find("NOLIST.DAT が読めません"), std::string::npos) << after;
   EXPECT_FALSE(fs::exists(fs::path(dir) / "RULES.bin"));
   fs::remove_all(dir);
 }

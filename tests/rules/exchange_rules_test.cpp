@@ -141,7 +141,7 @@ TEST(LookupMultiplier, NonAjaAndSevenCharacterCodes) {
 
 TEST(LookupMultiplier, OpenListAndPrefixes) {
   Env e;
-  loadMultiplierList(e.list, "", true);
+  openMultiplierList(e.list);
   EXPECT_EQ(lookupMultiplier(e.list, e.s, e.sw, qso("20H")), 1);
   EXPECT_EQ(lookupMultiplier(e.list, e.s, e.sw, qso("10H")), 1);
   EXPECT_EQ(lookupMultiplier(e.list, e.s, e.sw, qso("30H")), 3);
@@ -151,7 +151,8 @@ TEST(LookupMultiplier, OpenListAndPrefixes) {
 
   Env w;
   set(w.s, "PXMULTI", "WPX");
-  loadMultiplierList(w.list, "", w.s.undefMulti);
+  ASSERT_TRUE(w.s.undefMulti);
+  openMultiplierList(w.list);
   ASSERT_TRUE(w.list.openList);
   for (const char* call : {"JA1ABC", "JA1ABC/3", "JR1XYZ/JD1", "JA1XYZ"})
     lookupMultiplier(w.list, w.s, w.sw, qso("", kBand7, call));
@@ -273,8 +274,8 @@ TEST(ExchangeRules, AnyExchangeStaysInsideTheTables) {
       [](Env& e) { e.sw.contestVariant = 2; },
       [](Env& e) { e.sw.contestVariant = 3; set(e.s, "CUT", "-2"); },
       [](Env& e) { parseMultiplierList(e.list, "NON-AJA\n1\n\nABC\n"); e.sw.contestVariant = 2; },
-      [](Env& e) { loadMultiplierList(e.list, "", true); e.sw.contestVariant = 2; },
-      [](Env& e) { set(e.s, "PXMULTI", "WPX"); loadMultiplierList(e.list, "", true); },
+      [](Env& e) { openMultiplierList(e.list); e.sw.contestVariant = 2; },
+      [](Env& e) { set(e.s, "PXMULTI", "WPX"); openMultiplierList(e.list); },
       [](Env& e) { set(e.s, "LOCAL", "1,2,3"); set(e.s, "LTAIL", "-3"); set(e.s, "LOCMIN", "0"); },
       [](Env& e) { e.sw.multiplierCheck = false; },
   };

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "screen/sjis.h"
 
@@ -17,12 +18,18 @@ const BucketNode* findNode(const MultiplierList& list, int bucket, std::string_v
   return nullptr;
 }
 
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 TEST(MultiplierList, LoadsTheRealList) {
   if (!std::filesystem::exists(TARN_SHARED_DATA "/ACAG.DAT"))
     GTEST_SKIP() << "the full JARL list " TARN_SHARED_DATA "/ACAG.DAT is not here (optional test data)";
   MultiplierList list;
-  MultiplierLoadReport r = loadMultiplierList(list, TARN_SHARED_DATA "/ACAG.DAT", false);
-  ASSERT_TRUE(r.fileRead);
+  const std::string bytes = fileBytes(TARN_SHARED_DATA "/ACAG.DAT");
+  ASSERT_FALSE(bytes.empty());
+  MultiplierLoadReport r = loadMultiplierList(list, bytes);
   EXPECT_EQ(list.multiplierCount, 1345);
   EXPECT_TRUE(r.endLineFound);
   EXPECT_EQ(r.linesWithoutBucket, 0);
@@ -101,30 +108,27 @@ TEST(MultiplierList, StopsAtTheTableLimitAndWithoutEndLine) {
   EXPECT_EQ(r.messages[2], "No \"end of file\" line: the list ends at the end of the file");
 }
 
-TEST(MultiplierList, FilesOpenListAndUtf8) {
-  MultiplierList list;
-  EXPECT_FALSE(loadMultiplierList(list, "/nonexistent/ACAG.DAT", false).fileRead);
+TEST(MultiplierList, MessagesOpenListAndUtf8) {
   EXPECT_EQ(unreadableListMessage("ACAG.DAT"), "ACAG.DAT" + sjis(" が読めません"));
+  EXPECT_EQ(unreadableListMessage("ACAG.DAT", "a folder, not a file"),
+            "ACAG.DAT" + sjis(" が読めません") + " (a folder, not a file)");
 
   MultiplierList open;
-  MultiplierLoadReport r = loadMultiplierList(open, "/nonexistent/ACAG.DAT", true);
-  EXPECT_TRUE(r.fileRead);
+  MultiplierLoadReport r = openMultiplierList(open);
+  EXPECT_TRUE(r.messages.empty());
   EXPECT_TRUE(open.openList);
   EXPECT_TRUE(open.freeExchange);
   EXPECT_EQ(open.multiplierCount, 0);
   EXPECT_EQ(open.table[1].name, "***");
 
-  const auto path = std::filesystem::temp_directory_path() / "tarn_rules_utf8.dat";
-  { std::ofstream(path) << "header\n100110     千代田区\nend of file\n"; }
   MultiplierList utf;
-  ASSERT_TRUE(loadMultiplierList(utf, path.string(), false).fileRead);
+  loadMultiplierList(utf, "header\n100110     千代田区\nend of file\n");
   EXPECT_EQ(utf.table[1].name, sjis("千代田区"));
-  std::filesystem::remove(path);
 }
 
 TEST(MultiplierList, OpenListSortedInsertion) {
   MultiplierList list;
-  loadMultiplierList(list, "", true);
+  openMultiplierList(list);
   EXPECT_EQ(findOrInsertOpenEntry(list, "20"), 1);
   EXPECT_EQ(findOrInsertOpenEntry(list, "10"), 1);
   EXPECT_EQ(findOrInsertOpenEntry(list, "30"), 3);
@@ -143,7 +147,7 @@ TEST(MultiplierList, OpenListSortedInsertion) {
 
 TEST(MultiplierList, OpenListRefusesWhenFull) {
   MultiplierList list;
-  loadMultiplierList(list, "", true);
+  openMultiplierList(list);
   for (int i = 0; i < kMaxMultipliers; ++i) ASSERT_GT(findOrInsertOpenEntry(list, std::to_string(10000 + i)), 0);
   EXPECT_EQ(findOrInsertOpenEntry(list, "99999"), 0);
   EXPECT_EQ(findOrInsertOpenEntry(list, "00000"), 0);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "tool_bench.h"
@@ -177,7 +179,8 @@ TEST(MultiplierStatus, EveryEntryOfTheFullListIsReachableAndInsideItsWindow) {
   const std::string path = TARN_SHARED_DATA "/ACAG.DAT";
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "the full JARL list " << path << " is not here";
   MultiplierList list;
-  ASSERT_TRUE(loadMultiplierList(list, path, false).fileRead);
+  std::ifstream in(path, std::ios::binary);
+  loadMultiplierList(list, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
   ASSERT_EQ(list.multiplierCount, 1345);
   int reached = 0;
   for (int p = 1; p <= 47; ++p) {

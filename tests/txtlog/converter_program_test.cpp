@@ -171,21 +171,15 @@ TEST_F(TxtlogProgram, OverwriteNeedsY) {
   EXPECT_FALSE(exists("LOG1.TXT")) << "the existing listing is the one replaced";
 }
 
-TEST_F(TxtlogProgram, FifosUnderTheFileNamesNeverHangTheRun) {
+// A FIFO under the listing's name is a name in use: asked about, and kept on "n". (FIFOs under the
+// names of the files TXTLOG reads: tests/e2e/file_kinds_test.cpp.)
+TEST_F(TxtlogProgram, FifoUnderTheListingNameIsAskedAbout) {
   put("LOG1.BIN", records({qso("100110M", 1)}));
   ASSERT_EQ(mkfifo((dir_ / "LOG1.TXT").c_str(), 0644), 0);
   RunResult r = run("LOG1", "100110\nn\n");
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("Hit Y or y to continue"), std::string::npos) << "a listing name in use is asked about";
   EXPECT_TRUE(fs::is_fifo(dir_ / "LOG1.TXT"));
-
-  fs::remove(dir_ / "LOG1.TXT");
-  ASSERT_EQ(mkfifo((dir_ / "LOG1.MEM").c_str(), 0644), 0);
-  ASSERT_EQ(mkfifo((dir_ / "tarn.op").c_str(), 0644), 0);
-  r = run("LOG1", "100110\n");
-  EXPECT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find("completed  :-)"), std::string::npos) << r.out;
-  EXPECT_EQ(listingLines().size(), 2u);
 }
 
 TEST_F(TxtlogProgram, ProgressEmptyLogAndWideFormat) {

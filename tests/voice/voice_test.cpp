@@ -2,6 +2,10 @@
 #include "voice/voice.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sndfile.h>
 
 #include <cmath>
@@ -85,6 +89,20 @@ TEST_F(VoiceFixture, DetectionReadsTheRecordingsAndSaysWhatItFound) {
   EXPECT_EQ(v.clips[1], nullptr);
 }
 
+// A FIFO (that a writer holds open) or a folder under a recording's name is reported as unreadable
+// with its reason; detection does not wait on it.
+TEST_F(VoiceFixture, NonFilesUnderRecordingNamesAreReportedNotWaitedOn) {
+  writeWav(dir / "00.wav", 0.1);
+  ASSERT_EQ(::mkfifo((dir / "01.wav").c_str(), 0600), 0);
+  const int writer = ::open((dir / "01.wav").c_str(), O_RDWR);
+  fs::create_directories(dir / "02.wav");
+  std::string line = detectVoiceDriver(v, dir.string(), sink.get());
+  EXPECT_NE(line.find("1 recording in"), std::string::npos) << line;
+  EXPECT_NE(line.find("01.wav (a FIFO, not a file)"), std::string::npos) << line;
+  EXPECT_NE(line.find("02.wav (a folder, not a file)"), std::string::npos) << line;
+  ::close(writer);
+}
+
 TEST_F(VoiceFixture, DetectionTellsWhyThereAreNoVoiceMessages) {
   EXPECT_EQ(detectVoiceDriver(v, "", sink.get()), "Voice messages not available: VOICEDIR is not set");
   EXPECT_FALSE(v.pcmPresent);
@@ -133,7 +151,7 @@ TEST_F(VoiceFixture, EscapeStopsTheRecordingAndOnlyTheSendingFlag) {
   writeWav(dir / "00.wav", 1.0);
   detectVoiceDriver(v, dir.string(), sink.get());
   KeyerState k;
-  keyerInit(k, "/nonexistent-folder", 1);
+  keyerInit(k, 1);
   keyerStart(k);
   EXPECT_FALSE(escapeStopsVoice(v, k));  // nothing plays: ESC goes on as usual
   startMessage(k, "<");
