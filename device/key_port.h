@@ -8,6 +8,11 @@
 //                         keyer started and the value as two hex digits, "123456 09"
 // A port that fails (an adapter unplugged) returns the errno from write(); the caller unkeys
 // and tells the operator. No driver ever exits the program.
+//
+// Each device port starts a small guard process when it opens: it holds a second handle on the
+// device and a pipe from the logger, and drops the lines the moment the pipe closes without a word
+// (the logger killed with SIGKILL, or a crash no handler sees); with record: it appends the drop
+// to the file. A normal close, and the way out of the shutdown registry, tell it to stand down.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,9 @@
 // The registry is a fixed table of slots so that a signal handler can walk it without locks or
-// allocation. A slot is free (0), registered (1) or done (2, its action has run); the fields of a
-// slot are written only while it is free and are published by the release store of state 1.
+// allocation. A slot is free (0), registered (1), running (2: one thread has claimed its action and
+// not finished it) or done (3); the fields of a slot are written only while it is free and are
+// published by the release store of state 1. A way out that finds an action running on another
+// thread waits for it (a bounded time, in case that thread is the one it interrupted), so no way
+// out finishes before the key lines are off, whichever thread got which signal.
 #include "device/shutdown.h"
 
 #include <atomic>
@@ -8,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <time.h>
 #include <unistd.h>
 
 namespace tarn {
@@ -36,6 +40,23 @@ Registry registry;
 
 static_assert(std::atomic<int>::is_always_lock_free);
 
+std::int64_t monotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// Waits (at most 200 ms) until no action of the tier is running on another thread.
+void waitForRunning(ShutdownTier tier) {
+  const std::int64_t giveUp = monotonicNs() + 200'000'000;
+  for (;;) {
+    bool running = false;
+    for (Slot& slot : registry.slots)
+      if (slot.state.load(std::memory_order_acquire) == 2 && slot.tier == tier) running = true;
+    if (!running || monotonicNs() >= giveUp) return;
+  }
+}
+
 void runTier(ShutdownTier tier) {
   for (;;) {
     Slot* newest = nullptr;
@@ -45,12 +66,26 @@ void runTier(ShutdownTier tier) {
         newest = &slot;
       }
     }
-    if (newest == nullptr) return;
+    if (newest == nullptr) break;
     int expected = 1;
     if (newest->state.compare_exchange_strong(expected, 2, std::memory_order_acq_rel)) {
       newest->action(newest->context);
+      newest->state.store(3, std::memory_order_release);
     }
   }
+  waitForRunning(tier);
+}
+
+// Every signal whose default action ends the process takes the way out; SIGPIPE is ignored (a write
+// to a closed pipe or socket fails with EPIPE instead).
+constexpr int kTerminatingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,
+    SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,
+};
+
+void forEachTerminatingSignal(void (*fn)(int)) {
+  for (int s : kTerminatingSignals) fn(s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) fn(s);
 }
 
 void onFatalSignal(int signal) {
@@ -111,15 +146,22 @@ void installShutdownHandlers() {
   stack.ss_sp = registry.altStack;
   stack.ss_size = sizeof registry.altStack;
   sigaltstack(&stack, nullptr);
-  struct sigaction handler {};
+  static struct sigaction handler {};
   handler.sa_handler = onFatalSignal;
   sigemptyset(&handler.sa_mask);
-  // Block the other terminating signals while the actions run, so they run once, undisturbed.
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&handler.sa_mask, s);
+  // Block the other asynchronous terminating signals on this thread while the actions run, so they
+  // run once, undisturbed (the crash signals stay deliverable: they cannot wait).
+  forEachTerminatingSignal([](int s) {
+    if (s != SIGSEGV && s != SIGBUS && s != SIGFPE && s != SIGILL && s != SIGABRT && s != SIGTRAP &&
+        s != SIGSYS)
+      sigaddset(&handler.sa_mask, s);
+  });
   handler.sa_flags = SA_ONSTACK;
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-    sigaction(s, &handler, nullptr);
-  }
+  forEachTerminatingSignal([](int s) { sigaction(s, &handler, nullptr); });
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
   std::atexit(atExit);
 }
 

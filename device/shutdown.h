@@ -3,8 +3,12 @@
 // "key lines" tier before the "terminal" tier, exactly once, on every way out:
 //   - a normal end and a RuntimeError: app/main calls runShutdownActions();
 //   - exit() from anywhere: an atexit hook runs them;
-//   - SIGINT, SIGTERM, SIGHUP: the handler runs them, then the signal ends the process as it would have;
-//   - SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT: the same, on an alternate stack.
+//   - every signal whose default action ends the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
+//     SIGALRM, the real-time signals, ...): the handler runs them, then the signal ends the process
+//     as it would have; the crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) the same, on an
+//     alternate stack. SIGPIPE is ignored: a write to a closed pipe fails with EPIPE instead;
+//   - SIGKILL and a crash no handler sees: the key port's guard process (device/key_port.h).
+// A way out that finds an action still running on another thread waits for it to finish.
 // Because actions may run inside a signal handler they must be async-signal-safe: write(), tcsetattr(),
 // ioctl() on a file descriptor they captured at registration; no malloc, no stdio, no locks.
 //
@@ -29,7 +33,7 @@ void unregisterShutdownAction(int id);
 // Runs every registered action that has not run yet: key lines tier first, each tier newest first.
 // Async-signal-safe and idempotent.
 void runShutdownActions();
-// Installs the handlers of SIGINT, SIGTERM, SIGHUP and the crash signals, and the atexit hook.
+// Installs the handlers of every terminating signal (SIGPIPE ignored) and the atexit hook.
 // Idempotent.
 void installShutdownHandlers();
 

@@ -1,6 +1,7 @@
 // The logger in a real terminal keys the recording key port: F1 sends message 1, the label line
 // shows the banks, ESC stops a CQ loop, keyboard sending types into the ring.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
@@ -144,6 +145,37 @@ TEST_F(MessageSession, EscStopsTheCqLoop) {
   std::this_thread::sleep_for(1200ms);  // more than two loop pauses
   EXPECT_EQ(keyLine().size(), stoppedAt) << "nothing keyed after ESC";
   EXPECT_EQ(keyLine().back(), 0);
+}
+
+// kill -9 while the transmitter is keyed (PTT raised with "\\", the CQ loop keying): no handler
+// runs, and the key port's guard process drops the lines; the record's last line has them off.
+TEST_F(MessageSession, KillNineWhileKeyedLeavesTheLinesOff) {
+  auto s = start();
+  ASSERT_TRUE(s->waitForText("EE      TU $C")) << s->lastCapture();
+  s->sendKey("\\");  // PTT on
+  s->sendKey("Z");    // the CQ loop keys the line
+  waitKeyChanges(3);
+  auto values = [&] {
+    std::ifstream in(recordFile());
+    std::vector<int> out;
+    long long us;
+    std::string hex;
+    while (in >> us >> hex) out.push_back(std::stoi(hex, nullptr, 16));
+    return out;
+  };
+  ASSERT_FALSE(values().empty());
+  ASSERT_NE(values().back() & 0x08, 0) << "PTT is up before the kill";
+  const int pid = s->programPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  std::vector<int> after;
+  for (int i = 0; i < 150; ++i) {
+    after = values();
+    if (!after.empty() && after.back() == 0) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(after.back(), 0) << "key and PTT left on after kill -9";
 }
 
 }  // namespace
