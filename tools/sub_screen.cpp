@@ -1,9 +1,8 @@
 #include "tools/sub_screen.h"
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
 
-#include "device/file_names.h"
+#include "device/host_files.h"
 #include "screen/sjis.h"
 
 namespace tarn {
@@ -26,24 +25,20 @@ std::string shownLine(std::string_view line) {
 }
 
 // The first 25 lines of the file, each cut at 1024 bytes (far past column 80) and then back to its last
-// ASCII byte when the cut fell inside a character, so an endless file or line costs no more than that.
+// ASCII byte when the cut fell inside a character. A missing file gives an empty page; anything else
+// under the name that cannot be read (a folder, a FIFO, a device) gives the page its reason.
 std::string readSubScreenFile(const std::string& fileName) {
   constexpr std::size_t kLineCap = 1024;
-  std::ifstream in(resolveFileName(fileName), std::ios::binary);
+  const FileRead file = readWholeFile(fileName);
+  if (file.state == FileState::kMissing) return {};
+  if (file.state != FileState::kRead) return fileName + " が読めません\n(" + file.problem + ")\n";
+  std::string_view rest = file.bytes;
   std::string text;
-  if (!in) return text;
-  std::istreambuf_iterator<char> it(in), end;
-  for (int row = 0; row < kScreenRows && it != end; ++row) {
-    std::string line;
-    bool cut = false;
-    for (; it != end && *it != '\n'; ++it) {
-      if (line.size() < kLineCap) {
-        line += *it;
-      } else {
-        cut = true;
-      }
-    }
-    if (it != end) ++it;
+  for (int row = 0; row < kScreenRows && !rest.empty(); ++row) {
+    const std::size_t end = rest.find('\n');
+    std::string line(rest.substr(0, std::min(end, kLineCap)));
+    const bool cut = end != std::string_view::npos ? end > kLineCap : rest.size() > kLineCap;
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     while (cut && !line.empty() && (static_cast<unsigned char>(line.back()) & 0x80)) line.pop_back();
     text += line + "\n";
   }

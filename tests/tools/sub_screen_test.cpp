@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -66,6 +70,16 @@ TEST_F(SubScreenTest, MissingFileGivesAnEmptyPage) {
   const std::string page = show("NONE.SUB");
   EXPECT_EQ(page.substr(0, page.find("\n--\n")), std::string(24, '\n'));
   EXPECT_TRUE(state.filled);
+}
+
+// A FIFO under the file's name (a writer holding it open) is not waited on: the page says why.
+TEST_F(SubScreenTest, FifoUnderTheNameIsNamedOnThePageNotWaitedOn) {
+  ASSERT_EQ(::mkfifo((dir / "TARN.SUB").c_str(), 0600), 0);
+  const int writer = ::open((dir / "TARN.SUB").c_str(), O_RDWR);
+  const std::string page = show("TARN.SUB");
+  EXPECT_NE(page.find("/TARN.SUB "), std::string::npos) << page;  // its name, then the reason below
+  EXPECT_NE(page.find("(a FIFO, not a file)"), std::string::npos) << page;
+  ::close(writer);
 }
 
 TEST_F(SubScreenTest, ControlBytesInTheFileNeverReachTheScreenAsThemselves) {
