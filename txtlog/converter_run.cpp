@@ -256,13 +256,16 @@ void writeSubmittedLogs(ConverterConsole& c, const RunSettings& s, std::vector<S
 
   SummaryFile summary;
   if (s.jarlLog || s.cabrilloLog) {
-    std::string bytes;
-    if (readFileIfPresent(s.summaryFileName, bytes)) {
-      summary = readSummaryFile(bytes);
+    // The summary file fills the headers only: without it the QSOs are still written.
+    const FileRead f = readWholeFile(s.summaryFileName);
+    if (f.state == FileState::kRead) {
+      summary = readSummaryFile(f.bytes);
       for (const std::string& k : summary.unknownKeywords)
         consoleLine(c, textToSjis(s.summaryFileName) + ": unknown keyword " + k + " left out");
-    } else {
+    } else if (f.state == FileState::kMissing) {
       consoleLine(c, textToSjis(s.summaryFileName) + kNotFound + " (the summary file; see examples/tarn.sum)");
+    } else {
+      consoleLine(c, textToSjis(s.summaryFileName) + ": " + f.problem + " (the summary file is not read)");
     }
   }
   for (SubmittedLog& out : logs) {

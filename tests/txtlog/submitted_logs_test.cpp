@@ -251,6 +251,15 @@ TEST_F(SubmittedLogs, MissingOrIncompleteSummaryNamesTheTagsAndWritesTheLog) {
   EXPECT_NE(get("LOG1.CBR").find("QSO:  7000 CW 2026-12-31 1200 -             599 100110H    JA1ABC"),
             std::string::npos);
 
+  // A folder under the summary file's name is said with its reason; the logs are still written.
+  fs::remove(dir_ / "LOG1.JRL");
+  fs::create_directory(dir_ / "tarn.sum");
+  r = run("-EJ -Y2026 LOG1", "100110\ny\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("TARN.SUM: a folder, not a file"), std::string::npos) << r.out;
+  EXPECT_TRUE(get("LOG1.JRL").ends_with(sjis(logSheet)));
+  fs::remove(dir_ / "tarn.sum");
+
   // A summary with a value that tries to close its tag early, and without the oath.
   put("tarn.sum", "CALLSIGN JA1ZZZ</CALLSIGN><TOTALSCORE>99999\nCONTESTNAME ACAG\n");
   fs::remove(dir_ / "LOG1.JRL");
