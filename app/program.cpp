@@ -127,7 +127,9 @@ void showKeyerLines(Program& p, const PlainLine& plain, std::vector<std::string>
 void startProgramKeyer(Program& p, const PlainLine& plain, TickerOptions options) {
   Tarn& t = p.t;
   applyKeyerSettings(p.keyer, t.settings);
-  startKeyerDevices(p.keyerDevices, p.keyer, t.settings, voiceCallbacks(p.messages), options);
+  TickerDevices voice = voiceCallbacks(p.messages);
+  voice.notice = [&p] { p.keyerNotices.raise(); };  // ends the main thread's key wait
+  startKeyerDevices(p.keyerDevices, p.keyer, t.settings, voice, options);
   showKeyerLines(p, plain, p.keyerDevices.notices, p.keyerDevices.audio.get());
   // The duplicate beep through the sound device.
   if (Audio* audio = p.keyerDevices.audio.get())

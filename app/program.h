@@ -26,6 +26,7 @@
 #include "cw/message_keys.h"
 #include "device/free_memory.h"
 #include "device/keyer_devices.h"
+#include "device/wake_signal.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "tools/tool_keys.h"
@@ -46,6 +47,7 @@ struct Program {
   Clock& clock;
   // The keyer state outlives its thread (keyerDevices), and both outlive nothing that uses them.
   KeyerState keyer;
+  WakeSignal keyerNotices;  // raised by the keyer thread when the main thread has news of it
   KeyerDevices keyerDevices;
   DirectKeyer virtualKeyer{keyer};   // the keyer without its thread (startProgramKeyerInVirtualTime)
   TextScreen screen;

@@ -35,6 +35,7 @@
 #include "device/clock.h"
 #include "device/host_files.h"
 #include "device/scripted_keys.h"
+#include "bench/synthetic_log.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -44,25 +45,6 @@ namespace {
 constexpr int kQsos = 100000;
 
 double us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
-
-void writeLog(const fs::path& path, int count) {
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(count) * tarn::kRecordSize);
-  for (int i = 0; i < count; ++i) {
-    tarn::QsoRecord q;
-    tarn::setField(q.call, "JA" + std::to_string(i % 10) + std::string(1, static_cast<char>('A' + i % 26)) +
-                               std::to_string(i % 997));
-    tarn::setField(q.exchange, std::to_string(1000 + i % 900));
-    q.band = static_cast<std::uint8_t>(i % 13);
-    q.mode = static_cast<std::uint8_t>(i % 2);
-    q.month = 12;
-    q.day = 20;
-    q.time = static_cast<std::int16_t>(2100 + i % 59);
-    auto r = tarn::encodeRecord(q);
-    bytes.append(r.begin(), r.end());
-  }
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // Keys for the start-up: records when each key is asked for; RETURN for the title box, then stops.
 struct StartKeys : tarn::KeyInput {
@@ -137,7 +119,7 @@ int main(int argc, char** argv) {
   fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / ("tarn_bench_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   std::ofstream(dir / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100104\r\nF1_A CQ TEST $M\r\nWPM 30\r\n";
-  writeLog(dir / "BIG.bin", kQsos);
+  tarn::bench::writeSyntheticLog(dir / "BIG.bin", kQsos);
   // The start-up figures are taken with the full multiplier list, part of the optional test data.
   const fs::path fullList = fs::path(TARN_SHARED_DATA) / "ACAG.DAT";
   const bool haveList = fs::exists(fullList);

@@ -470,7 +470,12 @@ void keyboardSending(CwSettingsState& st, CwPanel& p, const QsoRecord& qso) {
     resetRing(ring, k);
     pttUsed = k.pttUsed;
     if (pttUsed) raisePtt(k);
+    k.progressShown = true;  // the window shows each character as it goes out
   });
+  struct ProgressHidden {
+    KeyerControl& keyer;
+    ~ProgressHidden() { keyer.withKeyer([](KeyerState& k) { k.progressShown = false; }); }
+  } progressHidden{p.keyer};
   frame();
   // F1..F8 type their message; the ring keeps PTT up itself, so the message is not wrapped in
   // PTT codes and its own are left out, and a speed prefix would only type its digits.

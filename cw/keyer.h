@@ -127,6 +127,7 @@ struct KeyerState {
   std::uint8_t loopCount = 0;
   std::uint8_t cqMax = 15;
   std::int16_t callInsertPos = 0;  // slot (1-based) of the call sign in bank 0; 0 = none
+  bool progressShown = false;      // the main thread shows each character sent (keyboard sending)
   bool abortOnType = false;
   bool paddleCapture = false;
   std::array<std::uint8_t, 17> captureBuffer{};  // index 1..16; [1] == 0xFF means empty

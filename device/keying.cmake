@@ -1,3 +1,6 @@
+# The main thread's wake-up that the keyer thread raises (an eventfd).
+add_library(tarn_wake_signal STATIC wake_signal.cpp)
+target_link_libraries(tarn_wake_signal PUBLIC tarn_runtime_error)
 # The transceiver's lines, the paddle contacts and the keyer thread.
 add_library(tarn_device_keying STATIC key_port.cpp paddle_input.cpp ticker.cpp)
 target_link_libraries(tarn_device_keying PUBLIC tarn_cw tarn_files tarn_shutdown Threads::Threads)

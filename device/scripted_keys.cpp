@@ -33,4 +33,12 @@ std::optional<KeyEvent> ScriptedKeys::nextKey(int timeoutMs) {
   return event;
 }
 
+std::optional<KeyEvent> ScriptedKeys::nextKeyOrWake(int timeoutMs) {
+  if (events_.empty()) {
+    if (++emptyPolls_ > idleLimit_) throw ScriptExhausted();
+    return std::nullopt;
+  }
+  return nextKey(timeoutMs);
+}
+
 }  // namespace tarn

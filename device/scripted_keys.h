@@ -4,7 +4,8 @@
 // host bytes go through the real decoder, so CAPS applies to their letters as it does on a terminal.
 // An empty script never blocks: a wait without limit on it throws ScriptExhausted, and so does a long
 // run of idle polls that finds nothing, so a test whose code under test waits for a key it will never
-// get fails instead of hanging.
+// get fails instead of hanging. Each idle wait on an empty script is one such poll: the idle task
+// runs again at once, as if the keyer or a deadline had woken it.
 #pragma once
 
 #include "screen/keyboard.h"
@@ -34,6 +35,8 @@ class ScriptedKeys : public KeyInput {
   void pushBytes(std::string_view bytes);
 
   std::optional<KeyEvent> nextKey(int timeoutMs) override;
+  // An idle wait on an empty script ends at once, as if something had woken it (one idle poll).
+  std::optional<KeyEvent> nextKeyOrWake(int timeoutMs) override;
   bool reportsModifiers() const override { return reportsModifiers_; }
   void setReportsModifiers(bool on) { reportsModifiers_ = on; }
 

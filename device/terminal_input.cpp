@@ -158,20 +158,40 @@ void restoreTerminalInput(TerminalInput& input) {
   input.modifyOtherKeysSent_ = false;
 }
 
-// Waits at most waitMs for bytes (or a size change) and decodes what came. Without a byte, the time
-// since the last one is what counts for the lone ESC, however short the polls that make it up.
-void TerminalInput::readAvailable(int waitMs) {
-  pollfd fds[2] = {{inFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-  const int ready = poll(fds, 2, waitMs);
+// Waits at most waitMs for bytes, a size change or a watched descriptor, and decodes what came.
+// Without a byte, the time since the last one is what counts for the lone ESC, however short the
+// waits that make it up.
+bool TerminalInput::readAvailable(int waitMs) {
+  std::vector<pollfd> fds;
+  fds.reserve(2 + watched_.size());
+  fds.push_back({inFd_, POLLIN, 0});
+  fds.push_back({wakeRead_, POLLIN, 0});
+  for (const Watched& w : watched_) fds.push_back({w.fd, POLLIN, 0});
+  const int ready = poll(fds.data(), static_cast<nfds_t>(fds.size()), waitMs);
   if (ready < 0) {
-    if (errno == EINTR) return;
+    if (errno == EINTR) return false;
     throwRuntimeError("poll terminal");
   }
+  bool woken = false;
   if (fds[1].revents & POLLIN) {
     char drain[64];
     while (read(wakeRead_, drain, sizeof drain) > 0) {
     }
     if (onResize) onResize();
+    woken = true;
+  }
+  // The handlers may watch or unwatch: run them from a copy of what was polled.
+  // A descriptor closed under its watch would end every wait at once: it is dropped.
+  std::vector<Watched> fired;
+  std::vector<int> invalid;
+  for (std::size_t i = 2; i < fds.size(); ++i) {
+    if (fds[i].revents & POLLNVAL) invalid.push_back(watched_[i - 2].id);
+    else if (fds[i].revents != 0) fired.push_back(watched_[i - 2]);
+  }
+  for (int id : invalid) unwatch(id);
+  for (const Watched& w : fired) {
+    w.onReadable();
+    woken = true;
   }
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
     char bytes[4096];
@@ -179,19 +199,34 @@ void TerminalInput::readAvailable(int waitMs) {
     if (n > 0) {
       lastByteMs_ = nowMs();
       feed(decoder_, std::string_view(bytes, static_cast<std::size_t>(n)));
-      return;
+      return woken;
     }
     if (n == 0) throwRuntimeError(EIO, "read terminal");
     if (errno != EINTR && errno != EAGAIN) throwRuntimeError("read terminal");
-    return;
+    return woken;
   }
   if (awaitingMore(decoder_)) {
     const std::int64_t quiet = nowMs() - lastByteMs_;
     if (quiet > decoder_.pendingMs) elapsed(decoder_, static_cast<int>(std::min<std::int64_t>(quiet - decoder_.pendingMs, 1000000)));
   }
+  return woken;
 }
 
-std::optional<KeyEvent> TerminalInput::nextKey(int timeoutMs) {
+int TerminalInput::watch(int fd, std::function<void()> onReadable) {
+  const int id = nextWatchId_++;
+  watched_.push_back({id, fd, std::move(onReadable)});
+  return id;
+}
+
+void TerminalInput::unwatch(int id) {
+  std::erase_if(watched_, [id](const Watched& w) { return w.id == id; });
+}
+
+std::optional<KeyEvent> TerminalInput::nextKey(int timeoutMs) { return wait(timeoutMs, false); }
+
+std::optional<KeyEvent> TerminalInput::nextKeyOrWake(int timeoutMs) { return wait(timeoutMs, true); }
+
+std::optional<KeyEvent> TerminalInput::wait(int timeoutMs, bool endOnWake) {
   if (!open_) return takeKey(decoder_);
   keepRawMode();
   const std::int64_t deadline = timeoutMs < 0 ? -1 : nowMs() + timeoutMs;
@@ -200,7 +235,8 @@ std::optional<KeyEvent> TerminalInput::nextKey(int timeoutMs) {
     int wait = -1;
     if (deadline >= 0) wait = static_cast<int>(std::max<std::int64_t>(0, deadline - nowMs()));
     if (const int escWait = msUntilTimeout(decoder_); escWait >= 0) wait = wait < 0 ? escWait : std::min(wait, escWait);
-    readAvailable(wait);
+    const bool woken = readAvailable(wait);
+    if (woken && endOnWake) return takeKey(decoder_);
     if (deadline >= 0 && nowMs() >= deadline && decoder_.keys.empty()) {
       // One last look without waiting, so a key already there is not missed.
       if (wait != 0) readAvailable(0);

@@ -15,18 +15,24 @@
 // the tty modes later, every nextKey puts the raw input modes back when they were changed, leaving the
 // output modes as the screen set them. The raw input modes themselves are in device/tty_modes.h.
 //
-// SIGWINCH wakes a waiting nextKey, which calls onResize on the main thread (the app draws the
-// screen again there); the signal handler itself only writes one byte to a pipe.
+// The one wait of the main thread: poll on the terminal, the size-change pipe and every descriptor
+// watched through WakeSources (the keyer thread's notices; the serial line and the rig to come),
+// bounded only by the lone-ESC timeout while an ESC waits and by the caller's timeout. SIGWINCH
+// writes one byte to the pipe (all the handler does); the wait then calls onResize on the main
+// thread (the app draws the screen again there). A watched descriptor's handler runs inside the
+// wait; nextKeyOrWake then ends empty so the idle task runs, nextKey goes on waiting for a key.
 #pragma once
 
 #include "device/key_decoder.h"
 #include "device/shutdown.h"
 #include "screen/keyboard.h"
+#include "screen/wake_sources.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <termios.h>
+#include <vector>
 
 namespace tarn {
 
@@ -35,7 +41,7 @@ struct TerminalInputOptions {
   int probeTimeoutMs = 500;   // how long to wait for the terminal's answer
 };
 
-class TerminalInput : public KeyInput {
+class TerminalInput : public KeyInput, public WakeSources {
  public:
   TerminalInput() = default;
   ~TerminalInput() override;
@@ -43,9 +49,13 @@ class TerminalInput : public KeyInput {
   TerminalInput& operator=(const TerminalInput&) = delete;
 
   std::optional<KeyEvent> nextKey(int timeoutMs) override;
+  std::optional<KeyEvent> nextKeyOrWake(int timeoutMs) override;
   bool reportsModifiers() const override { return kittyPushed_; }
 
-  // Called on the main thread, from inside nextKey, after the terminal changed size.
+  int watch(int fd, std::function<void()> onReadable) override;
+  void unwatch(int id) override;
+
+  // Called on the main thread, from inside a wait, after the terminal changed size.
   std::function<void()> onResize;
 
   bool kittyPushed() const { return kittyPushed_; }
@@ -55,8 +65,18 @@ class TerminalInput : public KeyInput {
   friend bool openTerminalInput(TerminalInput&, int, int, const TerminalInputOptions&, std::string*);
   friend void restoreTerminalInput(TerminalInput&);
   friend void emergencyRestoreTerminalInput(void*);
-  void readAvailable(int waitMs);
+  struct Watched {
+    int id;
+    int fd;
+    std::function<void()> onReadable;
+  };
+  // Waits at most waitMs; true when something other than the terminal's bytes ended the wait.
+  bool readAvailable(int waitMs);
+  std::optional<KeyEvent> wait(int timeoutMs, bool endOnWake);
   void keepRawMode();
+
+  std::vector<Watched> watched_;
+  int nextWatchId_ = 1;
 
   int inFd_ = -1;
   int outFd_ = -1;

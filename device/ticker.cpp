@@ -184,6 +184,12 @@ int Ticker::applyOutputsLocked() {
   const bool capture = captureAvailable(k_);
   if (capture && !lastCapture_) tell = true;  // a paddle character is ready
   lastCapture_ = capture;
+  const bool callPending = k_.callInsertPos != 0;
+  if (lastCallPending_ && !callPending) tell = true;  // the call sign has gone out
+  lastCallPending_ = callPending;
+  const int progressSlot = k_.progressShown ? k_.sendPos / kSlotSize : -1;
+  if (progressSlot >= 0 && progressSlot != lastProgressSlot_) tell = true;  // the next character goes out
+  lastProgressSlot_ = progressSlot;
   if (tell) noticeLocked();
   return err;
 }

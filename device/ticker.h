@@ -64,8 +64,10 @@ struct TickerDevices {
   std::function<void()> playVoiceCq;
   std::function<bool()> voicePlaying;
   // Called on the keyer thread, with the keyer lock held, when the main thread has something to
-  // look at: a message or the CQ loop ended, a device failed, a paddle character was captured
-  // (optional; it must only signal, e.g. write an eventfd).
+  // look at: a message or the CQ loop ended, a device failed, a paddle character was captured, the
+  // call sign of a message has gone out (the TAB repeat check waits for it), and, while the keyer
+  // state's progressShown is set (keyboard sending), each character that goes out (optional; it
+  // must only signal, e.g. write an eventfd).
   std::function<void()> notice;
 };
 
@@ -148,6 +150,8 @@ class Ticker : public KeyerControl {
   bool paddleBusy_ = false;    // a lever held or a paddle element sounding: read at every boundary
   bool lastSending_ = false;
   bool lastCapture_ = false;
+  bool lastCallPending_ = false;   // callInsertPos was set: the call sign still to go out
+  int lastProgressSlot_ = -1;      // the slot being sent while progressShown, else -1
   std::vector<Stall> stalls_;
   std::int64_t played_ = 0;    // grid ticks the keyer state has been advanced by
   std::int64_t nextPoll_ = 0;  // grid tick of the next paddle poll

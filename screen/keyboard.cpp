@@ -123,14 +123,26 @@ KeyInput& inputOf(Keyboard& keyboard) {
   return *keyboard.input;
 }
 
-// Moves keys from the device until one is waiting, waiting at most timeoutMs for the first.
-bool fill(Keyboard& keyboard, int timeoutMs) {
+// Moves keys from the device until one is waiting, waiting at most timeoutMs for the first (and,
+// with orWake, no longer than until a wake source fires).
+bool fill(Keyboard& keyboard, int timeoutMs, bool orWake = false) {
   while (keyboard.pending.empty()) {
-    const std::optional<KeyEvent> event = inputOf(keyboard).nextKey(timeoutMs);
+    KeyInput& input = inputOf(keyboard);
+    const std::optional<KeyEvent> event = orWake ? input.nextKeyOrWake(timeoutMs) : input.nextKey(timeoutMs);
     if (!event) return false;
     accept(keyboard, *event);
   }
   return true;
+}
+
+// How long the idle loop may wait: until the nearest idle deadline, or without limit.
+int idleWaitMs(const Keyboard& keyboard) {
+  int wait = -1;
+  for (const std::function<int()>& due : keyboard.idleDeadlines) {
+    const int ms = due ? due() : -1;
+    if (ms >= 0 && (wait < 0 || ms < wait)) wait = ms;
+  }
+  return wait;
 }
 
 }  // namespace
@@ -169,7 +181,7 @@ bool idleKeyReady(Keyboard& keyboard) {
   if (keyboard.idle) keyboard.idle();
   if (!keyboard.pending.empty() || fill(keyboard, 0)) return true;
   if (keyboard.present) keyboard.present();
-  return fill(keyboard, keyboard.idleSliceMs);
+  return fill(keyboard, idleWaitMs(keyboard), true);
 }
 
 KeyCode waitKey(Keyboard& keyboard) {

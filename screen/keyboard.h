@@ -6,7 +6,8 @@
 // queue in tests, device/scripted_keys.h). The Keyboard holds what the PC-98 kept in its BIOS: the
 // keys read from the device but not yet taken, the shift state of the last key, and the program's own
 // CAPS state (on at start: letters typed plainly are upper case, with SHIFT lower case, the commands).
-// While it waits for a key it runs the idle task (the serial link's remote commands, the clock).
+// While it waits for a key it runs the idle task (the serial link's remote commands, the clock):
+// once before each wait, and again whenever the wait ends without a key.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarn {
 
@@ -169,6 +171,10 @@ class KeyInput {
   virtual ~KeyInput() = default;
   // The next key, waiting at most timeoutMs for it (0: do not wait; negative: without limit).
   virtual std::optional<KeyEvent> nextKey(int timeoutMs) = 0;
+  // The wait of the idle loop: as nextKey, but it also ends, empty, when something else the main
+  // thread serves wakes it (screen/wake_sources.h: the keyer thread's notice, a size change). A
+  // device without such sources just waits.
+  virtual std::optional<KeyEvent> nextKeyOrWake(int timeoutMs) { return nextKey(timeoutMs); }
   // True when the host reports modifiers with every key (kitty flags or modifyOtherKeys), so the
   // host's CAPS LOCK cannot change what a key gives.
   virtual bool reportsModifiers() const = 0;
@@ -179,7 +185,9 @@ struct Keyboard {
   bool caps = true;                // the program's own CAPS state
   std::function<void()> idle{};    // the idle task, run while the program waits for a key
   std::function<void()> present{};  // draws the screen; called before every wait for a key
-  int idleSliceMs = 10;            // how long one idle call waits for input before returning
+  // When the idle task must run next for each thing that is due at a moment (a clock's next second):
+  // milliseconds from now, negative for nothing due. Nothing else bounds the wait for a key.
+  std::vector<std::function<int()>> idleDeadlines{};
   std::deque<KeyEvent> pending{};  // keys taken from the device, not yet read (CAPS applied)
   bool lastShift = false;          // SHIFT with the last key read
   bool hostCapsSuspected = false;  // the host's CAPS LOCK looks on (letters keep arriving upper case)
@@ -191,7 +199,8 @@ struct Keyboard {
 KeyCode readKey(Keyboard& keyboard);
 // True when a key is waiting; the key stays waiting. Does not wait.
 bool keyReady(Keyboard& keyboard);
-// One idle call (which waits up to idleSliceMs for input), then keyReady.
+// One idle call, then keyReady; without a key waiting it waits until a key comes, a wake source
+// fires or the nearest of the idleDeadlines passes (no fixed slice), and says whether a key came.
 bool idleKeyReady(Keyboard& keyboard);
 // Runs the idle task until a key is ready, then reads it: the normal way to read a key.
 KeyCode waitKey(Keyboard& keyboard);

@@ -3,6 +3,8 @@
 // and everything given back on restore, normally and from the shutdown registry.
 #include "device/terminal_input.h"
 
+#include "device/wake_signal.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -175,6 +177,51 @@ TEST(TerminalInput, SizeChangeCallsTheResizeHookWhileWaiting) {
   ASSERT_TRUE(key);
   EXPECT_EQ(resizes, 1);
   EXPECT_EQ(key->code, letterKey('r'));
+}
+
+// The one wait: a watched descriptor raised from another thread (as the keyer thread raises its
+// notice) runs its handler inside the wait; the idle loop's wait then ends empty, a plain key wait
+// goes on until the key. Without any wake the idle wait has no limit, and a lone ESC still comes
+// out after its timeout.
+TEST(TerminalInput, WatchedDescriptorsEndTheIdleWait) {
+  Pty pty;
+  TerminalInput input;
+  openAnswering(pty, input, "\x1b[?1;2c");
+  WakeSignal keyerNotice;
+  int handled = 0;
+  const int id = input.watch(keyerNotice.fd(), [&] {
+    ++handled;
+    keyerNotice.drain();
+  });
+  std::thread keyer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    keyerNotice.raise();
+  });
+  EXPECT_FALSE(input.nextKeyOrWake(-1)) << "woken, no key";
+  keyer.join();
+  EXPECT_EQ(handled, 1);
+
+  std::thread both([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    keyerNotice.raise();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    pty.type("k");
+  });
+  const auto key = input.nextKey(-1);
+  both.join();
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->code, letterKey('k'));
+  EXPECT_EQ(handled, 2) << "the handler ran inside the key wait too";
+
+  pty.type("\x1b");
+  const auto esc = input.nextKeyOrWake(-1);
+  ASSERT_TRUE(esc);
+  EXPECT_EQ(esc->code, key::esc);
+
+  input.unwatch(id);
+  keyerNotice.raise();
+  EXPECT_FALSE(input.nextKeyOrWake(50));
+  EXPECT_EQ(handled, 2) << "unwatched";
 }
 
 TEST(TerminalInput, ShutdownRegistryRestoresTheTerminal) {

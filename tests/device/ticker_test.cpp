@@ -1,6 +1,7 @@
 #include "device/ticker.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <atomic>
 #include <chrono>
@@ -10,6 +11,7 @@
 
 #include "device/key_port.h"
 #include "device/paddle_input.h"
+#include "device/wake_signal.h"
 #include "tests/device/record_reader.h"
 
 namespace tarn {
@@ -152,6 +154,34 @@ TEST(Ticker, FailingKeyPortStopsSendingAndReportsTheError) {
   bool sending = true;
   ticker.withKeyer([&](KeyerState& s) { sending = s.sending; });
   EXPECT_FALSE(sending);
+}
+
+// The main thread's wake-up: raised when a message ends and when the key port fails, never for a
+// change the main thread made itself. Each wait has a hang guard only; nothing is timed.
+TEST(Ticker, TellsTheMainThreadWhenAMessageEndsOrTheKeyPortFails) {
+  auto raisedWithin = [](WakeSignal& w, int ms) {
+    pollfd fd{w.fd(), POLLIN, 0};
+    return poll(&fd, 1, ms) == 1 && w.drain();
+  };
+  KeyerState k = startedKeyer(40);
+  FakeKeyPort port;
+  WakeSignal mainThread;
+  TickerDevices d = devices(&port);
+  d.notice = [&mainThread] { mainThread.raise(); };
+  Ticker ticker(k, d, withoutRealTime());
+  ASSERT_TRUE(ticker.start());
+  ticker.withKeyer([](KeyerState& s) { startMessage(s, "TEST"); });
+  EXPECT_FALSE(mainThread.drain()) << "starting the message was the main thread's own doing";
+  ASSERT_TRUE(raisedWithin(mainThread, 5000));
+  bool sending = true;
+  ticker.withKeyer([&](KeyerState& s) { sending = s.sending; });
+  EXPECT_FALSE(sending) << "the wake-up came with the message's end";
+  EXPECT_EQ(ticker.takeDeviceError(), 0);
+
+  port.failAfter(2, EIO);  // the keyer thread's third write fails
+  ticker.withKeyer([](KeyerState& s) { startMessage(s, "TEST"); });
+  ASSERT_TRUE(raisedWithin(mainThread, 5000));
+  EXPECT_EQ(ticker.takeDeviceError(), EIO);
 }
 
 TEST(Ticker, PaddleIsPolledAndTheVoiceCallbacksAreCalled) {

@@ -70,5 +70,20 @@ TEST_F(KeyerKeysSession, SpeedSideToneAndPttKeys) {
   EXPECT_TRUE(s.waitForExit().has_value());
 }
 
+// The entry line waits for keys without polling; a key port that fails while a message goes out
+// still shows its notice at once, with no key pressed after F1 (the keyer thread wakes the wait).
+TEST_F(KeyerKeysSession, AKeyPortThatFailsIsShownWithoutAKey) {
+  std::ofstream(fs::path(dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100104\r\nUNDEFMULTI ON\r\n"
+                                            << "F1_A CQ TEST $M\r\nKEYPORT record:/dev/full\r\nAUDIO OFF\r\n";
+  e2e::TmuxOptions o;
+  o.workingDir = dir;
+  TmuxSession s(kTarn, {"log"}, o);
+  ASSERT_TRUE(s.waitForText("Version ACAG 4.1")) << s.lastCapture();
+  s.sendKey("Enter");
+  ASSERT_TRUE(s.waitForText("INS")) << s.lastCapture();
+  s.sendKey("F1");
+  EXPECT_TRUE(s.waitForText("The keyer's device failed: No space left on device")) << s.lastCapture();
+}
+
 }  // namespace
 }  // namespace tarn

@@ -73,6 +73,42 @@ TEST(Keyboard, WaitKeyRunsTheIdleTaskUntilAKeyComes) {
   EXPECT_EQ(idleCalls, 6);
 }
 
+// A device that notes how long each idle wait may last; the third wait brings a key.
+struct WaitRecorder : KeyInput {
+  std::vector<int> idleWaits;
+  std::optional<KeyEvent> nextKey(int) override { return std::nullopt; }
+  std::optional<KeyEvent> nextKeyOrWake(int timeoutMs) override {
+    idleWaits.push_back(timeoutMs);
+    if (idleWaits.size() < 3) return std::nullopt;  // woken, or a deadline passed
+    KeyEvent e;
+    e.code = key::f1;
+    return e;
+  }
+  bool reportsModifiers() const override { return true; }
+};
+
+// No fixed slice: the idle wait lasts until the nearest idle deadline, or without limit when
+// nothing is due; the idle task runs before each wait.
+TEST(Keyboard, TheIdleWaitLastsUntilTheNearestDeadline) {
+  WaitRecorder device;
+  Keyboard keyboard{&device};
+  int idleCalls = 0;
+  keyboard.idle = [&] { ++idleCalls; };
+  EXPECT_EQ(waitKey(keyboard), key::f1);
+  EXPECT_EQ(device.idleWaits, (std::vector<int>{-1, -1, -1}));
+  EXPECT_EQ(idleCalls, 3);
+
+  int clockDue = 700;
+  keyboard.idleDeadlines = {[] { return -1; }, [&] { return clockDue; }, [] { return 250; }};
+  device.idleWaits.clear();
+  EXPECT_EQ(waitKey(keyboard), key::f1);
+  EXPECT_EQ(device.idleWaits, (std::vector<int>{250, 250, 250}));
+  clockDue = 0;  // due now: the wait only looks
+  device.idleWaits.clear();
+  EXPECT_EQ(waitKey(keyboard), key::f1);
+  EXPECT_EQ(device.idleWaits, (std::vector<int>{0, 0, 0}));
+}
+
 TEST(Keyboard, WaitAnyKeyConsumesTheKeyAndReportsEsc) {
   ScriptedKeys keys{key::esc, key::space, key::enter, 0x3B1B};
   Keyboard keyboard{&keys};

@@ -1,0 +1,32 @@
+// A log of `count` QSOs for the benchmarks: calls of a few thousand stations spread over the 13 bands,
+// SSB and CW, all on one evening.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/qso_record.h"
+
+namespace tarn::bench {
+
+inline void writeSyntheticLog(const std::filesystem::path& path, int count) {
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(count) * tarn::kRecordSize);
+  for (int i = 0; i < count; ++i) {
+    tarn::QsoRecord q;
+    tarn::setField(q.call, "JA" + std::to_string(i % 10) + std::string(1, static_cast<char>('A' + i % 26)) +
+                               std::to_string(i % 997));
+    tarn::setField(q.exchange, std::to_string(1000 + i % 900));
+    q.band = static_cast<std::uint8_t>(i % 13);
+    q.mode = static_cast<std::uint8_t>(i % 2);
+    q.month = 12;
+    q.day = 20;
+    q.time = static_cast<std::int16_t>(2100 + i % 59);
+    auto r = tarn::encodeRecord(q);
+    bytes.append(r.begin(), r.end());
+  }
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace tarn::bench
