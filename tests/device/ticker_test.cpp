@@ -156,9 +156,9 @@ TEST(Ticker, FailingKeyPortStopsSendingAndReportsTheError) {
   EXPECT_FALSE(sending);
 }
 
-// The main thread's wake-up: raised when a message ends and when the key port fails, never for a
-// change the main thread made itself. Each wait has a hang guard only; nothing is timed.
-TEST(Ticker, TellsTheMainThreadWhenAMessageEndsOrTheKeyPortFails) {
+// The main thread's wake-up: raised when the call sign of a message has gone out, when the message
+// ends and when the key port fails, never for a change the main thread made itself. Each wait has a hang guard only; nothing is timed.
+TEST(Ticker, TellsTheMainThreadWhenTheCallIsOutAMessageEndsOrTheKeyPortFails) {
   auto raisedWithin = [](WakeSignal& w, int ms) {
     pollfd fd{w.fd(), POLLIN, 0};
     return poll(&fd, 1, ms) == 1 && w.drain();
@@ -170,10 +170,20 @@ TEST(Ticker, TellsTheMainThreadWhenAMessageEndsOrTheKeyPortFails) {
   d.notice = [&mainThread] { mainThread.raise(); };
   Ticker ticker(k, d, withoutRealTime());
   ASSERT_TRUE(ticker.start());
-  ticker.withKeyer([](KeyerState& s) { startMessage(s, "TEST"); });
+  // A message with the call sign in its first ten slots (the TAB message): the first wake-up comes
+  // when the call has gone out, the next at the message's end.
+  ticker.withKeyer([](KeyerState& s) {
+    s.callInsertPos = 1;
+    startMessage(s, "JA1ABC     TEST TEST");
+  });
   EXPECT_FALSE(mainThread.drain()) << "starting the message was the main thread's own doing";
-  ASSERT_TRUE(raisedWithin(mainThread, 5000));
-  bool sending = true;
+  ASSERT_TRUE(raisedWithin(mainThread, 10000));
+  bool sending = false;
+  int callPos = -1;
+  ticker.withKeyer([&](KeyerState& s) { sending = s.sending, callPos = s.callInsertPos; });
+  EXPECT_TRUE(sending);
+  EXPECT_EQ(callPos, 0) << "the wake-up came when the call had gone out";
+  ASSERT_TRUE(raisedWithin(mainThread, 10000));
   ticker.withKeyer([&](KeyerState& s) { sending = s.sending; });
   EXPECT_FALSE(sending) << "the wake-up came with the message's end";
   EXPECT_EQ(ticker.takeDeviceError(), 0);
