@@ -1,13 +1,15 @@
 // The keyer thread on the tick grid: how far each key-line change lands from its ideal time.
 //
-// Sends a 60-character message through the record: key port with the real keyer thread and
-// compares every recorded change with the time the state machine gives it in virtual time
-// (grid tick x 300 us from the keyer start). Also measures the keyer thread's CPU while sending
-// and while idle. Run it pinned and with or without load, e.g.
-//   taskset -c 0,1 bench/keyer_bench --wpm 35 --rt 1
-// Options: --wpm N (35), --rt 0|1 (ask for SCHED_FIFO, 1), --idle SECONDS (3), --baseline 0|1:
-// also measure a bare clock_nanosleep(TIMER_ABSTIME) loop on a thread of the same priority, the
-// floor the host's timers give any sleeper (200 wake-ups, 15 ms apart).
+// Sends a message (60 characters by default) through the record: key port with the real keyer
+// thread and compares every recorded change with the time the state machine gives it in virtual
+// time (grid tick x 300 us from the keyer start, moved by the late wake-ups the thread absorbed,
+// which it reports). Also measures the keyer thread's CPU while sending and while idle. Run it
+// pinned and with or without load, e.g.
+//   taskset -c 0,1 bench/keyer_bench --wpm 35 --rt 1 --baseline 1
+// Options: --wpm N (35), --chars N (60), --rt 0|1 (ask for SCHED_FIFO, 1), --idle SECONDS (3),
+// --baseline 0|1: also measure a bare clock_nanosleep(TIMER_ABSTIME) loop on a thread of the same
+// priority in the same run, sleeping to the same deadlines as the message's key-line changes: the
+// floor the host's timers give any sleeper.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -56,8 +58,9 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(i, v.size() - 1)];
 }
 
-// Wake-up error of a bare absolute clock_nanosleep loop (p50, p99, max in us).
-void baseline(bool rt) {
+// Wake-up error of a bare absolute clock_nanosleep loop to the deadlines `offsetsUs` after its
+// start (p50, p99, max in us).
+void baseline(bool rt, const std::vector<std::int64_t>& offsetsUs) {
   std::vector<double> errors;
   std::thread t([&] {
     prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
@@ -68,9 +71,9 @@ void baseline(bool rt) {
     }
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const std::int64_t t0 = now.tv_sec * 1'000'000'000LL + now.tv_nsec;
-    for (int i = 1; i <= 200; ++i) {
-      const std::int64_t deadline = t0 + i * 15'000'000LL;
+    const std::int64_t t0 = now.tv_sec * 1'000'000'000LL + now.tv_nsec + 100'000'000LL;
+    for (std::int64_t offset : offsetsUs) {
+      const std::int64_t deadline = t0 + offset * 1000;
       timespec ts{deadline / 1'000'000'000, deadline % 1'000'000'000};
       while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
       }
@@ -79,7 +82,7 @@ void baseline(bool rt) {
     }
   });
   t.join();
-  std::printf("  bare clock_nanosleep loop (same priority): p50=%.0f p99=%.0f max=%.0f us\n",
+  std::printf("  bare clock_nanosleep loop (same priority, same deadlines): p50=%.0f p99=%.0f max=%.0f us\n",
               percentile(errors, 0.5), percentile(errors, 0.99), percentile(errors, 1.0));
 }
 
@@ -90,14 +93,16 @@ int main(int argc, char** argv) {
   bool rt = true;
   double idleSeconds = 3;
   bool withBaseline = false;
+  std::size_t chars = 60;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--wpm")) wpm = std::atoi(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--chars")) chars = static_cast<std::size_t>(std::max(1, std::atoi(argv[i + 1])));
     else if (!std::strcmp(argv[i], "--rt")) rt = std::atoi(argv[i + 1]) != 0;
     else if (!std::strcmp(argv[i], "--idle")) idleSeconds = std::atof(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--baseline")) withBaseline = std::atoi(argv[i + 1]) != 0;
   }
   const std::string text = "CQ CQ TEST DE JA1ZZZ JA1ZZZ TEST 5NN 013 TU QRZ? 599 ACAG K";
-  const std::string message = text + std::string(60 - text.size(), 'E');
+  const std::string message = chars <= text.size() ? text.substr(0, chars) : text + std::string(chars - text.size(), 'E');
   const std::string path =
       (std::filesystem::temp_directory_path() / ("keyer_bench_" + std::to_string(getpid()))).string();
   auto open = openRecordKeyPort(path);
@@ -140,6 +145,7 @@ int main(int argc, char** argv) {
   const std::uint64_t wakeIdle = ticker.wakeups() - wakeSending;
   const std::string notice = ticker.realTimeNotice();
   const bool gotRt = ticker.realTime();
+  const std::vector<Ticker::Stall> stalls = ticker.stalls();
   ticker.stop();
   open.port.reset();
 
@@ -150,9 +156,16 @@ int main(int argc, char** argv) {
     tick(snapshot);
     if (snapshot.portValue != last) {
       last = snapshot.portValue;
-      ideal.push_back({static_cast<std::int64_t>(snapshot.tickCount) * snapshot.source.tickMicros, last});
+      // The grid tick, moved by every late wake-up absorbed up to it.
+      const auto at = static_cast<std::int64_t>(snapshot.tickCount);
+      std::int64_t moved = 0;
+      for (const Ticker::Stall& s : stalls)
+        if (s.atTick <= at + moved) moved += s.ticks;
+      ideal.push_back({(at + moved) * snapshot.source.tickMicros, last});
     }
   }
+  std::int64_t stalledTicks = 0;
+  for (const Ticker::Stall& s : stalls) stalledTicks += s.ticks;
   const auto actual = readRecord(path);
   std::filesystem::remove(path);
   // The record's last line is the stop's "every line off", already 0 in the ideal timeline.
@@ -171,12 +184,17 @@ int main(int argc, char** argv) {
   std::printf(
       "wpm=%d sched_fifo=%s changes=%zu mismatched=%zu error_us p50=%.0f p99=%.0f max=%.0f "
       "(worst signed %+.0f) | keyer cpu sending=%.3f%% (%.1f s, %llu wake-ups) idle=%.4f%% "
-      "(%.1f s, %llu wake-ups)\n",
+      "(%.1f s, %llu wake-ups) | late wake-ups absorbed=%zu (%lld ticks)\n",
       wpm, gotRt ? "yes" : "no", ideal.size(), mismatched, percentile(errors, 0.5),
       percentile(errors, 0.99), percentile(errors, 1.0), maxSigned, 100.0 * sendCpu / sendWall,
       sendWall, static_cast<unsigned long long>(wakeSending), 100.0 * idleCpu / idleSeconds,
-      idleSeconds, static_cast<unsigned long long>(wakeIdle));
+      idleSeconds, static_cast<unsigned long long>(wakeIdle), stalls.size(),
+      static_cast<long long>(stalledTicks));
   if (!notice.empty()) std::printf("  notice: %s\n", notice.c_str());
-  if (withBaseline) baseline(rt);
+  if (withBaseline) {
+    std::vector<std::int64_t> offsets;
+    for (const Change& c : ideal) offsets.push_back(c.micros - ideal.front().micros);
+    baseline(rt, offsets);
+  }
   return mismatched == 0 ? 0 : 2;
 }
