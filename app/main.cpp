@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "app/program.h"
-#include "config/config_line.h"
+#include "base/config_line.h"
 #include "core/command_line.h"
 #include "device/clock.h"
-#include "device/glyph_map.h"
-#include "device/runtime_error.h"
+#include "screen/glyph_map.h"
+#include "base/runtime_error.h"
 #include "device/shutdown.h"
 #include "device/terminal_input.h"
 #include "device/terminal_output.h"

@@ -7,7 +7,7 @@
 #include "device/audio.h"
 #include "device/clock.h"
 #include "device/host_files.h"
-#include "screen/sjis.h"
+#include "base/sjis.h"
 
 namespace tarn {
 namespace {

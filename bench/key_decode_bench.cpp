@@ -1,6 +1,6 @@
 // Decoding one key from the bytes the terminal sends for it (goal: at most 5 us a key), for each
 // form the decoder reads, and the whole way through the keyboard (CAPS, pending queue) as well.
-#include "device/key_decoder.h"
+#include "base/key_decoder.h"
 #include "device/scripted_keys.h"
 #include "screen/keyboard.h"
 

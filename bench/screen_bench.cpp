@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "device/terminal_output.h"
-#include "screen/sjis.h"
+#include "base/sjis.h"
 #include "screen/text_screen.h"
 
 namespace {

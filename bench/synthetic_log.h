@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/qso_record.h"
+#include "base/qso_record.h"
 
 namespace tarn::bench {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/qso_record.h"
+#include "base/qso_record.h"
 #include "txtlog/converter_console.h"
 #include "txtlog/converter_run.h"
 

@@ -1,7 +1,7 @@
 #include "config/config_file.h"
 
-#include "config/config_line.h"
-#include "screen/sjis.h"
+#include "base/config_line.h"
+#include "base/sjis.h"
 
 namespace tarn {
 namespace {

@@ -20,7 +20,7 @@ struct ConfigHooks {
 // Sets every default; the backup folder starts from `bakEnvironment` (the BAK variable, may be empty).
 void setConfigDefaults(Settings& s, std::string_view bakEnvironment);
 
-// One line of the file, after the syntax of config/config_line.h.
+// One line of the file, after the syntax of base/config_line.h.
 void applyConfigLine(Settings& s, std::string_view line, const ConfigHooks& hooks);
 
 // The end-of-file step.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "config/config_line.h"
+#include "base/config_line.h"
 
 namespace tarn {
 namespace {

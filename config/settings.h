@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/qso_record.h"
+#include "base/qso_record.h"
 
 namespace tarn {
 

@@ -1,6 +1,6 @@
 #include "core/command_line.h"
 
-#include "config/config_line.h"
+#include "base/config_line.h"
 
 namespace tarn {
 namespace {

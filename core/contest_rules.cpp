@@ -10,7 +10,7 @@
 #include "rules/statistics.h"
 #include "rules/status_display.h"
 #include "screen/keyboard.h"
-#include "screen/sjis.h"
+#include "base/sjis.h"
 #include "screen/text_screen.h"
 
 namespace tarn {

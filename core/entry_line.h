@@ -32,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/qso_record.h"
+#include "base/qso_record.h"
 #include "rules/qso_line.h"
 #include "screen/keyboard.h"
 

@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <vector>
 
-#include "device/file_names.h"
+#include "base/file_names.h"
 #include "device/host_files.h"
-#include "device/runtime_error.h"
+#include "base/runtime_error.h"
 
 namespace tarn {
 namespace {

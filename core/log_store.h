@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/qso_record.h"
+#include "base/qso_record.h"
 #include "rules/log_nodes.h"
 
 namespace tarn {

@@ -31,7 +31,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/qso_record.h"
+#include "base/qso_record.h"
 #include "screen/keyboard.h"
 
 namespace tarn {

@@ -9,7 +9,7 @@
 #include "core/clock.h"
 #include "screen/line_input.h"
 #include "screen/menu.h"
-#include "screen/sjis.h"
+#include "base/sjis.h"
 
 namespace tarn {
 namespace {

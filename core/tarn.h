@@ -14,7 +14,7 @@
 #include "core/entry_line.h"
 #include "core/log_store.h"
 #include "core/logger_parts.h"
-#include "core/qso_record.h"
+#include "base/qso_record.h"
 #include "rules/dupe_check.h"
 #include "rules/exchange_rules.h"
 #include "rules/multiplier_list.h"

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <optional>
 
-#include "core/qso_record.h"
+#include "base/qso_record.h"
 #include "cw/message_editor.h"
 #include "screen/line_input.h"
-#include "screen/sjis.h"
-#include "screen/text_helpers.h"
+#include "base/sjis.h"
+#include "base/text_helpers.h"
 
 namespace tarn {
 

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <utility>
 
-#include "screen/sjis.h"
+#include "base/sjis.h"
 
 namespace tarn {
 namespace {

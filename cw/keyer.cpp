@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "core/qso_record.h"
-#include "screen/text_helpers.h"
+#include "base/qso_record.h"
+#include "base/text_helpers.h"
 
 namespace tarn {
 namespace {

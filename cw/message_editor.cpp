@@ -3,7 +3,7 @@
 #include <string>
 
 #include "screen/line_input.h"
-#include "screen/sjis.h"
+#include "base/sjis.h"
 
 namespace tarn {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/entry_line.h"
-#include "core/qso_record.h"
+#include "base/qso_record.h"
 #include "cw/cw_settings.h"
 #include "cw/messages.h"
 #include "device/ticker.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/qso_record.h"
-#include "screen/sjis.h"
+#include "base/qso_record.h"
+#include "base/sjis.h"
 
 namespace tarn {
 

@@ -1,8 +1,8 @@
 // The page on show as text and attribute letters, through the terminal's own glyph mapping.
 #include "device/fake_terminal.h"
 
-#include "device/glyph_map.h"
-#include "screen/sjis.h"
+#include "screen/glyph_map.h"
+#include "base/sjis.h"
 
 namespace tarn {
 

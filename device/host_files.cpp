@@ -10,8 +10,8 @@
 #include <cstring>
 #include <memory>
 
-#include "device/file_names.h"
-#include "device/runtime_error.h"
+#include "base/file_names.h"
+#include "base/runtime_error.h"
 
 namespace tarn {
 namespace {

@@ -15,7 +15,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "device/file_names.h"
+#include "base/file_names.h"
 
 namespace tarn {
 namespace {

@@ -1,6 +1,6 @@
 #include "device/scripted_keys.h"
 
-#include "device/key_decoder.h"
+#include "base/key_decoder.h"
 
 namespace tarn {
 

@@ -1,6 +1,6 @@
 #include "device/terminal_input.h"
 
-#include "device/runtime_error.h"
+#include "base/runtime_error.h"
 #include "device/tty_modes.h"
 
 #include <algorithm>

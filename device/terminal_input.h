@@ -23,7 +23,7 @@
 // wait; nextKeyOrWake then ends empty so the idle task runs, nextKey goes on waiting for a key.
 #pragma once
 
-#include "device/key_decoder.h"
+#include "base/key_decoder.h"
 #include "device/shutdown.h"
 #include "screen/keyboard.h"
 #include "screen/wake_sources.h"

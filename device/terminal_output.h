@@ -2,7 +2,7 @@
 //
 // The cells of the text screen are the single source of truth; drawScreen compares them with what is
 // on the terminal and sends only the cells whose glyph or attribute changed. Every cell goes through the
-// glyph map (device/glyph_map.h), so no byte of cell content reaches the terminal as a control byte or
+// glyph map (screen/glyph_map.h), so no byte of cell content reaches the terminal as a control byte or
 // escape sequence. Keys are not read here: the keyboard reads the input descriptor itself, and ncurses
 // never reads it (no getch, no typeahead check).
 //
@@ -25,7 +25,7 @@
 #include <string>
 #include <termios.h>
 
-#include "device/glyph_map.h"
+#include "screen/glyph_map.h"
 #include "device/shutdown.h"
 #include "screen/text_screen.h"
 

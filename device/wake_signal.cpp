@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "device/runtime_error.h"
+#include "base/runtime_error.h"
 
 namespace tarn {
 

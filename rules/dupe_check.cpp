@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "config/settings.h"
-#include "core/qso_record.h"
+#include "base/qso_record.h"
 #include "rules/exchange_rules.h"
 #include "rules/multiplier_list.h"
 #include "rules/qso_line.h"
 #include "rules/status_display.h"
 #include "screen/keyboard.h"
-#include "screen/sjis.h"
-#include "screen/text_helpers.h"
+#include "base/sjis.h"
+#include "base/text_helpers.h"
 #include "screen/text_screen.h"
 #include "screen/windows.h"
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/qso_record.h"
+#include "base/qso_record.h"
 #include "rules/log_nodes.h"
 
 namespace tarn {

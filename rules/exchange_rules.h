@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/qso_record.h"
+#include "base/qso_record.h"
 #include "config/settings.h"
-#include "rules/jarl_cut.h"
+#include "base/jarl_cut.h"
 #include "rules/multiplier_list.h"
 
 namespace tarn {

@@ -10,7 +10,7 @@
 #include <deque>
 #include <string_view>
 
-#include "core/qso_record.h"
+#include "base/qso_record.h"
 
 namespace tarn {
 

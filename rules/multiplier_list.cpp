@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "screen/sjis.h"
-#include "screen/text_helpers.h"
+#include "base/sjis.h"
+#include "base/text_helpers.h"
 
 namespace tarn {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/qso_record.h"
+#include "base/qso_record.h"
 
 namespace tarn {
 

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/qso_record.h"
+#include "base/qso_record.h"
 #include "rules/log_nodes.h"
 
 namespace tarn {

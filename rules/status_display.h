@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/qso_record.h"
+#include "base/qso_record.h"
 #include "rules/log_nodes.h"
 
 namespace tarn {

@@ -1,6 +1,6 @@
 #include "screen/menu.h"
 
-#include "screen/sjis.h"
+#include "base/sjis.h"
 
 #include <algorithm>
 #include <vector>

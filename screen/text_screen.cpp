@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "screen/sjis.h"
+#include "base/sjis.h"
 
 namespace tarn {
 

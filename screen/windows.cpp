@@ -1,6 +1,6 @@
 #include "screen/windows.h"
 
-#include "device/runtime_error.h"
+#include "base/runtime_error.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "tools/help_viewer.h"
 
-#include "screen/sjis.h"
-#include "screen/text_helpers.h"
+#include "base/sjis.h"
+#include "base/text_helpers.h"
 #include "tools/tool_window.h"
 
 namespace tarn {

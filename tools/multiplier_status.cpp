@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "screen/sjis.h"
+#include "base/sjis.h"
 #include "tools/tool_window.h"
 
 namespace tarn {

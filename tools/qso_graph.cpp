@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "screen/text_helpers.h"
+#include "base/text_helpers.h"
 #include "tools/tool_window.h"
 
 namespace tarn {

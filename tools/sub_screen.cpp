@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "device/host_files.h"
-#include "screen/sjis.h"
+#include "base/sjis.h"
 
 namespace tarn {
 

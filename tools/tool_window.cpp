@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "screen/sjis.h"
+#include "base/sjis.h"
 
 namespace tarn {
 

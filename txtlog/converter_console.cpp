@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <optional>
 
-#include "device/runtime_error.h"
-#include "screen/sjis.h"
+#include "base/runtime_error.h"
+#include "base/sjis.h"
 
 namespace tarn {
 

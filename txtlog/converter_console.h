@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "device/key_decoder.h"
+#include "base/key_decoder.h"
 #include "device/shutdown.h"
 #include "txtlog/field_input.h"
 

@@ -10,12 +10,12 @@
 #include <ctime>
 #include <string>
 
-#include "core/qso_record.h"
-#include "device/file_names.h"
+#include "base/qso_record.h"
+#include "base/file_names.h"
 #include "device/host_files.h"
-#include "device/runtime_error.h"
-#include "screen/sjis.h"
-#include "screen/text_helpers.h"
+#include "base/runtime_error.h"
+#include "base/sjis.h"
+#include "base/text_helpers.h"
 #include "txtlog/adif_log.h"
 #include "txtlog/cabrillo_log.h"
 #include "txtlog/export_qsos.h"

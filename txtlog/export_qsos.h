@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/qso_record.h"
+#include "base/qso_record.h"
 #include "txtlog/qso_clock.h"
 #include "txtlog/run_settings.h"
 #include "txtlog/score_sheet.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "screen/sjis.h"
+#include "base/sjis.h"
 #include "txtlog/listing_format.h"
 
 namespace tarn {

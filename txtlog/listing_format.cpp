@@ -4,8 +4,8 @@
 #include <charconv>
 #include <span>
 
-#include "rules/jarl_cut.h"
-#include "screen/text_helpers.h"
+#include "base/jarl_cut.h"
+#include "base/text_helpers.h"
 
 namespace tarn {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/qso_record.h"
+#include "base/qso_record.h"
 #include "txtlog/romaji_kana.h"
 #include "txtlog/run_settings.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "config/config_line.h"
-#include "device/runtime_error.h"
+#include "base/config_line.h"
+#include "base/runtime_error.h"
 #include "device/shutdown.h"
 #include "txtlog/converter_console.h"
 #include "txtlog/converter_run.h"

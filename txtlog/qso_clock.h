@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "core/qso_record.h"
+#include "base/qso_record.h"
 
 namespace tarn {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "rules/jarl_cut.h"
-#include "screen/sjis.h"
-#include "screen/text_helpers.h"
+#include "base/jarl_cut.h"
+#include "base/sjis.h"
+#include "base/text_helpers.h"
 
 namespace tarn {
 

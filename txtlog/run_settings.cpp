@@ -1,9 +1,9 @@
 #include "txtlog/run_settings.h"
 
-#include "config/config_line.h"
+#include "base/config_line.h"
 #include "txtlog/qso_clock.h"
-#include "screen/sjis.h"
-#include "screen/text_helpers.h"
+#include "base/sjis.h"
+#include "base/text_helpers.h"
 
 namespace tarn {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/qso_record.h"
+#include "base/qso_record.h"
 
 namespace tarn {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "screen/sjis.h"
-#include "screen/text_helpers.h"
+#include "base/sjis.h"
+#include "base/text_helpers.h"
 
 namespace tarn {
 

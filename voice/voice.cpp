@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cw/keyer.h"
-#include "device/file_names.h"
+#include "base/file_names.h"
 #include "device/host_files.h"
 
 namespace tarn {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "config/config_line.h"
+#include "base/config_line.h"
 #include "config/settings.h"
 
 namespace tarn {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/log_store.h"
-#include "device/runtime_error.h"
+#include "base/runtime_error.h"
 
 namespace tarn {
 namespace {

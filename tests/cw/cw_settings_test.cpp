@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/qso_record.h"
+#include "base/qso_record.h"
 #include "cw/paddle.h"
 #include "tests/cw/morse_reader.h"
 #include "device/scripted_keys.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/qso_record.h"
+#include "base/qso_record.h"
 #include "tests/cw/morse_reader.h"
 
 namespace tarn {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "core/qso_record.h"
+#include "base/qso_record.h"
 #include "cw/messages.h"
 #include "tests/cw/morse_reader.h"
 

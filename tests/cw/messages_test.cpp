@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/qso_record.h"
+#include "base/qso_record.h"
 
 namespace tarn {
 namespace {

@@ -1,9 +1,9 @@
-#include "device/glyph_map.h"
+#include "screen/glyph_map.h"
 
 #include <gtest/gtest.h>
 
 #include "device/fake_terminal.h"
-#include "screen/sjis.h"
+#include "base/sjis.h"
 
 namespace tarn {
 namespace {

@@ -2,7 +2,7 @@
 // child process, every way out (signals, a crash, exit) runs the actions and ends as it should.
 #include "device/shutdown.h"
 
-#include "device/runtime_error.h"
+#include "base/runtime_error.h"
 
 #include <gtest/gtest.h>
 

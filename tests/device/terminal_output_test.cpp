@@ -17,7 +17,7 @@
 #include <random>
 #include <thread>
 
-#include "screen/sjis.h"
+#include "base/sjis.h"
 
 namespace tarn {
 namespace {

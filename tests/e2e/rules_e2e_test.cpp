@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "core/qso_record.h"
+#include "base/qso_record.h"
 #include "tests/e2e/tmux_harness.h"
 
 namespace tarn {

@@ -2,12 +2,12 @@
 // window with Japanese text that shows the name of every key pressed; ESC ends it with exit code 0.
 // It opens the terminal exactly as the logger does: keys first, then the screen, both restored on
 // every way out.
-#include "device/runtime_error.h"
+#include "base/runtime_error.h"
 #include "device/shutdown.h"
 #include "device/terminal_input.h"
 #include "device/terminal_output.h"
 #include "screen/keyboard.h"
-#include "screen/sjis.h"
+#include "base/sjis.h"
 #include "screen/text_screen.h"
 #include "screen/windows.h"
 

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "checks_fixture.h"
-#include "screen/sjis.h"
+#include "base/sjis.h"
 
 namespace tarn {
 namespace {

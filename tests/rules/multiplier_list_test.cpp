@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "screen/sjis.h"
+#include "base/sjis.h"
 
 namespace tarn {
 namespace {

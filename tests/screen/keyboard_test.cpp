@@ -2,7 +2,7 @@
 // operations and their idle task, SHIFT RETURN, escHeld, host text as Shift-JIS keys.
 #include "screen/keyboard.h"
 
-#include "device/runtime_error.h"
+#include "base/runtime_error.h"
 #include "device/scripted_keys.h"
 
 #include <gtest/gtest.h>

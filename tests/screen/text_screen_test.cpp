@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "screen/sjis.h"
+#include "base/sjis.h"
 
 namespace tarn {
 namespace {

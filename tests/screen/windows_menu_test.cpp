@@ -6,7 +6,7 @@
 
 #include "device/fake_terminal.h"
 #include "device/scripted_keys.h"
-#include "screen/sjis.h"
+#include "base/sjis.h"
 
 namespace tarn {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "device/fake_terminal.h"
-#include "screen/sjis.h"
+#include "base/sjis.h"
 
 namespace tarn {
 namespace {

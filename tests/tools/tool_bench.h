@@ -13,7 +13,7 @@
 #include "device/fake_terminal.h"
 #include "device/scripted_keys.h"
 #include "screen/keyboard.h"
-#include "screen/sjis.h"
+#include "base/sjis.h"
 #include "screen/text_screen.h"
 #include "screen/windows.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/qso_record.h"
-#include "screen/sjis.h"
+#include "base/qso_record.h"
+#include "base/sjis.h"
 #include "tests/txtlog/sample_qso.h"
 #include "tests/txtlog/txtlog_program.h"
 

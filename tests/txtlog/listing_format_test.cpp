@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/qso_record.h"
-#include "screen/sjis.h"
+#include "base/qso_record.h"
+#include "base/sjis.h"
 #include "tests/txtlog/sample_qso.h"
 
 namespace tarn {

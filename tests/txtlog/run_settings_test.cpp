@@ -5,7 +5,7 @@
 #include <optional>
 #include <tuple>
 
-#include "screen/sjis.h"
+#include "base/sjis.h"
 
 namespace tarn {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/qso_record.h"
+#include "base/qso_record.h"
 
 namespace tarn::test {
 

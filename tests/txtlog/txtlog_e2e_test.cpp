@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/qso_record.h"
+#include "base/qso_record.h"
 #include "tests/e2e/tmux_harness.h"
 #include "tests/txtlog/sample_qso.h"
 

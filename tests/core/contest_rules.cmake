@@ -1,1 +1,0 @@
-tarn_add_test(test_contest_rules SOURCES contest_rules_test.cpp LIBS tarn_contest_rules tarn_scripted_keys tarn_fake_terminal)

@@ -1,4 +1,0 @@
-tarn_add_test(test_log_store SOURCES log_store_test.cpp LIBS tarn_log)
-tarn_add_test(test_command_line SOURCES command_line_test.cpp LIBS tarn_logging)
-tarn_add_test(test_entry_line SOURCES entry_line_test.cpp LIBS tarn_logging tarn_scripted_keys)
-tarn_add_test(test_main_loop SOURCES main_loop_test.cpp LIBS tarn_logging tarn_scripted_keys tarn_fake_terminal)

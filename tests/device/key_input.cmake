@@ -1,2 +1,0 @@
-tarn_add_test(test_key_decoder SOURCES key_decoder_test.cpp LIBS tarn_key_decoder)
-tarn_add_test(test_terminal_input SOURCES terminal_input_test.cpp LIBS tarn_terminal_input tarn_wake_signal LABELS threaded)

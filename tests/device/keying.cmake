@@ -1,5 +1,0 @@
-tarn_add_test(test_key_port SOURCES key_port_test.cpp LIBS tarn_device_keying)
-tarn_add_test(test_key_lines_off SOURCES key_lines_off_test.cpp LIBS tarn_device_keying)
-tarn_add_test(test_ticker SOURCES ticker_test.cpp LIBS tarn_device_keying tarn_audio tarn_wake_signal LABELS threaded)
-tarn_add_test(test_audio SOURCES audio_test.cpp LIBS tarn_audio PkgConfig::SNDFILE)
-tarn_add_test(test_keyer_devices SOURCES keyer_devices_test.cpp LIBS tarn_keyer_devices LABELS threaded)

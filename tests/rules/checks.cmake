@@ -1,3 +1,0 @@
-tarn_add_test(test_dupe_check SOURCES dupe_check_test.cpp LIBS tarn_checks tarn_scripted_keys tarn_fake_terminal)
-tarn_add_test(test_statistics SOURCES statistics_test.cpp LIBS tarn_checks tarn_scripted_keys tarn_fake_terminal)
-tarn_add_test(test_status_display SOURCES status_display_test.cpp LIBS tarn_checks tarn_scripted_keys tarn_fake_terminal)

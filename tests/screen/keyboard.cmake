@@ -1,1 +1,0 @@
-tarn_add_test(test_keyboard SOURCES keyboard_test.cpp LIBS tarn_keyboard tarn_scripted_keys)

@@ -1,1 +1,0 @@
-tarn_add_test(test_voice SOURCES voice_test.cpp LIBS tarn_voice)
