@@ -1,5 +1,7 @@
 #include "base/config_line.h"
 
+#include "base/qso_record.h"
+
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -100,12 +102,9 @@ std::string withDefaultExtension(std::string_view name, std::string_view extensi
 }
 
 int pointTableBand(std::string_view name) {
-  static constexpr std::string_view kNames[kBandNames] = {"1.9", "3.5", "7",   "14",  "21",
-                                                          "28",  "50",  "144", "430", "120",
-                                                          "240", "560", "10G"};
   std::string_view head = name.substr(0, 3);
   for (int b = 0; b < kBandNames; ++b)
-    if (head == kNames[b]) return b;
+    if (head == bandLabel(b).substr(0, 3)) return b;
   return -1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace tarn {
 namespace {
@@ -21,6 +22,9 @@ constexpr std::string_view kBandLabels[kBandCount] = {
 constexpr std::string_view kModeLabels[kModeCount] = {"SSB", "CW ", "FM ", "AM "};
 constexpr std::string_view kPowerLetters = "PLMH";
 constexpr std::string_view kOldPowerLetters = "onfatbcdvex";
+constexpr std::string_view kPowerWatts[] = {"001", "002", "005", "010", "020", "025",
+                                            "050", "100", "200", "500", "1KW"};
+static_assert(std::size(kPowerWatts) == kOldPowerLetters.size());
 
 }  // namespace
 
@@ -98,6 +102,11 @@ std::string_view modeLabel(int mode) {
 char powerLetter(int power, bool oldPower) {
   std::string_view t = oldPower ? kOldPowerLetters : kPowerLetters;
   return power >= 0 && power < static_cast<int>(t.size()) ? t[power] : '?';
+}
+
+std::string_view powerLabel(int power, bool oldPower) {
+  if (power < 0 || power >= powerCount(oldPower)) return "?";
+  return oldPower ? kPowerWatts[power] : kPowerLetters.substr(static_cast<std::size_t>(power), 1);
 }
 
 int powerCount(bool oldPower) { return oldPower ? 11 : 4; }

@@ -69,6 +69,9 @@ std::string_view bandLabel(int band);       // "1.9", "7", "1200", "10G", "10" .
 std::string bandLabel4(int band);           // padded to four characters: "7   "
 std::string_view modeLabel(int mode);       // "SSB", "CW ", "FM ", "AM "
 char powerLetter(int power, bool oldPower); // "PLMH" or, with OLDPOWER, "onfatbcdvex"
+// The power as the listing and the $P macro write it: "P" .. "H", or with OLDPOWER the watts
+// "001" .. "1KW".
+std::string_view powerLabel(int power, bool oldPower);
 int powerCount(bool oldPower);              // 4 or 11
 
 }  // namespace tarn

@@ -66,7 +66,7 @@ void secondCommandLinePass(CommandLineState& cl, LoggingState& lg, Settings& s,
     switch (a[1]) {
       case '6':
         if (third == 'D') {
-          lg.contestVariant = 3;
+          lg.contestVariant = ContestVariant::kSixD;
           for (int b = 0; b <= 5; ++b) lg.bandEnabled[b] = false;
           for (int b = 10; b <= 12; ++b)
             for (int m = 0; m <= 2; ++m) s.pt[b][m] = 2;
@@ -86,7 +86,7 @@ void secondCommandLinePass(CommandLineState& cl, LoggingState& lg, Settings& s,
         break;
       case 'F':
         if (third == 'D') {
-          lg.contestVariant = 2;
+          lg.contestVariant = ContestVariant::kFd;
           lg.bandEnabled[0] = false;
         }
         break;

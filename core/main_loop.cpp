@@ -64,7 +64,7 @@ void askTimeInPlace(Tarn& t, QsoRecord& q) {
 
 void freshQsoDefaults(Tarn& t) {
   QsoRecord& q = t.logging.currentQso;
-  int first = t.logging.contestVariant == 3 ? 6 : 0;
+  int first = t.logging.contestVariant == ContestVariant::kSixD ? kBand50 : kBand1_9;
   int band = first;
   for (int b = first; b < kBandTableSize; ++b)
     if (t.logging.bandEnabled[b]) {

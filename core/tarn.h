@@ -15,6 +15,7 @@
 #include "core/log_store.h"
 #include "core/logger_parts.h"
 #include "base/qso_record.h"
+#include "base/contest_variant.h"
 #include "rules/dupe_check.h"
 #include "rules/exchange_rules.h"
 #include "rules/multiplier_list.h"
@@ -59,7 +60,7 @@ struct LoggingState {
   int entryRow = 21;                          // entry line inside the log window (screen row 23)
   bool editMode = false;
   bool done = false;
-  int contestVariant = 1;                     // 1 normal, 2 -FD, 3 -6D
+  ContestVariant contestVariant = ContestVariant::kNormal;
   std::array<bool, kBandTableSize> bandEnabled{};
   bool manualTime = false;                    // -PC
   int manualMonth = 1, manualDay = 1, manualTimeValue = 2100;

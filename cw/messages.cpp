@@ -91,11 +91,9 @@ std::string cutSerialText(int serial, const CutNumbers& cut) {
 }
 
 std::string powerWattsText(int power, const CutNumbers& cut) {
-  static constexpr std::array<std::string_view, 11> kWatts = {
-      "001", "002", "005", "010", "020", "025", "050", "100", "200", "500", "1KW"};
-  if (power < 0 || power >= static_cast<int>(kWatts.size())) return {};
+  if (power < 0 || power >= powerCount(true)) return {};
   std::string out;
-  for (char c : kWatts[power]) out += c == '0' ? cut.zero : c == '1' ? cut.one : c;
+  for (char c : powerLabel(power, true)) out += c == '0' ? cut.zero : c == '1' ? cut.one : c;
   return out;
 }
 
@@ -129,9 +127,9 @@ ExpandedMessage expandMessage(std::string_view text, const QsoRecord& qso, const
 
   std::string power = powerWattsText(qso.power, cut);
   std::string powerP = ctx.oldPower ? power
-                       : qso.power <= 3 ? std::string(1, "PLMH"[qso.power])
+                       : qso.power < powerCount(false) ? std::string(powerLabel(qso.power, false))
                                         : std::string();
-  bool provForQ = (ctx.contestVariant == 2 || ctx.contestVariant == 3) && qso.band <= 9;
+  bool provForQ = usesPrefectureNumbers(ctx.contestVariant, qso.band);
   bool cw = qso.mode == kModeCw;
   std::string op = ctx.operatorText ? ctx.operatorText(qso.operatorNo, cw) : std::string();
 

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "cw/keyer.h"
+#include "base/contest_variant.h"
 
 namespace tarn {
 
@@ -67,7 +68,7 @@ struct MacroContext {
   std::string prov;               // PROV / ZONE ($V, and $Q in contest variants 2 and 3)
   bool oldPower = false;          // OLDPOWER: $P sends watts like $W
   bool pttUsed = false;           // PTT control on: the message is wrapped in "(" ... ")"
-  int contestVariant = 1;         // 1..3
+  ContestVariant contestVariant = ContestVariant::kNormal;
   // The operator text of the QSO for $O: (operatorNo, cw) -> the list's CW or phone text.
   // Empty function: $O inserts nothing.
   std::function<std::string(int operatorNo, bool cw)> operatorText;

@@ -292,10 +292,6 @@ std::string fitted(std::string_view text, std::size_t n) {
   return out;
 }
 
-bool variantBand(const RuleSwitches& sw, int band) {
-  return (sw.contestVariant == 2 || sw.contestVariant == 3) && band >= 0 && band <= 9;
-}
-
 // The prefecture or subprefecture name of a contest-variant number.
 std::string_view variantName(int number) { return number <= 100 ? prefectureName(number) : subprefectureName(number); }
 int variantCell(int number) { return number <= 100 ? number : number - 50; }
@@ -381,7 +377,7 @@ void showMultiplierInfo(const CheckView& v, const QsoRecord& qso) {
   const int idx = lookupMultiplier(v.multipliers, v.settings, v.switches, qso);
   auto markColour = [](int band) { return (band / 3) % 2 == 0 ? kWhite : kGreen; };
   if (idx > 0) {
-    if (variantBand(v.switches, qso.band)) {
+    if (usesPrefectureNumbers(v.switches.contestVariant, qso.band)) {
       writeText(screen, kX + 2, kY + 3, kWhite, fitted(variantName(idx), 8));
       for (int b = 0; b < kBandTableSize; ++b) {
         const bool worked = b <= 9 && variantWorkedOn(v.multipliers, b, idx);
@@ -441,7 +437,7 @@ void showNeeded(const CheckView& v, const QsoRecord& qso) {
                                          "  50              "};
   TextScreen& screen = v.screen;
   const std::uint8_t fc = v.frameColour;
-  const bool variant = v.switches.contestVariant == 2 || v.switches.contestVariant == 3;
+  const bool variant = isFieldDayVariant(v.switches.contestVariant);
   QsoRecord q = qso;
   if (variant && v.switches.cutEnabled) supplyPowerLetter(q);
   int idx = lookupMultiplier(v.multipliers, v.settings, v.switches, q);
@@ -457,7 +453,7 @@ void showNeeded(const CheckView& v, const QsoRecord& qso) {
   if (idx <= 0) {
     writeString(screen, kInvalid);
   } else {
-    const bool variantTable = variantBand(v.switches, q.band);
+    const bool variantTable = usesPrefectureNumbers(v.switches.contestVariant, q.band);
     auto worked = [&](int band) {
       if (variantTable) return variantWorkedOn(v.multipliers, band, idx);
       return multiplierWorked(v.multipliers, band, idx);

@@ -25,10 +25,6 @@ bool isDecimal(std::string_view t) {
 
 bool subprefectureNumber(long v) { return v >= 101 && v <= 114; }
 
-bool variantBand(const RuleSwitches& sw, int band) {
-  return (sw.contestVariant == 2 || sw.contestVariant == 3) && band >= 0 && band <= 9;
-}
-
 }  // namespace
 
 MultiplierKey multiplierKey(const Settings& s, const RuleSwitches& sw, const QsoRecord& qso) {
@@ -66,7 +62,7 @@ int lookupMultiplier(MultiplierList& list, const Settings& s, const RuleSwitches
     bucket = k.prefectureDigits;
     if (bucket < 1 || bucket > kPrefectureCount) return 0;
     if (subprefectureNumber(k.keyValue)) bucket = 1;
-    if (variantBand(sw, qso.band)) {
+    if (usesPrefectureNumbers(sw.contestVariant, qso.band)) {
       const bool number = k.key.size() <= 3 && isDecimal(k.key) &&
                           ((k.keyValue >= 2 && k.keyValue <= 50) || subprefectureNumber(k.keyValue));
       return number ? static_cast<int>(k.keyValue) : 0;
@@ -95,7 +91,7 @@ void markMultiplier(MultiplierList& list, const Settings& s, const RuleSwitches&
   const bool local = isLocal(s, qso);
   if (s.lmulckOff && local) return;
   if (s.mulckOff && !local) return;
-  if (variantBand(sw, band)) {
+  if (usesPrefectureNumbers(sw.contestVariant, band)) {
     const int j = idx <= 100 ? idx : idx - 50;
     if (j < 0 || j >= kVariantIndexCount || list.variantWorked[band][j]) return;
     list.variantWorked[band][j] = 1;

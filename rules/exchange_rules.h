@@ -14,6 +14,7 @@
 #include "base/qso_record.h"
 #include "config/settings.h"
 #include "base/jarl_cut.h"
+#include "base/contest_variant.h"
 #include "rules/multiplier_list.h"
 
 namespace tarn {
@@ -23,7 +24,7 @@ namespace tarn {
 struct RuleSwitches {
   bool multiplierCheck = true;   // cleared by -NC: every exchange valid, booked on entry 1
   bool cutEnabled = true;        // cleared by -NP
-  int contestVariant = 1;        // 1 normal, 2 -FD, 3 -6D
+  ContestVariant contestVariant = ContestVariant::kNormal;
 };
 
 // The multiplier key of a QSO's exchange, with the two numbers the look-up needs.

@@ -217,7 +217,7 @@ void showMultiplierStatus(TextScreen& s, WindowStack& windows, Keyboard& keyboar
   } else if (list.openList) {
     runListWindow(s, windows, keyboard, openListEntries(list, view.band), multiplierListLayout(), "Multipliers",
                   view.reverseHighlight, editMode);
-  } else if ((view.contestVariant == 2 || view.contestVariant == 3) && view.band >= 0 && view.band < kVariantBands) {
+  } else if (usesPrefectureNumbers(view.contestVariant, view.band)) {
     runVariantGrid(s, windows, keyboard, list, view, editMode);
   } else {
     runPrefectureGrid(s, windows, keyboard, state, list, view, editMode);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "rules/multiplier_list.h"
+#include "base/contest_variant.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "screen/windows.h"
@@ -42,11 +43,11 @@ struct MultiplierStatusState {
   GridCursor cursor;
 };
 
-// What the window shows besides the tables: the band of the QSO, the contest variant (1 normal,
-// 2 -FD, 3 -6D) and the -R switch (worked entries in reverse video).
+// What the window shows besides the tables: the band of the QSO, the contest variant and the -R
+// switch (worked entries in reverse video).
 struct MultiplierView {
   int band = 0;
-  int contestVariant = 1;
+  ContestVariant contestVariant = ContestVariant::kNormal;
   bool reverseHighlight = false;
 };
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <span>
 
+#include "base/contest_variant.h"
 #include "base/jarl_cut.h"
 #include "base/text_helpers.h"
 
@@ -11,13 +12,6 @@ namespace tarn {
 
 namespace {
 
-constexpr std::array<std::string_view, 16> kBandText = {
-    "1.9", "3.5", "7", "14", "21", "28", "50", "144", "430", "1200", "2400", "5600", "10G", "10", "18", "24"};
-constexpr std::array<std::string_view, 4> kModeText = {"SSB", "CW ", "FM ", "AM "};
-constexpr std::array<std::string_view, 4> kPowerLetter = {"P", "L", "M", "H"};
-constexpr std::array<std::string_view, 11> kPowerFigure = {
-    "001", "002", "005", "010", "020", "025", "050", "100", "200", "500", "1KW"};
-constexpr int kPrefectureBandLast = 9;  // 1.9 .. 1200 MHz carry the prefecture number with -6D / -FD
 
 void appendNumber(std::string& out, long value) {
   char buf[24];
@@ -42,7 +36,7 @@ std::string_view field(const std::array<char, kCallWidth>& a) { return {a.data()
 std::string_view field(const std::array<char, kExchangeWidth>& a) { return {a.data(), a.size()}; }
 
 bool prefectureBand(const RunSettings& s, const QsoRecord& q) {
-  return (s.sixD || s.fd) && q.band <= kPrefectureBandLast;
+  return usesPrefectureNumbers(contestVariant(s), q.band);
 }
 
 // Every occurrence of the two-character macro replaced by text, scanning left to right; the inserted
@@ -80,18 +74,13 @@ std::string_view headerLine(int exchangeWidth) {
   return exchangeWidth == kExchangeWidth ? kWide : kNarrow;
 }
 
-std::string_view listingBandText(int band) {
-  return band >= 0 && band < static_cast<int>(kBandText.size()) ? kBandText[band] : "?";
-}
+std::string_view listingBandText(int band) { return bandLabel(band); }
 
 std::string_view listingModeText(int mode) {
-  return mode >= 0 && mode < static_cast<int>(kModeText.size()) ? kModeText[mode] : "?  ";
+  return mode >= 0 && mode < kModeCount ? modeLabel(mode) : "?  ";
 }
 
-std::string_view powerText(int power, bool oldPower) {
-  if (oldPower) return power >= 0 && power < static_cast<int>(kPowerFigure.size()) ? kPowerFigure[power] : "?";
-  return power >= 0 && power < static_cast<int>(kPowerLetter.size()) ? kPowerLetter[power] : "?";
-}
+std::string_view powerText(int power, bool oldPower) { return powerLabel(power, oldPower); }
 
 std::string sentExchange(const RunSettings& s, const QsoRecord& q) {
   const std::string_view power = powerText(q.power, s.oldPower);

@@ -193,4 +193,8 @@ OperatorTable readOperatorList(std::string_view fileBytes) {
   return t;
 }
 
+ContestVariant contestVariant(const RunSettings& s) {
+  return s.sixD ? ContestVariant::kSixD : s.fd ? ContestVariant::kFd : ContestVariant::kNormal;
+}
+
 }  // namespace tarn

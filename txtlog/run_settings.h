@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/contest_variant.h"
+
 namespace tarn {
 
 inline constexpr int kOperatorSlots = 52;     // 0 unused, 1 anonymous, 2..51 from the list file
@@ -95,5 +97,8 @@ void setLocalList(std::array<std::string, kLocalEntries>& list, std::string_view
 OperatorTable readOperatorList(std::string_view fileBytes);
 // The operator table when the list file cannot be opened: 20 blanks everywhere, count 0.
 OperatorTable emptyOperatorTable();
+
+// The contest variant of the switches: -6D, else -FD, else the normal contest.
+ContestVariant contestVariant(const RunSettings& s);
 
 }  // namespace tarn

@@ -1,5 +1,7 @@
 #include "base/qso_record.h"
 
+#include "base/contest_variant.h"
+
 #include <gtest/gtest.h>
 
 namespace tarn {
@@ -50,6 +52,23 @@ TEST(QsoRecord, LabelsNeverReadOutsideTheirTables) {
   EXPECT_EQ(powerLetter(4, false), '?');
   EXPECT_EQ(powerLetter(10, true), 'x');
   EXPECT_EQ(powerLetter(11, true), '?');
+  EXPECT_EQ(powerLabel(0, false), "P");
+  EXPECT_EQ(powerLabel(3, false), "H");
+  EXPECT_EQ(powerLabel(4, false), "?");
+  EXPECT_EQ(powerLabel(0, true), "001");
+  EXPECT_EQ(powerLabel(10, true), "1KW");
+  EXPECT_EQ(powerLabel(11, true), "?");
+  EXPECT_EQ(powerLabel(-1, true), "?");
+}
+
+// Prefecture numbers in place of the list: -FD and -6D on 1.9 .. 1200 MHz only.
+TEST(ContestVariant, PrefectureNumberBands) {
+  for (int band = -1; band <= kBandCount; ++band) {
+    const bool variantBand = band >= kBand1_9 && band <= kBand1200;
+    EXPECT_FALSE(usesPrefectureNumbers(ContestVariant::kNormal, band)) << band;
+    EXPECT_EQ(usesPrefectureNumbers(ContestVariant::kFd, band), variantBand) << band;
+    EXPECT_EQ(usesPrefectureNumbers(ContestVariant::kSixD, band), variantBand) << band;
+  }
 }
 
 }  // namespace

@@ -33,13 +33,13 @@ TEST(CommandLine, TableOfSwitches) {
       {{"/G"}, [](const Parsed& p) { EXPECT_EQ(p.cl.configFile, ".CFG"); }},
       {{"-Gcontest.txt"}, [](const Parsed& p) { EXPECT_EQ(p.cl.configFile, "CONTEST.TXT"); }},
       {{"-FD", "-6D"}, [](const Parsed& p) {
-         EXPECT_EQ(p.lg.contestVariant, 3);
+         EXPECT_EQ(p.lg.contestVariant, ContestVariant::kSixD);
          for (int b = 0; b <= 5; ++b) EXPECT_FALSE(p.lg.bandEnabled[b]) << b;
          EXPECT_TRUE(p.lg.bandEnabled[6]);
          EXPECT_EQ(p.s.pt[10][0], 2); EXPECT_EQ(p.s.pt[12][2], 2); EXPECT_EQ(p.s.pt[12][3], 1);
          EXPECT_EQ(p.s.pt[9][0], 1);
        }},
-      {{"-fd"}, [](const Parsed& p) { EXPECT_EQ(p.lg.contestVariant, 2); EXPECT_FALSE(p.lg.bandEnabled[0]); EXPECT_TRUE(p.lg.bandEnabled[1]); }},
+      {{"-fd"}, [](const Parsed& p) { EXPECT_EQ(p.lg.contestVariant, ContestVariant::kFd); EXPECT_FALSE(p.lg.bandEnabled[0]); EXPECT_TRUE(p.lg.bandEnabled[1]); }},
       {{"-PC1332"}, [](const Parsed& p) {
          EXPECT_TRUE(p.lg.manualTime); EXPECT_EQ(p.lg.manualMonth, 12); EXPECT_EQ(p.lg.manualDay, 20);
          EXPECT_EQ(p.lg.manualTimeValue, 2100);

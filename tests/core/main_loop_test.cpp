@@ -103,7 +103,7 @@ TEST(MainLoop, GarbageRecordsAreShownAndLoggedAfterWithoutHarm) {
 
 TEST(MainLoop, EmptyLogStartsOnTheLowestEnabledBand) {
   Rig r("fresh");
-  r.t.logging.contestVariant = 2;
+  r.t.logging.contestVariant = ContestVariant::kFd;
   r.t.logging.bandEnabled[0] = false;
   r.start("fresh");
   EXPECT_EQ(r.t.logging.currentQso.band, kBand3_5);

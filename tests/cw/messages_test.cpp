@@ -66,7 +66,7 @@ TEST(ExpandMessage, MacroTable) {
     ctx.prov = "19";
     ctx.pttUsed = c.ptt;
     ctx.oldPower = c.oldPower;
-    ctx.contestVariant = c.variant;
+    ctx.contestVariant = static_cast<ContestVariant>(c.variant);
     ctx.operatorText = [](int no, bool cw) { return "OP" + std::to_string(no) + (cw ? "CW" : "PH"); };
     ExpandedMessage e = expandMessage(c.text, qsoWith("JA1ABC", c.serial, c.power, c.band), cut, ctx);
     EXPECT_EQ(e.text, c.expected) << c.text << " serial " << c.serial << " power " << c.power;

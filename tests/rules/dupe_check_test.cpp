@@ -270,7 +270,7 @@ TEST(MultiplierInfo, NameMarksAndNotices) {
   showMultiplierInfo(b.view(), bad);
   EXPECT_NE(row(b, 22).find("マルチにはなりません"), std::string::npos);
 
-  b.ruleSwitches.contestVariant = 2;
+  b.ruleSwitches.contestVariant = ContestVariant::kFd;
   QsoRecord fd = typed("JA8ABC", kBand7, kModeCw, "101M");
   markMultiplier(b.multipliers, b.settings, b.ruleSwitches, fd);
   showMultiplierInfo(b.view(), fd);
@@ -285,7 +285,7 @@ TEST(Needed, AnyExchangeLeavesTheScreenAsItWas) {
   const std::string alphabet = "0123456789HLMP# /\x81\x40\xff\x1b";
   for (int variant : {1, 2, 3}) {
     CheckBench b;
-    b.ruleSwitches.contestVariant = variant;
+    b.ruleSwitches.contestVariant = static_cast<ContestVariant>(variant);
     b.settings.unlistedMulti = variant == 3;
     for (int i = 0; i < 300; ++i) {
       std::string ex;
@@ -333,7 +333,7 @@ TEST(Needed, WorkedBandsAndMissingPowerLetter) {
   // Contest variants: a missing power letter is supplied before the look-up (13 -> 13P, 1001 -> 1001P),
   // the variant bands mark 0..9 from their own table, the upper bands 10..12 only.
   CheckBench v;
-  v.ruleSwitches.contestVariant = 2;
+  v.ruleSwitches.contestVariant = ContestVariant::kFd;
   QsoRecord worked = typed("JA1ABC", kBand7, kModeCw, "13M");
   markMultiplier(v.multipliers, v.settings, v.ruleSwitches, worked);
   v.keys.push({key::space, key::space, key::space});

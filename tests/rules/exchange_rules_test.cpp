@@ -62,13 +62,13 @@ TEST(LookupMultiplier, ExchangeTable) {
       {"-NP without the whole word", [](Env& e) { e.sw.cutEnabled = false; e.s.cut = 0; }, "100110H", kBand7, 0},
       {"TAIL 2 gives key 0M", [](Env& e) { set(e.s, "TAIL", "2"); }, "100110M", kBand7, 0},
       {"TAIL -4 after CUT 0", [](Env& e) { set(e.s, "TAIL", "-4"); }, "1001M", kBand7, 4},
-      {"-FD 7 MHz prefecture", [](Env& e) { e.sw.contestVariant = 2; }, "13M", kBand7, 13},
-      {"-FD 7 MHz subprefecture", [](Env& e) { e.sw.contestVariant = 2; }, "101M", kBand7, 101},
-      {"-FD 7 MHz plain 1", [](Env& e) { e.sw.contestVariant = 2; }, "1M", kBand7, 0},
-      {"-FD 7 MHz four digits", [](Env& e) { e.sw.contestVariant = 2; }, "1001M", kBand7, 0},
-      {"-FD 1200 MHz 50", [](Env& e) { e.sw.contestVariant = 2; }, "50H", kBand1200, 50},
-      {"-FD 2400 MHz uses the list", [](Env& e) { e.sw.contestVariant = 2; }, "100110H", kBand2400, 1},
-      {"-6D 2400 MHz unknown", [](Env& e) { e.sw.contestVariant = 3; }, "13M", kBand2400, 0},
+      {"-FD 7 MHz prefecture", [](Env& e) { e.sw.contestVariant = ContestVariant::kFd; }, "13M", kBand7, 13},
+      {"-FD 7 MHz subprefecture", [](Env& e) { e.sw.contestVariant = ContestVariant::kFd; }, "101M", kBand7, 101},
+      {"-FD 7 MHz plain 1", [](Env& e) { e.sw.contestVariant = ContestVariant::kFd; }, "1M", kBand7, 0},
+      {"-FD 7 MHz four digits", [](Env& e) { e.sw.contestVariant = ContestVariant::kFd; }, "1001M", kBand7, 0},
+      {"-FD 1200 MHz 50", [](Env& e) { e.sw.contestVariant = ContestVariant::kFd; }, "50H", kBand1200, 50},
+      {"-FD 2400 MHz uses the list", [](Env& e) { e.sw.contestVariant = ContestVariant::kFd; }, "100110H", kBand2400, 1},
+      {"-6D 2400 MHz unknown", [](Env& e) { e.sw.contestVariant = ContestVariant::kSixD; }, "13M", kBand2400, 0},
       // A flagged QSO passes and counts as the multiplier after its "#", or as none.
       {"# before a listed code", nullptr, "#2004M", kBand7, 3},
       {"# before an unlisted code", nullptr, "#9999H", kBand7, -1},
@@ -77,8 +77,8 @@ TEST(LookupMultiplier, ExchangeTable) {
       {"# inside, a code after it", nullptr, "99#1001H", kBand7, 4},
       {"# in the second word", nullptr, "9999H #", kBand7, 0},
       {"# after a leading blank", nullptr, " #12", kBand7, 0},
-      {"-FD # word", [](Env& e) { e.sw.contestVariant = 2; }, "#13M", kBand7, 13},
-      {"-FD # before no prefecture", [](Env& e) { e.sw.contestVariant = 2; }, "#1M", kBand7, -1},
+      {"-FD # word", [](Env& e) { e.sw.contestVariant = ContestVariant::kFd; }, "#13M", kBand7, 13},
+      {"-FD # before no prefecture", [](Env& e) { e.sw.contestVariant = ContestVariant::kFd; }, "#1M", kBand7, -1},
       {"-NC", [](Env& e) { e.sw.multiplierCheck = false; }, "XYZ", kBand7, 1},
       {"leading blank is part of the word", nullptr, " 100110H", kBand7, 0},
       {"JARL cut", [](Env& e) { set(e.s, "JARL", "ON"); set(e.s, "CUT", "0"); }, "1001H", kBand7, 4},
@@ -222,7 +222,7 @@ TEST(MarkMultiplier, WarcBandsBookNothing) {
 
 TEST(MarkMultiplier, ContestVariantUsesItsOwnTable) {
   Env e;
-  e.sw.contestVariant = 2;
+  e.sw.contestVariant = ContestVariant::kFd;
   QsoRecord a = qso("101M", kBand7);
   markMultiplier(e.list, e.s, e.sw, a);
   EXPECT_EQ(a.newMulti, 1);
@@ -271,10 +271,10 @@ TEST(ExchangeRules, AnyExchangeStaysInsideTheTables) {
   const std::function<void(Env&)> setups[] = {
       nullptr,
       [](Env& e) { set(e.s, "UNLISTEDMULTI", "ON"); set(e.s, "JARL", "ON"); },
-      [](Env& e) { e.sw.contestVariant = 2; },
-      [](Env& e) { e.sw.contestVariant = 3; set(e.s, "CUT", "-2"); },
-      [](Env& e) { parseMultiplierList(e.list, "NON-AJA\n1\n\nABC\n"); e.sw.contestVariant = 2; },
-      [](Env& e) { openMultiplierList(e.list); e.sw.contestVariant = 2; },
+      [](Env& e) { e.sw.contestVariant = ContestVariant::kFd; },
+      [](Env& e) { e.sw.contestVariant = ContestVariant::kSixD; set(e.s, "CUT", "-2"); },
+      [](Env& e) { parseMultiplierList(e.list, "NON-AJA\n1\n\nABC\n"); e.sw.contestVariant = ContestVariant::kFd; },
+      [](Env& e) { openMultiplierList(e.list); e.sw.contestVariant = ContestVariant::kFd; },
       [](Env& e) { set(e.s, "PXMULTI", "WPX"); openMultiplierList(e.list); },
       [](Env& e) { set(e.s, "LOCAL", "1,2,3"); set(e.s, "LTAIL", "-3"); set(e.s, "LOCMIN", "0"); },
       [](Env& e) { e.sw.multiplierCheck = false; },
