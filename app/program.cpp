@@ -8,6 +8,7 @@
 #include "device/clock.h"
 #include "device/host_files.h"
 #include "base/sjis.h"
+#include "rules/status_display.h"
 
 namespace tarn {
 namespace {
@@ -18,6 +19,12 @@ ListFile multiplierListFile(const Settings& s) {
   FileRead file = readWholeFile(s.dat);
   return {file.state == FileState::kRead, std::move(file.bytes),
           file.state == FileState::kMissing ? "" : file.problem};
+}
+
+// The program's CAPS state and the host's CAPS LOCK warning on the status window, while no window
+// covers it.
+void drawCaps(Program& p) {
+  if (p.t.windows.top == nullptr) drawCapsIndicator(p.screen, capsLocked(p.keyboard), p.keyboard.hostCapsSuspected);
 }
 
 }  // namespace
@@ -71,8 +78,14 @@ void wireProgram(Program& p, PlainLine plain) {
       // A keyer device that failed is told (its notice waits for its key the same way).
       {"keyer device errors", [&p] { reportDeviceError(p.t, p.messages, p.keyerKeys); }},
       {"sending indicator", [&p] { drawSendingIndicator(p.t, p.messages); }},
+      {"CAPS indicator", [&p] { drawCaps(p); }},
   };
   p.keyboard.idle = [&life] { runSteps(life.whileWaiting); };
+  // Letters that keep arriving in upper case: the warning shows at once, even inside a key read.
+  p.keyboard.hostCapsWarning = [&p] {
+    drawCaps(p);
+    presentScreen(p.screen);
+  };
   life.stopDevices = {
       {"voice messages", [&p] { closeVoice(p.messages.voice); }},
   };

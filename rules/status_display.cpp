@@ -86,6 +86,12 @@ void drawStatusHeader(TextScreen& screen, bool sideTone, int wpm, bool insertMod
   writeAt(screen, 63, 4, kAttrQsoLine, rateField(rates.rate100, 100));
 }
 
+void drawCapsIndicator(TextScreen& screen, bool caps, bool hostCapsLockSuspected) {
+  writeAt(screen, kCapsIndicatorColumn, 3, kAttrQsoLine, caps ? "CAPS" : "    ");
+  if (hostCapsLockSuspected) writeAt(screen, 44, 5, kAttrRed, std::string(kHostCapsWarning));
+  else writeAt(screen, 44, 5, kAttrQsoLine, std::string(kHostCapsWarning.size(), ' '));
+}
+
 void drawBandTable(TextScreen& screen, const Statistics& stats, const MultiplierList& list) {
   static const char* const kLabels[7] = {"1.9                144", "3.5                430",
                                          "  7               1200", " 14               2400",

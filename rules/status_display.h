@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/qso_record.h"
 #include "rules/log_nodes.h"
@@ -36,6 +37,12 @@ void drawQsoLine(TextScreen& screen, const QsoRecord& q, int row, bool highlight
 void drawTitleLine(TextScreen& screen);
 // The header of the status table (rows 3 and 4): "ST", speed and " wpm", "INS", the two rates.
 void drawStatusHeader(TextScreen& screen, bool sideTone, int wpm, bool insertMode, const RateHistory& rates);
+// The program's own CAPS state at row 3, column 71: "CAPS" while it is on (plain letters are upper
+// case, lower-case letters the commands), blanks when it is off; and on row 5, while the host
+// keyboard's CAPS LOCK appears to be on (letters keep arriving in upper case), a warning in red.
+inline constexpr int kCapsIndicatorColumn = 71;
+inline constexpr std::string_view kHostCapsWarning = "Keyboard CAPS LOCK on: turn it off";
+void drawCapsIndicator(TextScreen& screen, bool caps, bool hostCapsLockSuspected);
 // The band table and the totals (rows 6..17).
 void drawBandTable(TextScreen& screen, const Statistics& stats, const MultiplierList& list);
 // A rate as the header shows it: "  12.3 /hr (10)".

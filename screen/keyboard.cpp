@@ -19,11 +19,13 @@ namespace {
 bool isUpper(std::uint8_t c) { return c >= 'A' && c <= 'Z'; }
 bool isLower(std::uint8_t c) { return c >= 'a' && c <= 'z'; }
 
-// One key from the device into the waiting keys.
-void accept(Keyboard& keyboard, KeyEvent event) {
+// One key from the device into the waiting keys. True when it changed what the screen shows of the
+// keyboard (the program's CAPS state, the host's CAPS LOCK suspected or no longer): the idle task
+// then draws it before the next wait.
+bool accept(Keyboard& keyboard, KeyEvent event) {
   if (event.capsToggle) {
     toggleCaps(keyboard);
-    return;
+    return true;
   }
   if (event.text != 0) {
     // A character of the host's input method: its Shift-JIS bytes, one key each, as a front-end
@@ -31,27 +33,30 @@ void accept(Keyboard& keyboard, KeyEvent event) {
     std::string utf8;
     appendUtf8(event.text, utf8);
     const std::string bytes = sjis(utf8);
-    if (bytes.empty() || bytes == "?") return;  // nothing in CP932 for it
+    if (bytes.empty() || bytes == "?") return false;  // nothing in CP932 for it
     for (char byte : bytes) {
       KeyEvent part;
       part.code = static_cast<std::uint8_t>(byte);
       keyboard.pending.push_back(part);
     }
-    return;
+    return false;
   }
+  bool shownChanged = false;
   if (event.letter) {
     const std::uint8_t c = characterOf(event.code);
     if (keyboard.input != nullptr && !keyboard.input->reportsModifiers()) {
       keyboard.upperRun = isUpper(c) ? keyboard.upperRun + 1 : 0;
       const bool suspected = keyboard.upperRun >= 3;
-      if (suspected && !keyboard.hostCapsSuspected && keyboard.hostCapsWarning) keyboard.hostCapsWarning();
+      shownChanged = suspected != keyboard.hostCapsSuspected;
       keyboard.hostCapsSuspected = suspected;
+      if (suspected && shownChanged && keyboard.hostCapsWarning) keyboard.hostCapsWarning();
     }
     if (keyboard.caps && (isUpper(c) || isLower(c))) {
       event.code = keyCode(keyNumberOf(event.code), static_cast<std::uint8_t>(c ^ 0x20));
     }
   }
   keyboard.pending.push_back(event);
+  return shownChanged;
 }
 
 KeyInput& inputOf(Keyboard& keyboard) {
@@ -66,7 +71,8 @@ bool fill(Keyboard& keyboard, int timeoutMs, bool orWake = false) {
     KeyInput& input = inputOf(keyboard);
     const std::optional<KeyEvent> event = orWake ? input.nextKeyOrWake(timeoutMs) : input.nextKey(timeoutMs);
     if (!event) return false;
-    accept(keyboard, *event);
+    // The idle wait ends when the keyboard's own state changed, so it is drawn at once.
+    if (accept(keyboard, *event) && orWake && keyboard.pending.empty()) return false;
   }
   return true;
 }
@@ -117,7 +123,7 @@ bool waitAnyKey(Keyboard& keyboard, KeyCode* key) {
 }
 
 bool escHeld(Keyboard& keyboard) {
-  while (const std::optional<KeyEvent> event = inputOf(keyboard).nextKey(0)) accept(keyboard, *event);
+  while (const std::optional<KeyEvent> event = inputOf(keyboard).nextKey(0)) (void)accept(keyboard, *event);
   for (const KeyEvent& event : keyboard.pending) {
     if (characterOf(event.code) == 0x1B) return true;
   }

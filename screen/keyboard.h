@@ -45,7 +45,8 @@ struct Keyboard {
   std::deque<KeyEvent> pending{};  // keys taken from the device, not yet read (CAPS applied)
   bool lastShift = false;          // SHIFT with the last key read
   bool hostCapsSuspected = false;  // the host's CAPS LOCK looks on (letters keep arriving upper case)
-  std::function<void()> hostCapsWarning{};  // called when hostCapsSuspected becomes true
+  // Called when hostCapsSuspected becomes true, from inside the key read (it may draw, never wait).
+  std::function<void()> hostCapsWarning{};
   int upperRun = 0;                // consecutive upper-case letters without reported modifiers
 };
 

@@ -124,6 +124,25 @@ TEST_F(LoggerSession, KeypadEnterLogsAndTildeIsTheAllBandsPatternCheck) {
   EXPECT_NE(s.lastCapture().find("JA1ABC     599100104"), std::string::npos) << "the match, listed in the window";
 }
 
+// The status window shows the program's CAPS state (Ctrl+F12 toggles it) and warns while letters
+// keep arriving in upper case from a terminal that does not report modifiers (tmux here).
+TEST_F(LoggerSession, CapsStateAndTheKeyboardsCapsLockWarning) {
+  writeConfig();
+  TmuxSession s(kTarn, {"log"}, options());
+  ASSERT_TRUE(s.waitForText("Version ACAG 4.1")) << s.lastCapture();
+  s.sendKey("Enter");
+  ASSERT_TRUE(s.waitForText("CAPS INS")) << s.lastCapture();
+  s.sendKey("C-F12");
+  ASSERT_TRUE(s.waitForText("wpm                      INS")) << s.lastCapture();  // CAPS off: blank
+  s.sendKey("C-F12");
+  ASSERT_TRUE(s.waitForText("CAPS INS")) << s.lastCapture();
+  s.sendKeys({"K", "K", "K"});  // three upper-case letters in a row, as with the keyboard's CAPS LOCK on
+  EXPECT_TRUE(s.waitForText("Keyboard CAPS LOCK on: turn it off")) << s.lastCapture();
+  s.typeText("j");
+  ASSERT_TRUE(s.waitForText("J ")) << s.lastCapture();
+  EXPECT_EQ(s.capture().find("Keyboard CAPS LOCK"), std::string::npos) << s.lastCapture();
+}
+
 TEST_F(LoggerSession, MissingConfigurationFile) {
   e2e::TmuxOptions o = options();
   o.afterExit = "echo AFTER; sleep 5";

@@ -109,6 +109,27 @@ TEST(Keyboard, TheIdleWaitLastsUntilTheNearestDeadline) {
   EXPECT_EQ(device.idleWaits, (std::vector<int>{0, 0, 0}));
 }
 
+// The CAPS toggle is no key, but it ends the idle wait: the idle task runs again at once and can
+// draw the new state before the next key comes.
+TEST(Keyboard, TheCapsToggleEndsTheIdleWait) {
+  struct ToggleThenKey : KeyInput {
+    int waits = 0;
+    std::optional<KeyEvent> nextKey(int) override { return std::nullopt; }
+    std::optional<KeyEvent> nextKeyOrWake(int) override {
+      KeyEvent e;
+      if (++waits == 1) e.capsToggle = true;
+      else e.code = key::f1;
+      return e;
+    }
+    bool reportsModifiers() const override { return true; }
+  } device;
+  Keyboard keyboard{&device};
+  std::vector<bool> capsSeenByIdle;
+  keyboard.idle = [&] { capsSeenByIdle.push_back(capsLocked(keyboard)); };
+  EXPECT_EQ(waitKey(keyboard), key::f1);
+  EXPECT_EQ(capsSeenByIdle, (std::vector<bool>{true, false}));
+}
+
 TEST(Keyboard, WaitAnyKeyConsumesTheKeyAndReportsEsc) {
   ScriptedKeys keys{key::esc, key::space, key::enter, 0x3B1B};
   Keyboard keyboard{&keys};
