@@ -58,6 +58,13 @@ void recomputeStatistics(Statistics& stats, MultiplierList& list, DupeIndex& ind
   }
 }
 
+ScoreSheet scoreSheetOf(const Statistics& stats, const MultiplierList& list) {
+  ScoreSheet sheet;
+  for (std::size_t band = 0; band < sheet.bands.size(); ++band)
+    sheet.bands[band] = {stats.qsoCount[band], stats.pointsTotal[band], list.bandMultCount[band]};
+  return sheet;
+}
+
 std::int64_t totalQsos(const Statistics& stats) {
   std::int64_t n = 0;
   for (auto v : stats.qsoCount) n += v;
@@ -76,8 +83,9 @@ std::int64_t totalMultipliers(const MultiplierList& list) {
   return n;
 }
 
+// The score by the formula TXTLOG's claim uses.
 std::int64_t totalScore(const Statistics& stats, const MultiplierList& list) {
-  return totalPoints(stats) * totalMultipliers(list);
+  return totalScore(scoreSheetOf(stats, list));
 }
 
 void clearRateHistory(RateHistory& rates) { rates = RateHistory{}; }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "base/qso_record.h"
+#include "base/score_sheet.h"
 #include "rules/log_nodes.h"
 
 namespace tarn {
@@ -34,6 +35,9 @@ void countQso(Statistics& stats, const Settings& s, QsoRecord& qso, QsoRecord* p
 void recomputeStatistics(Statistics& stats, MultiplierList& list, DupeIndex& index, LogNodes& nodes,
                          const Settings& s, const RuleSwitches& sw);
 
+// The status table's figures band by band, in the form TXTLOG counts a log file: one score formula
+// for both programs (base/score_sheet.h).
+ScoreSheet scoreSheetOf(const Statistics& stats, const MultiplierList& list);
 std::int64_t totalQsos(const Statistics& stats);
 std::int64_t totalPoints(const Statistics& stats);
 std::int64_t totalMultipliers(const MultiplierList& list);

@@ -18,7 +18,7 @@
 #include "base/qso_record.h"
 #include "txtlog/qso_clock.h"
 #include "txtlog/run_settings.h"
-#include "txtlog/score_sheet.h"
+#include "base/score_sheet.h"
 
 namespace tarn {
 

@@ -1,7 +1,7 @@
 // The converter's score figures against the logger's status table for the same log: the logger
 // replays a log with its own rules (multiplier list, duplicate check, COUNTHIGH partners), and the
 // converter counts the settled records it would read from the log file.
-#include "txtlog/score_sheet.h"
+#include "base/score_sheet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-// The score figures of a log, band by band, as the logger's status table shows them: QSOs, points
-// and multipliers of bands 1.9 MHz .. 10 GHz (the WARC bands count nowhere), and the score = total
-// points x total multipliers.
+// The score figures of a log, band by band, as the logger's status table shows them and TXTLOG claims
+// them: QSOs, points and multipliers of bands 1.9 MHz .. 10 GHz (the WARC bands count nowhere), and
+// the score = total points x total multipliers, one formula for both programs.
 #pragma once
 
 #include <array>

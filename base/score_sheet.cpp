@@ -1,4 +1,4 @@
-#include "txtlog/score_sheet.h"
+#include "base/score_sheet.h"
 
 namespace tarn {
 
