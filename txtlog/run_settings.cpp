@@ -33,11 +33,12 @@ std::string_view txtlogUsage() {
          "  -EJ        also the JARL electronic log LOGNAME.JRL; -EC Cabrillo\n"
          "             LOGNAME.CBR; -EA ADIF LOGNAME.ADI\n"
          "  -Sname     summary file of the submitted logs (default TARN.SUM)\n"
-         "  -Yyear     the year of the log; -TZhours the clock's offset from UTC (9)\n"
+         "  -Yyear     the year of the log's first QSO (else from the log file's date)\n"
+         "  -TZhours   the log clock's offset from UTC: +9 (JST, default), 0, -5, +5:30\n"
          "  --help     this text; --version the version\n"
          "Files (names matched without regard to case): TARN.CFG, tarn.op, LOGNAME.BIN,\n"
-         "LOGNAME.MEM. Exit codes: 0 done, declined or no log; 1 configuration missing\n"
-         "or ESC at a prompt; N on \"Runtime error N at WHERE\".\n";
+         "LOGNAME.MEM, TARN.SUM. Exit codes: 0 done, declined or no log; 1 configuration\n"
+         "missing, a bad -Y or -TZ, or ESC at a prompt; N on \"Runtime error N at WHERE\".\n";
 }
 
 std::string switchText(const std::vector<std::string>& args) {
