@@ -1,7 +1,8 @@
 // The paddle contacts. Chosen by the PADDLE setting:
 //   none              no paddle
 //   serial:/dev/ttyX  CTS = left contact (dot), DSR = right contact (dash), read with TIOCMGET
-// The poll runs about 60 times a second on the keyer thread.
+// The keyer thread reads the contacts at every element boundary while a lever is held or a paddle
+// element sounds, and about 60 times a second otherwise.
 #pragma once
 
 #include <atomic>
