@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/file_names.h"
@@ -192,43 +196,143 @@ void resetMemos(LogStore& log) {
 }
 
 void closeLog(LogStore& log) {
+  finishBackupCopy(log);
   if (log.fd >= 0) ::close(log.fd);
   log.fd = -1;
 }
 
-BackupResult copyToBackupDirectory(const LogStore& log, const std::string& bakFolder) {
-  if (bakFolder.empty()) return BackupResult::kNoFolder;
+namespace {
+
+// The files of one copy to the backup folder as they stood when it was asked for: the log's records
+// and the memo file's bytes, both held open. The log file only ever grows or is replaced (an in-place
+// change waits for the copy), so its first logBytes bytes stay what they were.
+struct BackupSnapshot {
+  std::string logTarget, memoTarget;  // the copies' names in the backup folder
+  int logFd = -1;
+  std::uint64_t logBytes = 0;
+  int memoFd = -1;                    // -1: no memo file, the copy is empty
+  std::uint64_t memoBytes = 0;
+  BackupSnapshot() = default;
+  BackupSnapshot(const BackupSnapshot&) = delete;
+  BackupSnapshot& operator=(const BackupSnapshot&) = delete;
+  BackupSnapshot(BackupSnapshot&& o) noexcept { *this = std::move(o); }
+  BackupSnapshot& operator=(BackupSnapshot&& o) noexcept {
+    std::swap(logTarget, o.logTarget);
+    std::swap(memoTarget, o.memoTarget);
+    std::swap(logFd, o.logFd);
+    std::swap(logBytes, o.logBytes);
+    std::swap(memoFd, o.memoFd);
+    std::swap(memoBytes, o.memoBytes);
+    return *this;
+  }
+  ~BackupSnapshot() {
+    if (logFd >= 0) ::close(logFd);
+    if (memoFd >= 0) ::close(memoFd);
+  }
+};
+
+BackupSnapshot snapshotForBackup(const LogStore& log, const std::string& bakFolder) {
+  BackupSnapshot s;
+  s.logTarget = resolveFileName(bakFolder + log.logName + ".bin");
+  s.memoTarget = resolveFileName(bakFolder + log.memoPath);
+  s.logFd = ::fcntl(log.fd, F_DUPFD_CLOEXEC, 0);
+  if (s.logFd < 0) fail("dup " + log.logPath);
+  s.logBytes = log.nodes.size() * kRecordSize;
   OpenedFile memo = openRegularFile(inFolder(log.folder, log.memoPath), O_RDONLY);
-  struct MemoClose {
-    int fd;
-    ~MemoClose() {
-      if (fd >= 0) ::close(fd);
-    }
-  } memoClose{memo.fd};
-  struct stat memoStat {};
-  const std::uint64_t memoSize =
-      memo.fd >= 0 && ::fstat(memo.fd, &memoStat) == 0 ? static_cast<std::uint64_t>(memoStat.st_size) : 0;
-  struct Copy {
-    std::string target;
-    int source;
-    ContentWriter content;
-  };
-  const Copy copies[] = {
-      {resolveFileName(bakFolder + log.logName + ".bin"), log.fd, recordsOf(log.nodes)},
-      {resolveFileName(bakFolder + log.memoPath), memo.fd,
-       [&](FileSink& out) {
-         if (memo.fd >= 0) out.copyFrom(memo.fd, memoSize);
-       }},
-  };
-  for (const Copy& c : copies) {
+  s.memoFd = memo.fd;
+  struct stat st {};
+  if (s.memoFd >= 0 && ::fstat(s.memoFd, &st) == 0) s.memoBytes = static_cast<std::uint64_t>(st.st_size);
+  return s;
+}
+
+BackupOutcome writeBackupSnapshot(const BackupSnapshot& s) {
+  const std::pair<const std::string&, int> copies[] = {{s.logTarget, s.logFd}, {s.memoTarget, s.memoFd}};
+  const std::uint64_t lengths[] = {s.logBytes, s.memoBytes};
+  for (int i = 0; i < 2; ++i) {
+    const auto& [target, source] = copies[i];
     // Where the backup folder is the log's own folder, the copies are the files themselves: replacing
     // them would leave the open log file (and its lock) behind under no name, and later QSOs with it.
-    if (c.source >= 0 && sameFile(c.source, c.target)) continue;
-    ReplaceResult r = replaceFile(c.target, c.content);
-    if (!r.ok)
-      return r.error == EROFS || r.error == EACCES ? BackupResult::kWriteProtected : BackupResult::kDiskError;
+    if (source >= 0 && sameFile(source, target)) continue;
+    ReplaceResult r = replaceFile(target, [&](FileSink& out) {
+      if (source >= 0) out.copyFrom(source, lengths[i]);
+    });
+    if (!r.ok) {
+      const bool protectedFolder = r.error == EROFS || r.error == EACCES || r.error == EPERM;
+      return {protectedFolder ? BackupResult::kWriteProtected : BackupResult::kDiskError, r.error};
+    }
   }
-  return BackupResult::kDone;
+  return {BackupResult::kDone, 0};
+}
+
+}  // namespace
+
+// The copy thread of a log store: one snapshot copied at a time, the newest request waiting.
+struct BackupCopier {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::optional<BackupSnapshot> waiting;
+  bool busy = false;
+  bool stopping = false;
+  std::optional<BackupOutcome> outcome;
+  std::thread thread;
+
+  BackupCopier() : thread([this] { run(); }) {}
+  ~BackupCopier() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    changed.notify_all();
+    thread.join();
+  }
+  void run() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [this] { return waiting.has_value() || stopping; });
+      if (!waiting) return;  // stopping, nothing left to copy
+      BackupSnapshot s = std::move(*waiting);
+      waiting.reset();
+      busy = true;
+      lock.unlock();
+      const BackupOutcome done = writeBackupSnapshot(s);
+      lock.lock();
+      busy = false;
+      outcome = done;
+      changed.notify_all();
+    }
+  }
+};
+
+BackupResult copyToBackupDirectory(const LogStore& log, const std::string& bakFolder, int* error) {
+  if (bakFolder.empty()) return BackupResult::kNoFolder;
+  const BackupOutcome done = writeBackupSnapshot(snapshotForBackup(log, bakFolder));
+  if (error) *error = done.error;
+  return done.result;
+}
+
+void startBackupCopy(LogStore& log, const std::string& bakFolder) {
+  if (bakFolder.empty()) return;
+  BackupSnapshot s = snapshotForBackup(log, bakFolder);
+  if (!log.copier) log.copier = std::make_shared<BackupCopier>();
+  {
+    std::lock_guard lock(log.copier->mutex);
+    log.copier->waiting = std::move(s);  // a copy not yet begun gives way to this newer one
+  }
+  log.copier->changed.notify_all();
+}
+
+std::optional<BackupOutcome> takeBackupOutcome(LogStore& log) {
+  if (!log.copier) return std::nullopt;
+  std::lock_guard lock(log.copier->mutex);
+  std::optional<BackupOutcome> o = log.copier->outcome;
+  log.copier->outcome.reset();
+  return o;
+}
+
+void finishBackupCopy(LogStore& log) {
+  if (!log.copier) return;
+  std::unique_lock lock(log.copier->mutex);
+  log.copier->changed.wait(lock, [&] { return !log.copier->waiting && !log.copier->busy; });
 }
 
 std::string readMemo(const LogStore& log, int memoNo) {

@@ -18,6 +18,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +29,8 @@
 namespace tarn {
 
 inline constexpr std::size_t kMemoRecordSize = 256;
+
+struct BackupCopier;
 
 struct LogStore {
   LogNodes nodes;                // file order; stable references on append
@@ -40,6 +44,7 @@ struct LogStore {
   std::uint64_t ignoredBytes = 0;  // bytes after the last whole record, moved aside at load
   std::string ignoredCopy;       // where those bytes were kept
   int memoCount = 0;             // records in the memo file
+  std::shared_ptr<BackupCopier> copier;  // the thread of the background copies, from the first one
 };
 
 // Serial numbers to send next: one counter for "ALL", one per band for "BAND".
@@ -72,8 +77,25 @@ void resetMemos(LogStore& log);
 void closeLog(LogStore& log);
 
 enum class BackupResult { kDone, kNoFolder, kWriteProtected, kDiskError };
-// Writes bakFolder + log name + ".bin" and ".mem" atomically; nothing when bakFolder is empty.
-BackupResult copyToBackupDirectory(const LogStore& log, const std::string& bakFolder);
+// What a copy to the backup folder gave; error is the error number of a failure (0 otherwise).
+struct BackupOutcome {
+  BackupResult result = BackupResult::kNoFolder;
+  int error = 0;
+};
+// Writes bakFolder + log name + ".bin" and ".mem" atomically, now; nothing when bakFolder is empty.
+// The error number of a failure goes to *error when given.
+BackupResult copyToBackupDirectory(const LogStore& log, const std::string& bakFolder, int* error = nullptr);
+
+// The same copy made beside the operator, on the log store's copy thread: the log's records and the
+// memo file as they stand at the call are copied (both held open, so QSOs logged and rewrites made
+// meanwhile change nothing of it), and the call returns at once. A copy under way finishes first; of
+// the copies asked for meanwhile only the last is made, since it holds all the others do.
+void startBackupCopy(LogStore& log, const std::string& bakFolder);
+// The outcome of the background copy that finished last, once; nothing when none finished since.
+std::optional<BackupOutcome> takeBackupOutcome(LogStore& log);
+// Waits until no background copy runs or waits. Anything that changes the log or memo file in place
+// (not by appending, not by a rewrite) calls it first: a copy reads the very file it holds open.
+void finishBackupCopy(LogStore& log);
 
 // Memo file access (one operation each): the text of memo n (1-based), and append a memo -> its number.
 std::string readMemo(const LogStore& log, int memoNo);

@@ -168,6 +168,7 @@ void bookQso(Tarn& t) {
   for (Panel* panel : t.parts.panels) panel->qsoLogged(q);
   t.logging.done = false;
   ++t.logging.qsoCounter;
+  tellBackupOutcome(t);
   if (t.settings.save > 0 && t.logging.qsoCounter % t.settings.save == 0) backupFolderCopy(t);
 }
 

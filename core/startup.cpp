@@ -1,7 +1,10 @@
 #include "core/startup.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 #include "core/command_line.h"
 #include "core/entry_line.h"
@@ -76,30 +79,67 @@ void backupCommand(Tarn& t) {
   backupConfirmation(t, "Saved " + t.log.logPath + ", old " + t.log.backupPath);
 }
 
+namespace {
+
+// A copy to the backup folder failed: the write-protect or disk-error message, the reason and the
+// folder, until a key.
+void showBackupError(Tarn& t, const BackupOutcome& o) {
+  static const std::string kProtected = sjis("ライトプロテクトがかかっています");
+  static const std::string kDisk = sjis("ディスクエラーです");
+  constexpr int kLeft = 12, kRight = 68;
+  if (!openBox(t, kLeft, 9, kRight, 15, "Error")) return;
+  textAt(t, kLeft + 3, 11, o.result == BackupResult::kWriteProtected ? kProtected : kDisk);
+  const std::string reason = std::string(std::strerror(o.error)) + ": " + t.settings.bak;
+  writeAt(*t.screen, kLeft + 3, 12, kAttrWhite, reason.substr(0, kRight - kLeft - 5));
+  writeAt(*t.screen, kLeft + 3, 13, kAttrWhite, "Hit any key");
+  waitAnyKey(*t.keyboard);
+  closeWindow(*t.screen, t.windows);
+}
+
+// What a copy found, told the operator only when the backup folder's state changed: the first
+// failure, a failure of another kind, or the first failure after a copy that worked.
+void noteBackupOutcome(Tarn& t, const BackupOutcome& o) {
+  if (o.result == BackupResult::kDone || o.result == BackupResult::kNoFolder) {
+    t.logging.backupErrorTold = 0;
+    return;
+  }
+  const int state = o.error != 0 ? o.error : EIO;
+  if (state == t.logging.backupErrorTold) return;
+  t.logging.backupErrorTold = state;
+  showBackupError(t, o);
+}
+
+}  // namespace
+
 void backupFolderCopyNow(Tarn& t) {
   if (t.settings.bak.empty()) {
     backupConfirmation(t, "No backup folder: set BAK");
     return;
   }
-  if (backupFolderCopy(t) == BackupResult::kDone)
+  // Asked for now: a copy under way finishes, and this one, made here, says how it went.
+  finishBackupCopy(t.log);
+  takeBackupOutcome(t.log);
+  showBusyFrame(t, "Saving...");
+  BackupOutcome o;
+  o.result = copyToBackupDirectory(t.log, t.settings.bak, &o.error);
+  closeWindow(*t.screen, t.windows);
+  if (o.result == BackupResult::kDone) {
+    t.logging.backupErrorTold = 0;
     backupConfirmation(t, "Copied to " + t.settings.bak + t.log.logName + ".bin");
+    return;
+  }
+  t.logging.backupErrorTold = o.error != 0 ? o.error : EIO;
+  showBackupError(t, o);
 }
 
-BackupResult backupFolderCopy(Tarn& t) {
-  if (t.settings.bak.empty()) return BackupResult::kNoFolder;
-  showBusyFrame(t, "Saving...");
-  BackupResult r = copyToBackupDirectory(t.log, t.settings.bak);
-  closeWindow(*t.screen, t.windows);
-  if (r != BackupResult::kWriteProtected && r != BackupResult::kDiskError) return r;
-  static const std::string kProtected = sjis("ライトプロテクトがかかっています");
-  static const std::string kDisk = sjis("ディスクエラーです");
-  if (openBox(t, 22, 9, 58, 14, "Error")) {
-    textAt(t, 25, 11, r == BackupResult::kWriteProtected ? kProtected : kDisk);
-    writeAt(*t.screen, 25, 12, kAttrWhite, "Hit any key");
-    waitAnyKey(*t.keyboard);
-    closeWindow(*t.screen, t.windows);
-  }
-  return r;
+void backupFolderCopy(Tarn& t) {
+  if (t.settings.bak.empty()) return;
+  tellBackupOutcome(t);
+  startBackupCopy(t.log, t.settings.bak);
+}
+
+void tellBackupOutcome(Tarn& t) {
+  if (std::optional<BackupOutcome> o = takeBackupOutcome(t.log)) noteBackupOutcome(t, *o);
 }
 
 void memoResetCommand(Tarn& t) {

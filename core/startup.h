@@ -25,10 +25,14 @@ void exitCommand(Tarn& t);
 // The backup command: full rewrite with the backup generation, then the log window redrawn and the
 // files named on the first line of the "Multipliers Info" window.
 void backupCommand(Tarn& t);
-// Copy to the backup folder (every SAVE QSOs); reports the write-protect and disk errors.
-BackupResult backupFolderCopy(Tarn& t);
-// GRPH W: the copy to the backup folder now; the copy, or the missing folder, is named on the first
-// line of the "Multipliers Info" window.
+// The copy to the backup folder every SAVE QSOs: started beside the operator (the entry line never
+// waits for it), after telling what an earlier copy found.
+void backupFolderCopy(Tarn& t);
+// What the last background copy found, told the operator only when the backup folder's state changed
+// (missing, read-only, full, working again): the write-protect or disk-error box with the reason, once.
+void tellBackupOutcome(Tarn& t);
+// GRPH W: the copy to the backup folder now (after a copy under way); the copy, or the missing folder,
+// is named on the first line of the "Multipliers Info" window, a failure is told with its reason.
 void backupFolderCopyNow(Tarn& t);
 // Memo reset: every memo number cleared, the memo file emptied.
 void memoResetCommand(Tarn& t);

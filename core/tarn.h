@@ -68,6 +68,7 @@ struct LoggingState {
   std::array<std::uint8_t, kBandTableSize> bandPower{};  // power remembered per band ("p", POWER)
   SerialCounters serials;
   int exitCode = -1;                          // set when the program is to end
+  int backupErrorTold = 0;                    // the backup folder's failure last told (errno); 0: none
   LoggingState() {
     lastCall.fill(' ');
     bandEnabled.fill(true);

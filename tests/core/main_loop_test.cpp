@@ -120,27 +120,67 @@ TEST(MainLoop, BackupFolderCopyEverySaveQsos) {
     r.t.settings.save = 2;
     if (withBak) r.t.settings.bak = (r.dir / "bak").string() + "/";
     r.start("save");
-    r.type("JA1AAA 1001\r");
-    r.turn();
+    // The copy runs beside the operator: each check waits for it first.
+    auto turn = [&](const char* qso) {
+      r.type(qso);
+      r.turn();
+      finishBackupCopy(r.t.log);
+    };
+    turn("JA1AAA 1001\r");
     EXPECT_FALSE(fs::exists(r.dir / "bak" / "SAVE.bin"));
-    r.type("JA1BBB 1002\r");
-    r.turn();
+    turn("JA1BBB 1002\r");
     EXPECT_EQ(fs::exists(r.dir / "bak" / "SAVE.bin"), withBak);
     if (withBak) {
       EXPECT_EQ(fs::file_size(r.dir / "bak" / "SAVE.bin"), 2 * kRecordSize);
     }
-    r.type("JA1CCC 1003\r");
-    r.turn();
+    turn("JA1CCC 1003\r");
     if (withBak) {
       EXPECT_EQ(fs::file_size(r.dir / "bak" / "SAVE.bin"), 2 * kRecordSize);
     }
-    r.type("JA1DDD 1004\r");
-    r.turn();
+    turn("JA1DDD 1004\r");
     if (withBak) {
       EXPECT_EQ(fs::file_size(r.dir / "bak" / "SAVE.bin"), 4 * kRecordSize);
     }
     EXPECT_EQ(fs::directory_iterator(r.dir / "bak") == fs::directory_iterator(), !withBak);
   }
+}
+
+// A backup folder that cannot take the copy is told once, with its reason, and logging goes on; it is
+// told again only when the folder's state changes (here: it works again, then fails again). The box
+// takes one key; a box too many or too few would shift the keys of the next QSO.
+TEST(MainLoop, UnusableBackupFolderIsToldOnceAndAgainWhenItsStateChanges) {
+  Rig r("badbak");
+  r.t.settings.save = 1;
+  r.t.settings.bak = (r.dir / "missing").string() + "/";
+  r.start("badbak");
+  std::vector<std::string> boxes;  // the screen at each key wait of the error box
+  r.keyboard.idle = [&] {
+    const std::string text = screenText(r.screen);
+    if (text.find("Hit any key") != std::string::npos) boxes.push_back(text);
+  };
+  auto qso = [&](const std::string& call, bool boxExpected) {
+    r.type(call + " 1001\r");
+    if (boxExpected) r.keys.push(key::space);  // the key that closes the box
+    r.turn();
+    finishBackupCopy(r.t.log);
+  };
+  qso("JA1AAA", false);  // copy 1 fails; what it found is told at the next QSO
+  qso("JA1BBB", true);   // told, with the reason; copy 2 fails the same way
+  qso("JA1CCC", false);  // not told again
+  qso("JA1DDD", false);
+  fs::create_directories(r.dir / "missing");
+  qso("JA1EEE", false);  // copy 5 works
+  qso("JA1FFF", false);
+  fs::remove_all(r.dir / "missing");
+  qso("JA1GGG", false);  // copy 7 fails again
+  qso("JA1HHH", true);   // the folder's state changed: told again
+  qso("JA1III", false);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[0].find("No such file or directory"), std::string::npos) << boxes[0];
+  ASSERT_EQ(r.t.log.nodes.size(), 9u) << "logging went on";
+  const char* calls[] = {"JA1AAA", "JA1BBB", "JA1CCC", "JA1DDD", "JA1EEE", "JA1FFF", "JA1GGG", "JA1HHH", "JA1III"};
+  for (std::size_t i = 0; i < 9; ++i) EXPECT_EQ(callText(r.t.log.nodes[i]), calls[i]) << "no key eaten";
+  EXPECT_EQ(fs::file_size(r.dir / "BADBAK.bin"), 9 * kRecordSize);
 }
 
 TEST(MainLoop, SerialsPerBandAndTheExchangeWindow) {

@@ -1,0 +1,101 @@
+// The copy to the backup folder on the log store's copy thread (run under ThreadSanitizer too).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/log_store.h"
+
+namespace tarn {
+namespace {
+
+namespace fs = std::filesystem;
+
+QsoRecord qso(int i) {
+  QsoRecord q;
+  setField(q.call, "JA" + std::to_string(i));
+  setField(q.exchange, "1001");
+  return q;
+}
+
+std::string bytesOf(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class BackupCopy : public ::testing::Test {
+ protected:
+  fs::path dir;
+  std::string bak;
+  LogStore log;
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("tarn_bcopy_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "bak");
+    bak = (dir / "bak").string() + "/";
+    nameLog(log, "test", dir.string());
+    ASSERT_TRUE(openLog(log));
+    SerialCounters c;
+    loadLog(log, c, 0);
+    openMemoFile(log);
+  }
+  void TearDown() override {
+    closeLog(log);
+    fs::remove_all(dir);
+  }
+};
+
+// What is copied is the log and memo file as they stood when the copy was asked for, whatever is
+// logged, noted or rewritten while it runs.
+TEST_F(BackupCopy, CopiesTheFilesAsTheyStoodWhenAskedFor) {
+  for (int i = 0; i < 3000; ++i) appendQso(log, qso(i));
+  appendMemo(log, "first memo");
+  const std::string records = bytesOf(dir / "TEST.bin");
+  const std::string memos = bytesOf(dir / "TEST.mem");
+  startBackupCopy(log, bak);
+  for (int i = 3000; i < 3100; ++i) appendQso(log, qso(i));
+  appendMemo(log, "second memo");
+  rewriteLog(log);
+  resetMemos(log);
+  finishBackupCopy(log);
+  EXPECT_EQ(bytesOf(dir / "bak" / "TEST.bin"), records);
+  EXPECT_EQ(bytesOf(dir / "bak" / "TEST.mem"), memos);
+  std::optional<BackupOutcome> o = takeBackupOutcome(log);
+  ASSERT_TRUE(o.has_value());
+  EXPECT_EQ(o->result, BackupResult::kDone);
+  EXPECT_FALSE(takeBackupOutcome(log).has_value()) << "an outcome is told once";
+  EXPECT_FALSE(fs::exists(dir / "bak" / "TEST.bin.tmp"));
+}
+
+// Copies asked for while one runs give way to the newest: after the last request the backup folder
+// holds every QSO logged before it, and nothing waits for the copy meanwhile.
+TEST_F(BackupCopy, RequestsWhileACopyRunsEndWithTheNewest) {
+  for (int i = 0; i < 2000; ++i) {
+    appendQso(log, qso(i));
+    if (i % 20 == 0) startBackupCopy(log, bak);
+  }
+  startBackupCopy(log, bak);
+  finishBackupCopy(log);
+  EXPECT_EQ(fs::file_size(dir / "bak" / "TEST.bin"), 2000 * kRecordSize);
+  EXPECT_EQ(bytesOf(dir / "bak" / "TEST.bin"), bytesOf(dir / "TEST.bin"));
+  ASSERT_TRUE(takeBackupOutcome(log).has_value());
+}
+
+TEST_F(BackupCopy, FailureComesBackWithItsErrorNumber) {
+  appendQso(log, qso(1));
+  startBackupCopy(log, (dir / "missing").string() + "/");
+  finishBackupCopy(log);
+  std::optional<BackupOutcome> o = takeBackupOutcome(log);
+  ASSERT_TRUE(o.has_value());
+  EXPECT_EQ(o->result, BackupResult::kDiskError);
+  EXPECT_EQ(o->error, ENOENT);
+  EXPECT_EQ(fs::file_size(dir / "TEST.bin"), kRecordSize) << "the working log is untouched";
+}
+
+}  // namespace
+}  // namespace tarn
