@@ -27,6 +27,12 @@ void drawCaps(Program& p) {
   if (p.t.windows.top == nullptr) drawCapsIndicator(p.screen, capsLocked(p.keyboard), p.keyboard.hostCapsSuspected);
 }
 
+// The sub-screen's text file as read from the disk.
+SubScreenFile subScreenFile(const std::string& name) {
+  FileRead file = readWholeFile(name);
+  return {std::move(file.bytes), file.state == FileState::kMissing ? "" : file.problem};
+}
+
 }  // namespace
 
 Program::Program(Clock& c) : clock(c) {
@@ -52,6 +58,7 @@ void wireProgram(Program& p, PlainLine plain) {
   addCoreEntryCommands(t.entryCommands);
   addCheckCommands(t.entryCommands);
   p.tools.freeMemory = &p.freeMemory;
+  p.tools.readSubScreen = subScreenFile;
   addToolCommands(t.entryCommands, p.tools);
   addMessageCommands(t.entryCommands, p.messages);
   addKeyerCommands(t.entryCommands, p.messages, p.keyerKeys);

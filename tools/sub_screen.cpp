@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "device/host_files.h"
 #include "base/sjis.h"
 
 namespace tarn {
@@ -24,34 +23,25 @@ std::string shownLine(std::string_view line) {
   return out;
 }
 
-// The first 25 lines of the file, each cut at 1024 bytes (far past column 80) and then back to its last
-// ASCII byte when the cut fell inside a character. A missing file gives an empty page; anything else
-// under the name that cannot be read (a folder, a FIFO, a device) gives the page its reason.
-std::string readSubScreenFile(const std::string& fileName) {
-  constexpr std::size_t kLineCap = 1024;
-  const FileRead file = readWholeFile(fileName);
-  if (file.state == FileState::kMissing) return {};
-  if (file.state != FileState::kRead) return fileName + " が読めません\n(" + file.problem + ")\n";
-  std::string_view rest = file.bytes;
-  std::string text;
-  for (int row = 0; row < kScreenRows && !rest.empty(); ++row) {
-    const std::size_t end = rest.find('\n');
-    std::string line(rest.substr(0, std::min(end, kLineCap)));
-    const bool cut = end != std::string_view::npos ? end > kLineCap : rest.size() > kLineCap;
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    while (cut && !line.empty() && (static_cast<unsigned char>(line.back()) & 0x80)) line.pop_back();
-    text += line + "\n";
-  }
-  return text;
-}
-
 }  // namespace
 
 void fillSubScreen(TextScreen& s, std::string_view text) {
+  // The first 25 lines, each cut far past column 80 (back to an ASCII byte, so no character is cut in
+  // half), so an endless file or line costs no more than the page shows.
+  constexpr std::size_t kLineCap = 1024;
+  std::string shown;
+  for (int row = 0; row < kScreenRows && !text.empty(); ++row) {
+    const std::size_t end = text.find('\n');
+    std::string line(text.substr(0, std::min(end, kLineCap)));
+    if ((end == std::string_view::npos ? text.size() : end) > kLineCap)
+      while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0x80)) line.pop_back();
+    shown += line + "\n";
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+  const std::string sjisText = textToSjis(shown);
   const int page = s.activePage;
   showPage(s, 1);
   clearPage(s);
-  const std::string sjisText = textToSjis(text);
   std::string_view rest = sjisText;
   for (int row = 1; row <= kScreenRows && !rest.empty(); ++row) {
     const std::size_t end = rest.find('\n');
@@ -61,9 +51,11 @@ void fillSubScreen(TextScreen& s, std::string_view text) {
   showPage(s, page);
 }
 
-void showSubScreen(TextScreen& s, Keyboard& keyboard, SubScreenState& state, const std::string& fileName) {
+void showSubScreen(TextScreen& s, Keyboard& keyboard, SubScreenState& state, const std::string& fileName,
+                   const SubScreenReader& read) {
   if (!state.filled) {
-    fillSubScreen(s, readSubScreenFile(fileName));
+    const SubScreenFile file = read(fileName);
+    fillSubScreen(s, file.problem.empty() ? file.bytes : fileName + " が読めません\n(" + file.problem + ")\n");
     state.filled = true;
   }
   const bool cursor = s.console.cursorVisible;

@@ -4,10 +4,12 @@
 //
 // The file (the SUB setting, default TARN.SUB, found regardless of case) may be Shift-JIS or UTF-8. Line
 // n goes to row n: lines after the 25th and the part of a line past column 80 are not shown, tabs stop
-// every 8 columns. A missing file leaves the page empty. The file is read at the first call only:
-// changes to it show at the next start.
+// every 8 columns. A missing file leaves the page empty; a name that is no readable file (a folder, a
+// FIFO) gives a page that says why. The file is read at the first call only: changes to it show at the
+// next start.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,9 +22,17 @@ struct SubScreenState {
   bool filled = false;   // the second page holds the file's text
 };
 
+// The sub-screen file as the host gives it.
+struct SubScreenFile {
+  std::string bytes;     // the content (empty when it was not read)
+  std::string problem;   // why a file under the name was not read ("a FIFO, not a file"); "" otherwise
+};
+using SubScreenReader = std::function<SubScreenFile(const std::string& fileName)>;
+
 // Fills the second page with the text (Shift-JIS or UTF-8 bytes), cleared first.
 void fillSubScreen(TextScreen& screen, std::string_view text);
 // Shows the second page until a key (filling it from the file at the first call), then the main page.
-void showSubScreen(TextScreen& screen, Keyboard& keyboard, SubScreenState& state, const std::string& fileName);
+void showSubScreen(TextScreen& screen, Keyboard& keyboard, SubScreenState& state, const std::string& fileName,
+                   const SubScreenReader& read);
 
 }  // namespace tarn

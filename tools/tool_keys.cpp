@@ -53,12 +53,15 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
     };
     for (KeyCode k : {key::grphL, key::grphM}) addEntryCommand(commands, {k, "free memory", gauge, sameInBothFields});
   }
-  addEntryCommand(commands, {key::underscore, "sub-screen",
-                             [&state](EntryContext& c) {
-                               showSubScreen(*c.tarn.screen, *c.tarn.keyboard, state.subScreen, c.tarn.settings.sub);
-                               return EntryResult::kContinue;
-                             },
-                             sameInBothFields});
+  if (state.readSubScreen) {
+    addEntryCommand(commands, {key::underscore, "sub-screen",
+                               [&state](EntryContext& c) {
+                                 showSubScreen(*c.tarn.screen, *c.tarn.keyboard, state.subScreen, c.tarn.settings.sub,
+                                               state.readSubScreen);
+                                 return EntryResult::kContinue;
+                               },
+                               sameInBothFields});
+  }
 }
 
 void ToolMenus::multiplierStatus() { tarn::multiplierStatus(t_, state_, t_.logging.currentQso); }

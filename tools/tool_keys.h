@@ -23,6 +23,7 @@ struct ToolsState {
   HelpState help;
   SubScreenState subScreen;
   FreeMemory* freeMemory = nullptr;   // the host's; GRPH L and GRPH M are bound only with it
+  SubScreenReader readSubScreen;       // the host's files; "_" is bound only with it
 };
 
 void addToolCommands(EntryCommands& commands, ToolsState& state);

@@ -2,6 +2,8 @@
 // the worked entries of a prefecture's list in the worked colour; the Info window; the main menu's
 // multiplier status entry; the QSO graph, the sub-screen, the help and the memory gauge, each leaving
 // the main screen as it was.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -190,6 +192,24 @@ TEST(ToolsSession, GraphSubScreenHelpAndGaugeLeaveTheMainScreenAsItWas) {
   ASSERT_TRUE(gone(s, "Memory Left")) << s.lastCapture();
   EXPECT_EQ(s.capture(), mainScreen);
 
+  ASSERT_NO_FATAL_FAILURE(exitLogger(s));
+  fs::remove_all(dir);
+}
+
+TEST(ToolsSession, ASubScreenNameThatIsAFifoSaysSoAndNeverHangs) {
+  const std::string dir = e2e::makeScratchDir("tarn_e2e_fifo");
+  std::ofstream(fs::path(dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100110\r\nSUB pipe\r\n";
+  std::ofstream(fs::path(dir) / "ACAG.DAT") << "ACAG\r\n100110     目黒区\r\nend of file\r\n";
+  ASSERT_EQ(::mkfifo((fs::path(dir) / "PIPE.SUB").c_str(), 0600), 0);
+  TmuxSession s(kTarn, {"fifo"}, inFolder(dir));
+  ASSERT_NO_FATAL_FAILURE(toTheEntryLine(s));
+  const std::string mainScreen = s.capture();
+  s.sendKey("_");
+  ASSERT_TRUE(s.waitForText("pipe.SUB が読めません")) << s.lastCapture();
+  EXPECT_NE(s.lastCapture().find("(a FIFO, not a file)"), std::string::npos) << s.lastCapture();
+  s.sendKey("Space");
+  ASSERT_TRUE(s.waitForText("DATA Window")) << s.lastCapture();
+  EXPECT_EQ(s.capture(), mainScreen);
   ASSERT_NO_FATAL_FAILURE(exitLogger(s));
   fs::remove_all(dir);
 }

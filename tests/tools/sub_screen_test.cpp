@@ -2,88 +2,90 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
+#include <map>
 
 #include "tool_bench.h"
 
 namespace tarn {
 namespace {
 
-namespace fs = std::filesystem;
+std::string trimmedLine(const TextScreen& s, int y) {
+  std::string line = screenLine(s, y);
+  return line.erase(line.find_last_not_of(' ') + 1);
+}
 
+// The host's files as a map from name to file; every read is counted.
 struct SubScreenTest : ::testing::Test {
   ToolBench b;
   SubScreenState state;
-  fs::path dir;
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("tarn_sub_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  void write(const std::string& name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; }
+  std::map<std::string, SubScreenFile> files;
+  int reads = 0;
+  SubScreenReader reader = [this](const std::string& name) {
+    ++reads;
+    const auto it = files.find(name);
+    return it == files.end() ? SubScreenFile{} : it->second;
+  };
   // Shows the sub-screen once; the second page as it stood at the key wait.
   std::string show(const std::string& file) {
     b.waits.clear();
     b.keys.push(key::space);
-    showSubScreen(b.screen, b.keyboard, state, (dir / file).string());
+    showSubScreen(b.screen, b.keyboard, state, file, reader);
     EXPECT_EQ(b.waits.size(), 1u);
     return b.waits.empty() ? std::string() : b.waits[0];
   }
 };
 
 TEST_F(SubScreenTest, ShownOnTheSecondPageReadOnceAndTheMainScreenGivenBack) {
-  write("plan.sub", sjis("7MHz バンドプラン\r\n\t7.000\tCW\r\n7.100  ﾌｫﾝ\r\n"));
+  files["TARN.SUB"].bytes = sjis("7MHz バンドプラン\r\n\t7.000\tCW\r\n7.100  ﾌｫﾝ\r\n");
   const TextPage main = activeCells(b.screen);
-  const std::string first = show("PLAN.SUB");   // found regardless of case
+  const std::string first = show("TARN.SUB");
   expectGolden(first, "sub_screen_plan");
   EXPECT_EQ(b.screen.activePage, 0);
   EXPECT_TRUE(activeCells(b.screen) == main);
   EXPECT_TRUE(b.screen.console.cursorVisible);
 
-  // The file changes: the second call still shows what the first one read.
-  write("plan.sub", "something else\n");
-  EXPECT_EQ(show("PLAN.SUB"), first);
+  // The file changes: the second call still shows what the first one read, and reads nothing.
+  files["TARN.SUB"].bytes = "something else\n";
+  EXPECT_EQ(show("TARN.SUB"), first);
+  EXPECT_EQ(reads, 1);
   EXPECT_TRUE(activeCells(b.screen) == main);
 }
 
 TEST_F(SubScreenTest, Utf8FileLongLinesAndRowsAreCutAtThePage) {
-  std::string text = "東京 " + std::string(100, 'x') + "\n";
+  std::string text = "東京 " + std::string(2000, 'x') + "\n";
   for (int i = 2; i <= 30; ++i) text += "line " + std::to_string(i) + "\n";
-  write("TARN.SUB", text);
-  const std::string page = show("TARN.SUB");
+  files["TARN.SUB"].bytes = text;
   TextScreen shown;
   b.keys.push(key::space);
   b.keyboard.idle = [&] { shown = b.screen; };
-  showSubScreen(b.screen, b.keyboard, state, "unused: already filled");
+  showSubScreen(b.screen, b.keyboard, state, "TARN.SUB", reader);
   EXPECT_EQ(screenLine(shown, 1), "東京 " + std::string(75, 'x'));
-  EXPECT_EQ(textAt(shown, 1, 25, 7), "line 25");
-  EXPECT_EQ(page.find("line 26"), std::string::npos);
+  EXPECT_EQ(screenLine(shown, 25).substr(0, 8), "line 25 ");
+  EXPECT_EQ(screenText(shown).find("line 26"), std::string::npos);
+  // A UTF-8 line cut inside a character: the rest of the page is still read as UTF-8.
+  TextScreen cut;
+  fillSubScreen(cut, std::string(1023, 'y') + "日本\n本日\n");
+  showPage(cut, 1);
+  EXPECT_EQ(screenLine(cut, 2).substr(0, 6), "本日");
 }
 
-TEST_F(SubScreenTest, MissingFileGivesAnEmptyPage) {
+TEST_F(SubScreenTest, MissingFileGivesAnEmptyPageAndAFifoSaysWhy) {
   const std::string page = show("NONE.SUB");
   EXPECT_EQ(page.substr(0, page.find("\n--\n")), std::string(24, '\n'));
   EXPECT_TRUE(state.filled);
-}
 
-// A FIFO under the file's name (a writer holding it open) is not waited on: the page says why.
-TEST_F(SubScreenTest, FifoUnderTheNameIsNamedOnThePageNotWaitedOn) {
-  ASSERT_EQ(::mkfifo((dir / "TARN.SUB").c_str(), 0600), 0);
-  const int writer = ::open((dir / "TARN.SUB").c_str(), O_RDWR);
-  const std::string page = show("TARN.SUB");
-  EXPECT_NE(page.find("/TARN.SUB "), std::string::npos) << page;  // its name, then the reason below
-  EXPECT_NE(page.find("(a FIFO, not a file)"), std::string::npos) << page;
-  ::close(writer);
+  SubScreenState fresh;
+  files["PIPE.SUB"].problem = "a FIFO, not a file";
+  b.keys.push(key::space);
+  TextScreen shown;
+  b.keyboard.idle = [&] { shown = b.screen; };
+  showSubScreen(b.screen, b.keyboard, fresh, "PIPE.SUB", reader);
+  EXPECT_EQ(trimmedLine(shown, 1), "PIPE.SUB が読めません");
+  EXPECT_EQ(trimmedLine(shown, 2), "(a FIFO, not a file)");
 }
 
 TEST_F(SubScreenTest, ControlBytesInTheFileNeverReachTheScreenAsThemselves) {
-  write("ctl.sub", "bell\x07 esc\x1b[2J end\n");
+  files["ctl.sub"].bytes = "bell\x07 esc\x1b[2J end\n";
   const std::string page = show("ctl.sub");
   EXPECT_EQ(page.find('\x1b'), std::string::npos);
   EXPECT_NE(page.find("bell␇ esc␛[2J end"), std::string::npos) << page;
