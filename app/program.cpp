@@ -21,10 +21,10 @@ ListFile multiplierListFile(const Settings& s) {
           file.state == FileState::kMissing ? "" : file.problem};
 }
 
-// The program's CAPS state and the host's CAPS LOCK warning on the status window, while no window
-// covers it.
+// The program's CAPS state and the host's CAPS LOCK warning on the status window, while nothing covers
+// it.
 void drawCaps(Program& p) {
-  if (p.t.windows.top == nullptr) drawCapsIndicator(p.screen, capsLocked(p.keyboard), p.keyboard.hostCapsSuspected);
+  if (mainScreenUncovered(p.screen, p.t.windows)) drawCapsIndicator(p.screen, capsLocked(p.keyboard), p.keyboard.hostCapsSuspected);
 }
 
 // The sub-screen's text file as read from the disk.

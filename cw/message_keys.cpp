@@ -288,7 +288,7 @@ std::string_view sendingIndicator(const KeyerState& k) {
 }
 
 void drawSendingIndicator(Tarn& t, MessageModuleState& m) {
-  if (!m.keyer || !t.screen || t.windows.top != nullptr) return;
+  if (!m.keyer || !t.screen || !mainScreenUncovered(*t.screen, t.windows)) return;
   std::string_view shown;
   m.keyer->withKeyer([&](KeyerState& k) { shown = sendingIndicator(k); });
   writeAt(*t.screen, kSendingIndicatorColumn, 3, kAttrYellow, shown);

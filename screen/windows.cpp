@@ -183,4 +183,8 @@ void closeWindow(TextScreen& s, WindowStack& stack) {
   if (stack.top) reframe(s, *stack.top, kSquareFrameSet, stack.top->titleColour);
 }
 
+bool mainScreenUncovered(const TextScreen& screen, const WindowStack& stack) {
+  return screen.activePage == 0 && stack.top == nullptr;
+}
+
 }  // namespace tarn

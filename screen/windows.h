@@ -69,6 +69,10 @@ WindowState windowState(const TextScreen& screen);
 bool openWindow(TextScreen& screen, WindowStack& stack, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2,
                 std::string_view title, uint8_t titleColour, uint8_t frameColour);
 
+// True when the main page is on show and no window covers it: the indicators that every key wait draws
+// straight into the page on show draw only then (not over a window, nor on the sub-screen's page).
+bool mainScreenUncovered(const TextScreen& screen, const WindowStack& stack);
+
 // Closes the top window: the cells it covered come back, the console state taken when it opened is
 // restored (text colour low byte only: reverse and the other high bits are off), and the window below,
 // if any, becomes active again with a square frame. Does nothing when no window is open.

@@ -66,5 +66,29 @@ TEST(WholeProgram, CwMenuAndKeyboardSending) {
   }
 }
 
+// The sub-screen: its page holds the file's text alone (the indicators every key wait draws on the main
+// screen stay off it), and the main screen comes back as it was.
+TEST(WholeProgram, SubScreenPageHoldsTheFileAlone) {
+  ProgramRig r("sub");
+  std::ofstream(r.dir / "TARN.SUB") << "7MHz band plan\n7.000-7.030 CW\n7.030-7.200 phone\n";
+  r.keys.key(key::enter);  // the title box
+  r.keys.key(key::underscore);
+  r.keys.shot("sub");
+  r.keys.key(key::space);
+  r.keys.shot("back");
+  r.keys.key(key::underscore);
+  r.keys.shot("sub again");
+  r.keys.key(key::space);
+  r.keys.shot("back again");
+  r.keys.keys({key::grphX, key::enter});
+  EXPECT_EQ(r.run({"SUB"}), 1);
+  const std::string sub = r.keys.shots["sub"];
+  EXPECT_EQ(sub.substr(0, sub.find("\n--\n")),
+            "7MHz band plan\n7.000-7.030 CW\n7.030-7.200 phone" + std::string(22, '\n'));
+  EXPECT_EQ(r.keys.shots["sub again"], sub);
+  EXPECT_EQ(r.keys.shots["back again"], r.keys.shots["back"]);
+  EXPECT_NE(r.keys.shots["back"].find("DATA Window"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tarn
