@@ -4,7 +4,8 @@
 // TERM=xterm-256color) whose other side this program plays; the figures come from /proc (context
 // switches per thread, schedstat run time in ns).
 //
-//   idle_bench [seconds per phase (default 30)] [keys (default 200)]
+//   idle_bench [seconds per phase (default 30)] [keys (default 200)] [tarn switches, e.g. -CL]
+// TARN_BINARY names another tarn to measure (an older build, for comparison).
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -133,7 +134,9 @@ void reportPhase(const char* name, pid_t pid, int seconds) {
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
   const int keys = argc > 2 ? std::atoi(argv[2]) : 200;
-  const std::string tarn = std::string(TARN_BIN_DIR) + "/tarn";
+  const char* other = std::getenv("TARN_BINARY");
+  const std::string tarn = other != nullptr && *other != 0 ? other : std::string(TARN_BIN_DIR) + "/tarn";
+  std::vector<std::string> switches(argv + std::min(argc, 3), argv + argc);
   const fs::path dir = fs::temp_directory_path() / ("tarn_idle_bench_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   std::ofstream(dir / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100104\r\nUNDEFMULTI ON\r\nWPM 30\r\nAUDIO OFF\r\n"
@@ -150,7 +153,11 @@ int main(int argc, char** argv) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     setenv("TERM", "xterm-256color", 1);
     setenv("LANG", "C.UTF-8", 1);
-    execl(tarn.c_str(), tarn.c_str(), "BIG", static_cast<char*>(nullptr));
+    std::vector<char*> args{const_cast<char*>(tarn.c_str())};
+    for (std::string& a : switches) args.push_back(a.data());
+    args.push_back(const_cast<char*>("BIG"));
+    args.push_back(nullptr);
+    execv(tarn.c_str(), args.data());
     _exit(127);
   }
   term.start();
@@ -161,7 +168,9 @@ int main(int argc, char** argv) {
   } else {
     term.type("\r");  // closes the title box: the entry line waits
     term.settle(1000);
-    std::printf("tarn at the entry line, %d QSOs in the log, keyer idle, no -CL:\n", kQsos);
+    std::string shown;
+    for (const std::string& a : switches) shown += " " + a;
+    std::printf("%s%s at the entry line, %d QSOs in the log, keyer idle:\n", tarn.c_str(), shown.c_str(), kQsos);
     reportPhase("waiting at the entry line", pid, seconds);
 
     // Key to screen: a call character typed, then BS, each to its echo; the main thread's CPU time
