@@ -294,4 +294,10 @@ void drawSendingIndicator(Tarn& t, MessageModuleState& m) {
   writeAt(*t.screen, kSendingIndicatorColumn, 3, kAttrYellow, shown);
 }
 
+bool escapeStopsVoice(VoiceState& v, KeyerState& k) {
+  if (!stopVoiceIfPlaying(v)) return false;
+  k.sending = false;
+  return true;
+}
+
 }  // namespace tarn

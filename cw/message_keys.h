@@ -96,4 +96,9 @@ std::string_view sendingIndicator(const KeyerState& k);
 // Nothing is drawn while a window is open over the screen.
 void drawSendingIndicator(Tarn& t, MessageModuleState& m);
 
+// ESC on the entry line (and typing while abortOnType is set): a voice message playing is stopped
+// and the keyer's sending flag cleared, nothing else of the keyer touched; true when that happened.
+// Otherwise false, and ESC goes on to stop sending as usual. Call it with the keyer lock held.
+bool escapeStopsVoice(VoiceState& v, KeyerState& k);
+
 }  // namespace tarn

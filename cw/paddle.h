@@ -11,9 +11,11 @@
 #include <optional>
 
 #include "cw/keyer.h"
-#include "device/paddle_input.h"
 
 namespace tarn {
+
+// Which contacts are closed, as the keyer's poll counts them (the paddle device reads them).
+enum class PaddleContacts : int { none = 0, right = 1, left = 2, both = 3 };
 
 // poll paddle: one poll with the contacts now closed.
 void pollPaddle(KeyerState& k, PaddleContacts contacts);

@@ -9,10 +9,9 @@
 #include <memory>
 #include <string>
 
-namespace tarn {
+#include "cw/paddle.h"
 
-// Which contacts are closed, as the keyer's poll counts them.
-enum class PaddleContacts : int { none = 0, right = 1, left = 2, both = 3 };
+namespace tarn {
 
 struct PaddleRead {
   PaddleContacts contacts = PaddleContacts::none;

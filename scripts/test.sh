@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the whole suite under AddressSanitizer with
-# UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer, then the whole suite on the
-# normal build, ending with ctest's summary.
+# Sets up, checks the include layers (scripts/check_layers.sh), builds and runs every test: the
+# whole suite under AddressSanitizer with UndefinedBehaviorSanitizer, the threaded tests under
+# ThreadSanitizer, then the whole suite on the normal build, ending with ctest's summary.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -9,6 +9,8 @@ scripts/setup.sh || exit 1
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 jobs=$(nproc)
 status=0
+echo "== include layers"
+scripts/check_layers.sh || status=1
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTARN_SANITIZE=address -DTARN_BENCH=OFF || exit 1
 scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DTARN_SANITIZE=thread -DTARN_BENCH=OFF || exit 1
 scripts/build.sh build || exit 1

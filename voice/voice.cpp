@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "cw/keyer.h"
 #include "base/file_names.h"
 #include "device/host_files.h"
 
@@ -156,12 +155,6 @@ void closeVoice(VoiceState& v) {
   if (!v.audio) return;
   std::lock_guard<std::mutex> lock(*v.audioLock);
   v.audio->stopClip();
-}
-
-bool escapeStopsVoice(VoiceState& v, KeyerState& k) {
-  if (!stopVoiceIfPlaying(v)) return false;
-  k.sending = false;
-  return true;
 }
 
 }  // namespace tarn

@@ -21,7 +21,6 @@
 
 namespace tarn {
 
-struct KeyerState;
 
 inline constexpr int kVoiceMessageNumbers = 19;   // 00 .. 18
 // The longest recording kept; a longer file is cut there (a CQ call is a few seconds).
@@ -63,9 +62,5 @@ bool stopVoiceIfPlaying(VoiceState& v);
 // close: called when the keyer stops; stops anything playing.
 void closeVoice(VoiceState& v);
 
-// ESC on the entry line (and typing while abortOnType is set): a voice message playing is stopped
-// and the keyer's sending flag cleared, nothing else of the keyer touched; true when that happened.
-// Otherwise false, and ESC goes on to stop sending as usual. Call it with the keyer lock held.
-bool escapeStopsVoice(VoiceState& v, KeyerState& k);
 
 }  // namespace tarn

@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "cw/keyer.h"
+#include "cw/message_keys.h"
 
 namespace tarn {
 namespace {

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Fails when an #include runs against the layers of the source folders, lowest first:
+#   base -> screen, config -> rules -> core -> cw, voice, serial, tools -> device -> app
+# A folder includes its own headers and those of folders below it, never one beside it or above it.
+# txtlog/ (the converter) sees base/ and the device modules it needs, never the logger's modules.
+# tests/ and bench/ may include any folder.
+#   scripts/check_layers.sh             check the tree (exit 1 on a violation, each one listed)
+#   scripts/check_layers.sh --matrix    also print the folder include matrix (from-folder x to-folder)
+#   scripts/check_layers.sh --root DIR  check the tree at DIR instead of this repository
+#   scripts/check_layers.sh FILE...     check only these files (paths from the repository root)
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+own_tree=1
+
+rank() {
+  case $1 in
+    base) echo 0 ;; screen|config) echo 1 ;; rules) echo 2 ;; core) echo 3 ;;
+    cw|voice|serial|tools) echo 4 ;; device) echo 5 ;; app) echo 6 ;; *) echo "" ;;
+  esac
+}
+
+# The device modules TXTLOG links: its console's terminal and shutdown, and the host files.
+txtlog_device_ok() {
+  case $1 in device/shutdown.h|device/host_files.h|device/tty_modes.h) return 0 ;; esac
+  return 1
+}
+
+# Edges still against the layers, each with its reason; nothing else may be added here.
+allowed=(
+  # The message keys wire the stored messages, the voice messages and the keyer thread into the
+  # entry line; they move to app/ with the rest of the wiring.
+  "cw/message_keys.h device/ticker.h"
+  "cw/message_keys.h voice/voice.h"
+  # Voice messages play through the Audio device until voice/ declares the player it needs.
+  "voice/voice.h device/audio.h"
+  # The host-file module lives in device/; the readers below it reach it until each declares the
+  # file operations it needs beside itself.
+  "core/log_store.cpp device/host_files.h"
+  "tools/sub_screen.cpp device/host_files.h"
+  "voice/voice.cpp device/host_files.h"
+)
+
+is_allowed() {
+  local entry
+  for entry in "${allowed[@]}"; do
+    [ "$entry" = "$1 $2" ] && return 0
+  done
+  return 1
+}
+
+matrix=0
+files=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --matrix) matrix=1 ;;
+    --root) root=$2; own_tree=0; shift ;;
+    *) files+=("$1") ;;
+  esac
+  shift
+done
+cd "$root" || exit 2
+if [ ${#files[@]} -eq 0 ]; then
+  if [ $own_tree -eq 1 ] && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    mapfile -t files < <(git ls-files '*.h' '*.cpp')
+  else
+    mapfile -t files < <(find . -name '*.h' -o -name '*.cpp' | sed 's|^\./||' | sort)
+  fi
+fi
+
+declare -A counts=()
+violations=0
+for f in "${files[@]}"; do
+  from=${f%%/*}
+  [ "$from" = "$f" ] && continue
+  while IFS=: read -r line header; do
+    to=${header%%/*}
+    # A header beside the file ("logger_rig.h") or found relative to it ("../x.h") is its own folder's.
+    [ "$to" = "$header" ] && continue
+    [ "${to#.}" != "$to" ] && continue
+    counts[$from,$to]=$(( ${counts[$from,$to]:-0} + 1 ))
+    [ "$from" = "$to" ] && continue
+    ok=0
+    case $from in
+      tests|bench) ok=1 ;;
+      txtlog) if [ "$to" = base ] || txtlog_device_ok "$header"; then ok=1; fi ;;
+      *)
+        rf=$(rank "$from"); rt=$(rank "$to")
+        if [ -n "$rf" ] && [ -n "$rt" ] && [ "$rt" -lt "$rf" ]; then ok=1; fi ;;
+    esac
+    if [ $ok -eq 0 ] && ! is_allowed "$f" "$header"; then
+      echo "$f:$line: #include \"$header\": $from/ may not include $to/" >&2
+      violations=$((violations + 1))
+    fi
+  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' "$f" |
+           sed -E 's/^([0-9]+):[^"]*"([^"]+)".*/\1:\2/')
+done
+
+if [ $matrix -eq 1 ]; then
+  froms=$(for k in "${!counts[@]}"; do echo "${k%%,*}"; done | sort -u)
+  tos=$(for k in "${!counts[@]}"; do echo "${k#*,}"; done | sort -u)
+  printf '%-8s' 'from\to'
+  for t in $tos; do printf '%7s' "$t"; done
+  echo
+  for fr in $froms; do
+    printf '%-8s' "$fr"
+    for t in $tos; do printf '%7s' "${counts[$fr,$t]:-.}"; done
+    echo
+  done
+fi
+
+if [ $violations -gt 0 ]; then
+  echo "check_layers: $violations include(s) against the layers" >&2
+  exit 1
+fi
