@@ -1,4 +1,4 @@
-// File names matched without regard to case, as on the original file system.
+// File names matched without regard to case, as on MS-DOS.
 //
 // Every file either program opens goes through resolveFileName first: when a file whose name differs
 // from the asked one only in letter case exists in the same folder, that file is the one used, so tarn

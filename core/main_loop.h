@@ -19,11 +19,14 @@ int qsoPoints(Tarn& t, int band, int mode);
 // The first point table's entry (1 on the WARC bands, which have no row).
 int tablePoints(const Settings& s, int band, int mode);
 
-// Steps 2..8 of a turn: a fresh QSO on the entry line.
+// The start of a turn: a fresh QSO on the entry line (points, blank call and exchange, report 59,
+// serial, time stamp, CQ flag) and the indicators drawn.
 void prepareQso(Tarn& t);
 // The entry cycle: returns when the QSO is complete, valid and not a duplicate.
 void entryCycle(Tarn& t, QsoRecord& q);
-// Steps 10..22: books the completed currentQso (written and synced before it returns).
+// The end of a turn: books the completed currentQso with the contest rules, appends it to the log
+// (written and synced before it returns), draws it and the status, and makes the backup copy every
+// SAVE QSOs.
 void bookQso(Tarn& t);
 // Runs turns until the program ends (ProgramEnd is thrown by the exit; "@" calls end with 0).
 int runMainLoop(Tarn& t);

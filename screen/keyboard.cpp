@@ -29,7 +29,7 @@ bool accept(Keyboard& keyboard, KeyEvent event) {
   }
   if (event.text != 0) {
     // A character of the host's input method: its Shift-JIS bytes, one key each, as a front-end
-    // processor delivered them on the original.
+    // processor delivered them on the PC-98.
     std::string utf8;
     appendUtf8(event.text, utf8);
     const std::string bytes = sjis(utf8);
@@ -136,7 +136,7 @@ bool capsLocked(const Keyboard& keyboard) { return keyboard.caps; }
 
 void toggleCaps(Keyboard& keyboard) { keyboard.caps = !keyboard.caps; }
 
-// The original's keyboard reset has no effect the program depends on; on a terminal there is
+// The PC-98's keyboard reset has no effect the program depends on; on a terminal there is
 // nothing to reset, and keys already typed stay waiting.
 void keyboardReset(Keyboard& /*keyboard*/) {}
 

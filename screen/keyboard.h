@@ -66,7 +66,7 @@ bool waitAnyKey(Keyboard& keyboard, KeyCode* key = nullptr);
 bool escHeld(Keyboard& keyboard);
 // True when SHIFT was held with the last key read.
 bool shiftHeld(const Keyboard& keyboard);
-// The program's CAPS state (what CAPS lock was on the original keyboard).
+// The program's CAPS state (what CAPS lock was on the PC-98 keyboard).
 bool capsLocked(const Keyboard& keyboard);
 void toggleCaps(Keyboard& keyboard);
 // Made by the entry line before its key waits; has no effect the program relies on.

@@ -30,7 +30,7 @@ TEST(Keyboard, CapsRuleAndToggle) {
   // Plain letters are upper case (a call sign), SHIFT letters lower case (commands).
   keys.pushBytes("ja1B");
   EXPECT_EQ(readAll(keyboard), (std::vector<KeyCode>{0x234A, 0x1D41, 0x0131, key::b}));
-  // Ctrl+F12 turns CAPS off: now the reverse, as on the original without CAPS lock.
+  // Ctrl+F12 turns CAPS off: now the reverse, as on the PC-98 without CAPS lock.
   keys.pushBytes("\x1b[24;5~" "bB");
   EXPECT_EQ(readAll(keyboard), (std::vector<KeyCode>{key::b, 0x2D42}));
   EXPECT_FALSE(capsLocked(keyboard));
