@@ -14,8 +14,8 @@ double measureBytesPerQso() {
   const struct mallinfo2 before = mallinfo2();
   double perQso = 0;
   {
-    LogStore probe;
-    for (int i = 0; i < kNodes; ++i) probe.nodes.emplace_back();
+    decltype(LogStore::nodes) probe;   // the container the log store keeps its QSOs in
+    for (int i = 0; i < kNodes; ++i) probe.emplace_back();
     const struct mallinfo2 after = mallinfo2();
     if (after.uordblks > before.uordblks) perQso = static_cast<double>(after.uordblks - before.uordblks) / kNodes;
   }
