@@ -144,6 +144,14 @@ void showKeyerLines(Program& p, const PlainLine& plain, std::vector<std::string>
 
 }  // namespace
 
+TickerDevices voiceCallbacks(MessageModuleState& m) {
+  TickerDevices d;
+  VoiceState* v = &m.voice;
+  d.playVoiceCq = [v] { playVoiceCq(*v); };
+  d.voicePlaying = [v] { return isVoicePlaying(*v); };
+  return d;
+}
+
 void startProgramKeyer(Program& p, const PlainLine& plain, TickerOptions options) {
   Tarn& t = p.t;
   applyKeyerSettings(p.keyer, t.settings);

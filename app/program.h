@@ -67,6 +67,10 @@ struct Program {
 
 // Every key, part and lifecycle step of the modules, in the order the program runs them.
 void wireProgram(Program& p, PlainLine plain);
+
+// The voice callbacks of the keyer thread (the voice CQ loop): play message 0, and whether a
+// recording plays. Passed to the keyer's devices when they start.
+TickerDevices voiceCallbacks(MessageModuleState& m);
 // The custom Morse signs of "tarn.cod" when the file exists. False when something under the name
 // cannot be read: the message is shown and the program ends with exit code 1.
 bool readSignFile(Program& p, const PlainLine& plain);

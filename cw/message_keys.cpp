@@ -198,14 +198,6 @@ void applyMessageSettings(MessageModuleState& m, const Settings& s) {
   withKeyer(m, [&](KeyerState& k) { loadCqVariations(k, m.bank, s.pttControl); });
 }
 
-TickerDevices voiceCallbacks(MessageModuleState& m) {
-  TickerDevices d;
-  VoiceState* v = &m.voice;
-  d.playVoiceCq = [v] { playVoiceCq(*v); };
-  d.voicePlaying = [v] { return isVoicePlaying(*v); };
-  return d;
-}
-
 void voiceDriverRequested(MessageModuleState& m) { ++m.voiceDetections; }
 
 std::vector<std::string> detectRequestedVoice(MessageModuleState& m, std::string_view voiceDir, Audio* audio) {

@@ -22,7 +22,6 @@
 #include "base/qso_record.h"
 #include "cw/cw_settings.h"
 #include "cw/messages.h"
-#include "device/ticker.h"
 #include "voice/voice.h"
 
 namespace tarn {
@@ -56,10 +55,6 @@ MacroContext macroContext(const Tarn& t, const MessageModuleState& m);
 
 // A phone mode with the voice player present: F1..F8, TAB and the CQ loop play recordings.
 bool phoneWithVoice(const MessageModuleState& m, const QsoRecord& qso);
-
-// The voice callbacks of the keyer thread (the voice CQ loop): play message 0, and whether a
-// recording plays. Pass them to the keyer's devices when they start.
-TickerDevices voiceCallbacks(MessageModuleState& m);
 
 // A SOUND line of the configuration file asks for the voice player.
 void voiceDriverRequested(MessageModuleState& m);

@@ -27,34 +27,36 @@ txtlog_device_ok() {
 
 # Edges still against the layers, each with its reason; nothing else may be added here.
 allowed=(
-  # The message keys wire the stored messages, the voice messages and the keyer thread into the
-  # entry line; they move to app/ with the rest of the wiring.
-  "cw/message_keys.h device/ticker.h"
+  # The message keys wire the stored messages and the voice messages into the entry line.
   "cw/message_keys.h voice/voice.h"
   # Voice messages play through the Audio device until voice/ declares the player it needs.
   "voice/voice.h device/audio.h"
   # The host-file module lives in device/; the readers below it reach it until each declares the
   # file operations it needs beside itself.
   "core/log_store.cpp device/host_files.h"
-  "tools/sub_screen.cpp device/host_files.h"
   "voice/voice.cpp device/host_files.h"
 )
 
+declare -A allowed_seen=()
 is_allowed() {
   local entry
   for entry in "${allowed[@]}"; do
-    [ "$entry" = "$1 $2" ] && return 0
+    if [ "$entry" = "$1 $2" ]; then
+      allowed_seen[$entry]=1
+      return 0
+    fi
   done
   return 1
 }
 
 matrix=0
+whole_tree=1
 files=()
 while [ $# -gt 0 ]; do
   case $1 in
     --matrix) matrix=1 ;;
     --root) root=$2; own_tree=0; shift ;;
-    *) files+=("$1") ;;
+    *) files+=("$1"); whole_tree=0 ;;
   esac
   shift
 done
@@ -94,6 +96,16 @@ for f in "${files[@]}"; do
   done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' "$f" |
            sed -E 's/^([0-9]+):[^"]*"([^"]+)".*/\1:\2/')
 done
+
+# The list only shrinks: an edge that is gone must leave it (checked on the whole tree only).
+if [ $whole_tree -eq 1 ] && [ $own_tree -eq 1 ]; then
+  for entry in "${allowed[@]}"; do
+    if [ -z "${allowed_seen[$entry]:-}" ]; then
+      echo "scripts/check_layers.sh: the allowed edge \"$entry\" no longer exists: remove it" >&2
+      violations=$((violations + 1))
+    fi
+  done
+fi
 
 if [ $matrix -eq 1 ]; then
   froms=$(for k in "${!counts[@]}"; do echo "${k%%,*}"; done | sort -u)

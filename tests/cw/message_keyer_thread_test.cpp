@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app/program.h"
 #include "core/tarn.h"
 #include "cw/message_keys.h"
 #include "device/key_port.h"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/program.h"
 #include "core/tarn.h"
 #include "cw/cw_sending.h"
 #include "device/scripted_keys.h"
