@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "base/jarl_cut.h"
 #include "txtlog/converter_run.h"
 #include "txtlog/listing_format.h"
 
@@ -26,23 +27,21 @@ std::string reportText(int rst, bool cw) {
   return std::to_string(shown) + (cw ? "9" : "");
 }
 
-// The multiplier text the listing's rules give the QSO, whether or not it was a new one; a flagged
-// QSO's multiplier is that of the exchange after its "#".
+// The multiplier text the listing's rules give the QSO, whether or not it was a new one (of a flagged
+// QSO, the multiplier of the exchange after its "#").
 std::string multiplierKey(const RunSettings& s, QsoRecord q) {
   q.newMulti = 1;
-  if (isFlaggedQso(q)) {
-    const std::string afterFlag(q.exchange.begin() + 1, q.exchange.end());
-    setField(q.exchange, afterFlag);
-  }
   std::string key = multiplierField(s, q);
   std::size_t first = key.find_first_not_of(' ');
   // A cut that leaves nothing still marks the QSO's multiplier.
   return first == std::string::npos ? std::string("?") : key.substr(first);
 }
 
+std::string_view exchangeField(const QsoRecord& q) { return {q.exchange.data(), q.exchange.size()}; }
+
 }  // namespace
 
-bool isFlaggedQso(const QsoRecord& q) { return q.exchange[0] == '#'; }
+bool isFlaggedQso(const QsoRecord& q) { return exchangeAfterFlag(exchangeField(q)).has_value(); }
 
 std::vector<QsoRecord> decodeRecords(std::string_view logBytes) {
   std::vector<QsoRecord> records;
@@ -77,9 +76,8 @@ ExportLog prepareExport(const RunSettings& s, std::span<const QsoRecord> records
     e.sentReport = cw ? "599" : "59";
     e.receivedReport = reportText(q.rst, cw);
     e.sentNumber = token(sentExchange(s, q));
-    std::string_view exchange(q.exchange.data(), q.exchange.size());
-    if (isFlaggedQso(q)) exchange.remove_prefix(1);
-    e.receivedNumber = token(exchange);
+    const std::optional<std::string> afterFlag = exchangeAfterFlag(exchangeField(q));
+    e.receivedNumber = token(afterFlag ? std::string_view(*afterFlag) : exchangeField(q));
     if (e.claimed) {
       std::pair<int, std::string> key{q.band, multiplierKey(s, q)};
       if (q.newMulti != 0) {

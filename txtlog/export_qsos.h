@@ -32,7 +32,7 @@ struct ExportQso {
   std::string sentReport;          // "599" in CW, "59" otherwise
   std::string receivedReport;
   std::string sentNumber;          // one token each (blanks removed), "-" when empty
-  std::string receivedNumber;      // the exchange as typed, without a leading "#"
+  std::string receivedNumber;      // the exchange as typed; of a flagged QSO what follows the "#"
   std::optional<std::string> memo; // Shift-JIS
 };
 
@@ -46,7 +46,8 @@ struct ExportTime {
   int offsetMinutes = kJstOffsetMinutes;
 };
 
-// True for a QSO the operator flagged for a later check ("#" first in the exchange).
+// True for a QSO the operator flagged for a later check (a "#" in the exchange's first word, as the
+// logger books it).
 bool isFlaggedQso(const QsoRecord& q);
 
 ExportLog prepareExport(const RunSettings& s, std::span<const QsoRecord> records, std::string_view memoBytes,

@@ -334,6 +334,22 @@ TEST_F(SubmittedLogs, DamagedRecordsStayOneLineAndReachNoFileAsControlBytes) {
   EXPECT_NE(get("LOG1.JRL").find("<TOTALSCORE>16</TOTALSCORE>"), std::string::npos);
 }
 
+TEST(ExportQsos, AFlagAnywhereInTheFirstWordMakesACheckQsoAsTheLoggerBooksIt) {
+  const std::vector<QsoRecord> records = {qso(8, 1, 2105, "JA1ABC", kBand14, kModeCw, 59, "59#2004M", 1),
+                                          qso(8, 1, 2110, "JA2ABC", kBand14, kModeCw, 59, "2004H", 0),
+                                          qso(8, 1, 2115, "JA3ABC", kBand14, kModeCw, 59, "2004H 1#", 0)};
+  const ExportLog log = prepareExport(RunSettings{}, records, "", {{2026, 2026, 2026}, kJstOffsetMinutes});
+  ASSERT_EQ(log.qsos.size(), 3u);
+  EXPECT_FALSE(log.qsos[0].claimed);
+  EXPECT_EQ(log.qsos[0].receivedNumber, "2004M");
+  EXPECT_EQ(log.qsos[0].multiplier, "");
+  EXPECT_TRUE(log.qsos[1].claimed);
+  EXPECT_EQ(log.qsos[1].multiplier, "2004");
+  EXPECT_TRUE(log.qsos[2].claimed) << "a '#' after the first word is no flag";
+  EXPECT_EQ(log.qsos[2].multiplier, "");
+  EXPECT_EQ(totalScore(log.claimed), 2);
+}
+
 TEST(AdifLog, ALogNameCannotOpenAField) {
   const std::vector<QsoRecord> records = {qso(8, 1, 2105, "JA1ABC", kBand7, kModeCw, 59, "100110M", 1)};
   const ExportLog log = prepareExport(RunSettings{}, records, "", {{2026}, kJstOffsetMinutes});
