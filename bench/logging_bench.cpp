@@ -7,12 +7,19 @@
 //              messages (800 ms log file, 1 s multiplier list) are skipped here
 //   append     one QSO written and fdatasync'ed, p50 / p99 over 2,000 appends
 //   per key    the entry line's work for one key, 100,000 QSOs loaded, no duplicate or exchange checks
-//   memory     heap bytes per logged QSO after loading 100,000
+//   memory     heap bytes per logged QSO after loading 100,000; and the real tarn on a pseudo-terminal
+//              with 100,000, 300,000 and 1,000,000 QSOs: resident memory per QSO at the title box's key
+//              wait and at the peak of a whole run to the exit (the exit rewrite included), each less
+//              the same figure of a run on an empty log
+//   backup     the key path with 1,000,000 QSOs and SAVE 1: the longest time the entry line spent on
+//              one key while the copy to the backup folder runs beside it, over 100 QSOs; and the copy
+//              itself, as the operator waited for it before it ran beside him
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +27,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <optional>
+#include <stdexcept>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -104,13 +114,208 @@ double processStartMs(const std::string& tarn, const fs::path& dir) {
       (void)!write(master, "\x1b[?62;c", 7);  // the primary device attributes answer
       seen.replace(seen.find("\x1b[c"), 3, "...");
     }
-    if (seen.find("August 20,1999") != std::string::npos) ms = us(Clock::now() - start) / 1000;
+    // Only changed cells are sent, so the blank inside "August 20,1999" may come as a cursor move.
+    if (seen.find("20,1999") != std::string::npos) ms = us(Clock::now() - start) / 1000;
   }
   if (ms < 0 && std::getenv("TARN_BENCH_DEBUG")) std::fwrite(seen.data(), 1, seen.size(), stderr);
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   close(master);
   return ms;
+}
+
+// Resident memory of a process in kB (VmRSS), -1 when unknown.
+long residentKb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return -1;
+}
+
+struct RunMemory {
+  long firstWaitKb = -1;  // resident at the title box's key wait
+  long peakKb = -1;       // the peak of the whole run: getrusage of the ended process, or the highest
+                          // resident figure sampled every 50 ms, whichever is higher
+};
+
+// Runs `tarn NAME` in `dir` on a pseudo-terminal: at the title box the resident memory is read, then
+// RETURN, GRPH X and a key end the program through the exit rewrite.
+RunMemory runMemory(const std::string& tarn, const fs::path& dir, const std::string& name) {
+  RunMemory m;
+  int master = -1;
+  struct winsize ws {};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  if (pid < 0) return m;
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    unsetenv("BAK");
+    execl(tarn.c_str(), tarn.c_str(), name.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string seen;
+  int step = 0;
+  const auto start = Clock::now();
+  auto asked = start;
+  long sampledPeakKb = -1;  // the kernel's high-water mark is kept lazily: the samples back it up
+  while (us(Clock::now() - start) < 120e6) {
+    struct pollfd p {master, POLLIN, 0};
+    if (poll(&p, 1, 50) > 0) {
+      char buf[4096];
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) {  // the program closed the terminal: it is ending
+        int status = 0;
+        struct rusage ru {};
+        if (wait4(pid, &status, 0, &ru) == pid) m.peakKb = std::max<long>(ru.ru_maxrss, sampledPeakKb);
+        close(master);
+        return m;
+      }
+      seen.append(buf, static_cast<std::size_t>(n));
+      if (auto at = seen.find("\x1b[c"); at != std::string::npos) {
+        (void)!write(master, "\x1b[?62;c", 7);
+        seen.replace(at, 3, "...");
+      }
+    }
+    if (step == 0 && seen.find("20,1999") != std::string::npos) {
+      m.firstWaitKb = residentKb(pid);
+      (void)!write(master, "\r", 1);
+      step = 1;
+      seen.clear();
+      asked = Clock::now();
+    } else if (step == 1 && us(Clock::now() - asked) > 500e3) {
+      (void)!write(master, "\x1bx", 2);  // GRPH X: the exit question
+      step = 2;
+      seen.clear();
+    } else if (step == 2 && seen.find("ESC") != std::string::npos) {
+      (void)!write(master, "y", 1);
+      step = 3;
+    }
+    sampledPeakKb = std::max(sampledPeakKb, residentKb(pid));
+    int status = 0;
+    struct rusage ru {};
+    if (wait4(pid, &status, WNOHANG, &ru) == pid) {
+      m.peakKb = std::max<long>(ru.ru_maxrss, sampledPeakKb);
+      close(master);
+      return m;
+    }
+  }
+  if (std::getenv("TARN_BENCH_DEBUG")) std::fprintf(stderr, "step %d: %s\n", step, seen.c_str());
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  close(master);
+  return m;
+}
+
+// The entry line's keys for the backup figure: the time of every key wait that follows a key.
+struct TimedKeys : tarn::KeyInput {
+  std::deque<tarn::KeyEvent> keys;
+  void push(tarn::KeyCode code) {
+    tarn::KeyEvent e;
+    e.code = code;
+    keys.push_back(e);
+  }
+  std::vector<double> workUs;  // from the return of one key to the wait for the next
+  Clock::time_point returned{};
+  std::optional<tarn::KeyEvent> nextKey(int timeoutMs) override {
+    if (timeoutMs == 0) return std::nullopt;
+    if (returned != Clock::time_point{}) workUs.push_back(us(Clock::now() - returned));
+    if (keys.empty()) throw std::runtime_error("done");
+    tarn::KeyEvent e = keys.front();
+    keys.pop_front();
+    returned = Clock::now();
+    return e;
+  }
+  bool reportsModifiers() const override { return true; }
+};
+
+// Memory per QSO of the real program at 100,000, 300,000 and 1,000,000 QSOs.
+void memoryFigures(const std::string& tarn, const fs::path& dir) {
+  const RunMemory empty = runMemory(tarn, dir, "EMPTY");
+  if (empty.firstWaitKb < 0 || empty.peakKb < 0) {
+    std::printf("memory per QSO: the empty run did not finish\n");
+    return;
+  }
+  for (int count : {100000, 300000, 1000000}) {
+    const std::string name = "MEM" + std::to_string(count);
+    tarn::bench::writeSyntheticLog(dir / (name + ".bin"), count);
+    const RunMemory m = runMemory(tarn, dir, name);
+    if (m.firstWaitKb < 0 || m.peakKb < 0) {
+      std::printf("memory per QSO, %d QSOs: the run did not finish\n", count);
+      continue;
+    }
+    std::printf("memory per QSO, %7d QSOs: %.1f bytes at the first key wait, %.1f bytes at the peak of the whole "
+                "run (resident %ld kB and peak %ld kB, less %ld kB and %ld kB of an empty log)\n",
+                count, (m.firstWaitKb - empty.firstWaitKb) * 1024.0 / count, (m.peakKb - empty.peakKb) * 1024.0 / count,
+                m.firstWaitKb, m.peakKb, empty.firstWaitKb, empty.peakKb);
+    fs::remove(dir / (name + ".bin"));
+    fs::remove(dir / (name + ".bak"));
+  }
+}
+
+// The entry line with 1,000,000 QSOs and SAVE 1: how long one key's work takes while the copies to the
+// backup folder run beside it.
+void backupFigures(const fs::path& dir) {
+  constexpr int kBig = 1000000;
+  tarn::bench::writeSyntheticLog(dir / "SAVE1.bin", kBig);
+  fs::create_directories(dir / "bak");
+  TimedKeys keys;
+  Rig rig(&keys);
+  rig.t.log.folder = dir.string();
+  rig.t.settings.save = 1;
+  rig.t.settings.bak = (dir / "bak").string() + "/";
+  tarn::nameLog(rig.t.log, "save1", dir.string());
+  tarn::openLog(rig.t.log);
+  tarn::loadLog(rig.t.log, rig.t.logging.serials, 0);
+  tarn::openMemoFile(rig.t.log);
+
+  // The copy as the operator waited for it before it ran beside him.
+  auto start = Clock::now();
+  tarn::copyToBackupDirectory(rig.t.log, rig.t.settings.bak);
+  const double syncMs = us(Clock::now() - start) / 1000;
+
+  constexpr int kLogged = 100;
+  for (int i = 0; i < kLogged; ++i) {
+    for (char ch : "JH" + std::to_string(1000 + i)) keys.push(tarn::characterKey(ch));
+    keys.push(tarn::characterKey(' '));
+    for (char ch : std::string("100110")) keys.push(tarn::characterKey(ch));
+    keys.push(tarn::key::enter);
+  }
+  // SAVE 1 as bookQso runs it, timed apart: the copy's own part of the key path (the snapshot and the
+  // hand-over to the copy thread) and the rest of the booking (the append's fdatasync above all).
+  rig.t.settings.save = 0;
+  std::vector<double> bookUs, copyUs;
+  try {
+    for (;;) {
+      tarn::prepareQso(rig.t);
+      tarn::entryCycle(rig.t, rig.t.logging.currentQso);
+      auto booked = Clock::now();
+      tarn::bookQso(rig.t);
+      auto copied = Clock::now();
+      tarn::backupFolderCopy(rig.t);
+      auto done = Clock::now();
+      bookUs.push_back(us(copied - booked));
+      copyUs.push_back(us(done - copied));
+    }
+  } catch (const std::runtime_error&) {
+  }
+  tarn::finishBackupCopy(rig.t.log);
+  std::vector<double> work = keys.workUs;
+  std::sort(work.begin(), work.end());
+  std::sort(bookUs.begin(), bookUs.end());
+  std::sort(copyUs.begin(), copyUs.end());
+  std::printf("backup copy, 1,000,000 QSOs, SAVE 1, %d QSOs (%zu keys): starting the copy p50 %.3f ms, longest "
+              "%.3f ms; every key's work p99 %.2f ms, longest %.2f ms (the RETURN that books: append with "
+              "fdatasync p50 %.2f ms, longest %.2f ms); the copy made on the entry line's path took %.0f ms\n",
+              kLogged, work.size(), copyUs[copyUs.size() / 2] / 1000, copyUs.back() / 1000,
+              work[work.size() * 99 / 100] / 1000, work.back() / 1000, bookUs[bookUs.size() / 2] / 1000,
+              bookUs.back() / 1000, syncMs);
+  tarn::closeLog(rig.t.log);
+  fs::remove_all(dir / "bak");
+  fs::remove(dir / "SAVE1.bin");
 }
 
 }  // namespace
@@ -162,7 +367,7 @@ int main(int argc, char** argv) {
 
   // The real program on a pseudo-terminal.
   {
-    std::string tarn = (fs::path(argv[0]).parent_path() / "tarn").string();
+    std::string tarn = fs::absolute(fs::path(argv[0]).parent_path() / "tarn").string();
     if (haveList && fs::exists(tarn)) {
       // The log-file message's 800 ms pause is part of this figure.
       std::vector<double> runs;
@@ -227,6 +432,13 @@ int main(int argc, char** argv) {
     std::printf("append with fdatasync: p50 %.0f us, p99 %.0f us (2,000 appends, folder %s)\n",
                 times[times.size() / 2], times[times.size() * 99 / 100], dir.c_str());
     tarn::closeLog(log);
+  }
+  backupFigures(dir);
+  const std::string tarn = fs::absolute(fs::path(argv[0]).parent_path() / "tarn").string();
+  if (fs::exists(tarn)) {
+    // Without the full list a small one serves: the figure is the log's.
+    if (!haveList) std::ofstream(dir / "ACAG.DAT") << "list\r\n100110     Meguro\r\nend of file\r\n";
+    memoryFigures(tarn, dir);
   }
   if (argc <= 1) fs::remove_all(dir);
   return 0;

@@ -23,7 +23,8 @@ PackedCall packCall(std::string_view call) {
   const std::size_t n = std::min<std::size_t>(call.size(), kCallWidth);
   for (std::size_t i = 0; i < n; ++i) {
     const auto c = static_cast<std::uint8_t>(call[i]);
-    if (i < 8) k.low |= std::uint64_t{c} << (8 * i);
+    if (i < 4) k.low |= std::uint32_t{c} << (8 * i);
+    else if (i < 8) k.mid |= std::uint32_t{c} << (8 * (i - 4));
     else k.high = static_cast<std::uint16_t>(k.high | (c << (8 * (i - 8))));
   }
   // The length keeps "AB" apart from "AB" followed by a zero byte.
@@ -34,13 +35,14 @@ PackedCall packCall(std::string_view call) {
 namespace {
 
 std::size_t slotOf(const PackedCall& k, std::size_t mask) {
-  const std::uint64_t h = (k.low ^ (k.low >> 29) ^ (std::uint64_t{k.high} << 47)) * 0x9E3779B97F4A7C15ull;
+  const std::uint64_t low = k.low | (std::uint64_t{k.mid} << 32);
+  const std::uint64_t h = (low ^ (low >> 29) ^ (std::uint64_t{k.high} << 47)) * 0x9E3779B97F4A7C15ull;
   return static_cast<std::size_t>(h >> 20) & mask;
 }
 
 void growSlots(DupeIndex& index, std::size_t keys) {
   std::size_t size = 64;
-  while (size < keys * 2) size *= 2;
+  while (size * 3 < keys * 4) size *= 2;  // at most three quarters full
   if (size <= index.slots.size()) return;
   std::vector<DupeIndex::Slot> old = std::move(index.slots);
   index.slots.assign(size, DupeIndex::Slot{});
@@ -78,6 +80,17 @@ DupeIndex::Chain& chainOf(DupeIndex& index, const PackedCall& key) {
   }
 }
 
+namespace {
+
+// The links grow with the log in steps of an eighth, not by doubling: a long log does not carry
+// room for as many QSOs again.
+void growLinks(DupeIndex& index, std::size_t size) {
+  if (index.links.capacity() < size) index.links.reserve(size + size / 8);
+  index.links.resize(size);
+}
+
+}  // namespace
+
 void clearDupeIndex(DupeIndex& index, std::size_t nodes) {
   index.slots.assign(index.slots.size(), DupeIndex::Slot{});
   index.keys = 0;
@@ -109,7 +122,7 @@ void syncDupeIndex(DupeIndex& index, const LogNodes& nodes) {
     rebuildDupeIndex(index, nodes);
     return;
   }
-  index.links.resize(nodes.size());
+  growLinks(index, nodes.size());
   for (std::size_t i = index.indexed; i < nodes.size(); ++i)
     appendToChain(index, chainOf(index, packCall(dupeCall(nodes[i]))), i, nodes[i].qso);
   index.indexed = nodes.size();
@@ -176,7 +189,7 @@ DupeCheckResult checkDuplicateAmongEarlier(DupeIndex& index, std::size_t positio
                                            bool modeRule, bool countHigh) {
   DupeIndex::Chain& chain = chainOf(index, packCall(dupeKey(qso)));
   DupeCheckResult r = walkChain(index, chain.first, qso, modeRule, countHigh);
-  if (index.links.size() <= position) index.links.resize(position + 1);
+  if (index.links.size() <= position) growLinks(index, position + 1);
   appendToChain(index, chain, position, qso);
   index.indexed = position + 1;
   return r;

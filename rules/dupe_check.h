@@ -29,8 +29,9 @@ struct RuleSwitches;
 
 // A call of up to 10 characters packed into 80 bits: compared and hashed without allocating.
 struct PackedCall {
-  std::uint64_t low = 0;
-  std::uint16_t high = 0;
+  std::uint32_t low = 0;   // characters 1..4
+  std::uint32_t mid = 0;   // characters 5..8
+  std::uint16_t high = 0;  // characters 9, 10 and the length
   friend bool operator==(const PackedCall&, const PackedCall&) = default;
 };
 PackedCall packCall(std::string_view call);
@@ -54,7 +55,7 @@ struct DupeIndex {
     std::uint8_t band = 0;
     std::uint8_t mode = 0;
   };
-  std::vector<Slot> slots;     // size a power of two, at most half full
+  std::vector<Slot> slots;     // size a power of two, at most three quarters full
   std::size_t keys = 0;
   std::vector<Link> links;
   std::size_t indexed = 0;     // nodes taken in so far

@@ -1,9 +1,10 @@
 // The QSOs of the log in memory, as the checks and the statistics read them.
 //
-// A node is the 56-byte record plus the lengths of its two derived keys, which are prefixes of `call`:
-// callText (up to the first blank) and dupeCall (callText without a portable suffix: a "/" at
-// character 5 or later cuts the rest). storeNode keeps them matching the record. Node k is record k of
-// the log file (core/log_store.h).
+// A node is the 56-byte record and nothing else (a million QSOs cost 56 MB): its two keys are read
+// from `call` when asked for, callText (up to the first blank) and dupeCall (callText without a
+// portable suffix: a "/" at character 5 or later cuts the rest). Node k is record k of the log file
+// (core/log_store.h). The nodes live in blocks that are never moved or doubled: the log grows by one
+// block at a time.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +17,8 @@ namespace tarn {
 
 struct LogNode {
   QsoRecord qso;
-  std::uint8_t callLength = 0;   // callText = call[0, callLength)
-  std::uint8_t dupeLength = 0;   // dupeCall = call[0, dupeLength)
 };
+static_assert(sizeof(LogNode) == 56, "a node is its record");
 
 // File order; stable references on append.
 using LogNodes = std::deque<LogNode>;
@@ -27,7 +27,7 @@ std::string_view callText(const LogNode& n);
 std::string_view dupeCall(const LogNode& n);
 // The duplicate key of a call text: a "/" at 1-based position 5 or later cuts from there.
 std::string_view dupeCallOf(std::string_view callText);
-// Copies a record into a node and recomputes callText and dupeCall.
+// Copies a record into a node.
 void storeNode(LogNode& n, const QsoRecord& q);
 
 }  // namespace tarn
