@@ -87,11 +87,15 @@ void showBackupError(Tarn& t, const BackupOutcome& o) {
   static const std::string kProtected = sjis("ライトプロテクトがかかっています");
   static const std::string kDisk = sjis("ディスクエラーです");
   constexpr int kLeft = 12, kRight = 68;
-  if (!openBox(t, kLeft, 9, kRight, 15, "Error")) return;
+  constexpr std::size_t kWidth = kRight - kLeft - 5;
+  if (!openBox(t, kLeft, 9, kRight, 16, "Error")) return;
   textAt(t, kLeft + 3, 11, o.result == BackupResult::kWriteProtected ? kProtected : kDisk);
-  const std::string reason = std::string(std::strerror(o.error)) + ": " + t.settings.bak;
-  writeAt(*t.screen, kLeft + 3, 12, kAttrWhite, reason.substr(0, kRight - kLeft - 5));
-  writeAt(*t.screen, kLeft + 3, 13, kAttrWhite, "Hit any key");
+  writeAt(*t.screen, kLeft + 3, 12, kAttrWhite, std::string(std::strerror(o.error)).substr(0, kWidth));
+  // The folder: its end when it is too long, since that is where the names differ.
+  const std::string& folder = t.settings.bak;
+  writeAt(*t.screen, kLeft + 3, 13, kAttrWhite,
+          folder.size() <= kWidth ? folder : ".." + folder.substr(folder.size() - (kWidth - 2)));
+  writeAt(*t.screen, kLeft + 3, 14, kAttrWhite, "Hit any key");
   waitAnyKey(*t.keyboard);
   closeWindow(*t.screen, t.windows);
 }

@@ -3,6 +3,8 @@
 
 #include <signal.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -141,6 +143,35 @@ TEST_F(LoggerSession, CapsStateAndTheKeyboardsCapsLockWarning) {
   s.typeText("j");
   ASSERT_TRUE(s.waitForText("J ")) << s.lastCapture();
   EXPECT_EQ(s.capture().find("Keyboard CAPS LOCK"), std::string::npos) << s.lastCapture();
+}
+
+// SAVE 1 with a backup folder that is not there: the error box comes once with the reason, takes its
+// key, and logging goes on without it; the log and the screen are as they would be without BAK.
+TEST_F(LoggerSession, UnusableBackupFolderIsToldOnce) {
+  writeConfig("SAVE 1\r\n");
+  e2e::TmuxOptions o = options();
+  o.environment.push_back("BAK=" + dir + "/nowhere");
+  TmuxSession s(kTarn, {"bak"}, o);
+  ASSERT_TRUE(s.waitForText("Version ACAG 4.1")) << s.lastCapture();
+  s.sendKey("Enter");
+  ASSERT_TRUE(s.waitForText("INS")) << s.lastCapture();
+  logQso(s, "ja1abc", "100104", "BAK.bin", 1);  // its copy fails beside the operator
+  logQso(s, "ja2abc", "100104", "BAK.bin", 2);  // what it found is told now
+  ASSERT_TRUE(s.waitForText("Hit any key")) << s.lastCapture();
+  const std::string box = s.lastCapture();
+  if (std::getenv("TARN_E2E_SHOW")) std::fprintf(stderr, "%s\n", box.c_str());
+  EXPECT_NE(box.find("ディスクエラーです"), std::string::npos) << box;
+  EXPECT_NE(box.find("No such file or directory"), std::string::npos) << box;
+  EXPECT_NE(box.find("/nowhere/"), std::string::npos) << "the folder named: " << box;
+  s.sendKey("Space");
+  ASSERT_TRUE(s.waitForChange(box)) << s.lastCapture();
+  for (const char* call : {"ja3abc", "ja4abc", "ja5abc"}) logQso(s, call, "100104", "BAK.bin", records("BAK.bin").size() + 1);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(s.capture().find("Hit any key"), std::string::npos) << "told once: " << s.lastCapture();
+  auto logged = records("BAK.bin");
+  ASSERT_EQ(logged.size(), 5u);
+  EXPECT_EQ(std::string(logged[2].call.data(), 6), "JA3ABC") << "the key that closed the box was not typed";
+  EXPECT_FALSE(fs::exists(fs::path(dir) / "nowhere"));
 }
 
 TEST_F(LoggerSession, MissingConfigurationFile) {
