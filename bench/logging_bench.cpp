@@ -278,41 +278,53 @@ void backupFigures(const fs::path& dir) {
   const double syncMs = us(Clock::now() - start) / 1000;
 
   constexpr int kLogged = 100;
-  for (int i = 0; i < kLogged; ++i) {
-    for (char ch : "JH" + std::to_string(1000 + i)) keys.push(tarn::characterKey(ch));
-    keys.push(tarn::characterKey(' '));
-    for (char ch : std::string("100110")) keys.push(tarn::characterKey(ch));
-    keys.push(tarn::key::enter);
-  }
-  // SAVE 1 as bookQso runs it, timed apart: the copy's own part of the key path (the snapshot and the
-  // hand-over to the copy thread) and the rest of the booking (the append's fdatasync above all).
-  rig.t.settings.save = 0;
-  std::vector<double> bookUs, copyUs;
-  try {
-    for (;;) {
-      tarn::prepareQso(rig.t);
-      tarn::entryCycle(rig.t, rig.t.logging.currentQso);
-      auto booked = Clock::now();
-      tarn::bookQso(rig.t);
-      auto copied = Clock::now();
-      tarn::backupFolderCopy(rig.t);
-      auto done = Clock::now();
-      bookUs.push_back(us(copied - booked));
-      copyUs.push_back(us(done - copied));
+  int serial = 0;
+  auto queueQsos = [&] {
+    for (int i = 0; i < kLogged; ++i, ++serial) {
+      for (char ch : "JH" + std::to_string(1000 + serial)) keys.push(tarn::characterKey(ch));
+      keys.push(tarn::characterKey(' '));
+      for (char ch : std::string("100110")) keys.push(tarn::characterKey(ch));
+      keys.push(tarn::key::enter);
     }
-  } catch (const std::runtime_error&) {
-  }
-  tarn::finishBackupCopy(rig.t.log);
-  std::vector<double> work = keys.workUs;
-  std::sort(work.begin(), work.end());
-  std::sort(bookUs.begin(), bookUs.end());
-  std::sort(copyUs.begin(), copyUs.end());
+  };
+  // SAVE 1 as bookQso runs it, timed apart: the copy's own part of the key path (the snapshot and the
+  // hand-over to the copy thread) and the rest of the booking (the append's fdatasync above all). The
+  // same QSOs are first logged without the copy, for the booking's times on this disk alone.
+  rig.t.settings.save = 0;
+  auto logQsos = [&](bool copy, std::vector<double>& bookUs, std::vector<double>& copyUs) {
+    queueQsos();
+    keys.workUs.clear();
+    keys.returned = {};
+    try {
+      for (;;) {
+        tarn::prepareQso(rig.t);
+        tarn::entryCycle(rig.t, rig.t.logging.currentQso);
+        auto booked = Clock::now();
+        tarn::bookQso(rig.t);
+        auto copied = Clock::now();
+        if (copy) tarn::backupFolderCopy(rig.t);
+        auto done = Clock::now();
+        bookUs.push_back(us(copied - booked));
+        copyUs.push_back(us(done - copied));
+      }
+    } catch (const std::runtime_error&) {
+    }
+    tarn::finishBackupCopy(rig.t.log);
+    std::sort(bookUs.begin(), bookUs.end());
+    std::sort(copyUs.begin(), copyUs.end());
+    std::sort(keys.workUs.begin(), keys.workUs.end());
+  };
+  std::vector<double> aloneBook, aloneCopy, bookUs, copyUs;
+  logQsos(false, aloneBook, aloneCopy);
+  logQsos(true, bookUs, copyUs);
+  const std::vector<double>& work = keys.workUs;
   std::printf("backup copy, 1,000,000 QSOs, SAVE 1, %d QSOs (%zu keys): starting the copy p50 %.3f ms, longest "
               "%.3f ms; every key's work p99 %.2f ms, longest %.2f ms (the RETURN that books: append with "
-              "fdatasync p50 %.2f ms, longest %.2f ms); the copy made on the entry line's path took %.0f ms\n",
+              "fdatasync p50 %.2f ms, longest %.2f ms; without the copy p50 %.2f ms, longest %.2f ms); the copy "
+              "made on the entry line's path took %.0f ms\n",
               kLogged, work.size(), copyUs[copyUs.size() / 2] / 1000, copyUs.back() / 1000,
               work[work.size() * 99 / 100] / 1000, work.back() / 1000, bookUs[bookUs.size() / 2] / 1000,
-              bookUs.back() / 1000, syncMs);
+              bookUs.back() / 1000, aloneBook[aloneBook.size() / 2] / 1000, aloneBook.back() / 1000, syncMs);
   tarn::closeLog(rig.t.log);
   fs::remove_all(dir / "bak");
   fs::remove(dir / "SAVE1.bin");
