@@ -52,6 +52,7 @@ void wireProgram(Program& p, PlainLine plain) {
   Tarn& t = p.t;
   // The keyer thread runs once the configuration has named its devices; until then nothing is sent.
   p.messages.keyer = &p.keyerDevices;
+  p.messages.voice = &p.recordedVoice;
 
   // The entry line's keys: the core's, the checks', the messages', the keyer's (its CTRL L row keeps
   // the core's CTRL L for the key alone).
@@ -94,7 +95,7 @@ void wireProgram(Program& p, PlainLine plain) {
     presentScreen(p.screen);
   };
   life.stopDevices = {
-      {"voice messages", [&p] { closeVoice(p.messages.voice); }},
+      {"voice messages", [&p] { closeVoice(p.voice); }},
   };
 
   // What configuration lines ask while the file is read: a "!" line is shown for 4 s, a SOUND line
@@ -103,7 +104,7 @@ void wireProgram(Program& p, PlainLine plain) {
     plain(sjisToUtf8(sjisText));
     p.clock.sleepMs(4000);
   };
-  p.configHooks.detectVoiceDriver = [&p] { voiceDriverRequested(p.messages); };
+  p.configHooks.detectVoiceDriver = [&p] { ++p.voiceDetections; };
 }
 
 bool readSignFile(Program& p, const PlainLine& plain) {
@@ -135,7 +136,7 @@ namespace {
 
 // What could not be opened and what the SOUND lines found, each line for a second.
 void showKeyerLines(Program& p, const PlainLine& plain, std::vector<std::string> lines, Audio* audio) {
-  for (const std::string& line : detectRequestedVoice(p.messages, p.t.settings.voiceDir, audio)) lines.push_back(line);
+  for (const std::string& line : detectRequestedVoice(p, audio)) lines.push_back(line);
   for (const std::string& line : lines) {
     plain(sjisToUtf8(line));
     p.clock.sleepMs(1000);
@@ -144,18 +145,10 @@ void showKeyerLines(Program& p, const PlainLine& plain, std::vector<std::string>
 
 }  // namespace
 
-TickerDevices voiceCallbacks(MessageModuleState& m) {
-  TickerDevices d;
-  VoiceState* v = &m.voice;
-  d.playVoiceCq = [v] { playVoiceCq(*v); };
-  d.voicePlaying = [v] { return isVoicePlaying(*v); };
-  return d;
-}
-
 void startProgramKeyer(Program& p, const PlainLine& plain, TickerOptions options) {
   Tarn& t = p.t;
   applyKeyerSettings(p.keyer, t.settings);
-  TickerDevices voice = voiceCallbacks(p.messages);
+  TickerDevices voice = keyerVoiceCalls(p.voice);
   voice.notice = [&p] { p.keyerNotices.raise(); };  // ends the main thread's key wait
   startKeyerDevices(p.keyerDevices, p.keyer, t.settings, voice, options);
   showKeyerLines(p, plain, p.keyerDevices.notices, p.keyerDevices.audio.get());
@@ -171,6 +164,13 @@ void startProgramKeyerInVirtualTime(Program& p, const PlainLine& plain) {
   p.messages.keyer = &p.virtualKeyer;
   showKeyerLines(p, plain, {}, nullptr);
   p.t.dupes.beep = nullptr;
+}
+
+std::vector<std::string> detectRequestedVoice(Program& p, Audio* audio) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < p.voiceDetections; ++i) lines.push_back(detectVoiceDriver(p.voice, p.t.settings.voiceDir, audio));
+  p.voiceDetections = 0;
+  return lines;
 }
 
 int runLogger(Program& p, std::span<const std::string> args) {

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 
+#include "app/recorded_voice.h"
 #include "config/config_file.h"
 #include "core/contest_rules.h"
 #include "core/tarn.h"
@@ -54,6 +55,11 @@ struct Program {
   Keyboard keyboard;
   Tarn t;
   MessageModuleState messages;
+  VoiceState voice;
+  RecordedVoice recordedVoice{voice};
+  // SOUND lines met in the configuration file: the voice player is looked for once the sound output
+  // is open (AUDIO may come later in the file), once per line.
+  int voiceDetections = 0;
   KeyerKeysState keyerKeys;
   HostFreeMemory freeMemory;
   ToolsState tools;
@@ -68,9 +74,6 @@ struct Program {
 // Every key, part and lifecycle step of the modules, in the order the program runs them.
 void wireProgram(Program& p, PlainLine plain);
 
-// The voice callbacks of the keyer thread (the voice CQ loop): play message 0, and whether a
-// recording plays. Passed to the keyer's devices when they start.
-TickerDevices voiceCallbacks(MessageModuleState& m);
 // The custom Morse signs of "tarn.cod" when the file exists. False when something under the name
 // cannot be read: the message is shown and the program ends with exit code 1.
 bool readSignFile(Program& p, const PlainLine& plain);
@@ -88,5 +91,8 @@ void startProgramKeyerInVirtualTime(Program& p, const PlainLine& plain);
 // prompt or an "@" call, the code of ProgramEnd, whose message is kept in endMessage). A RuntimeError
 // goes to the caller.
 int runLogger(Program& p, std::span<const std::string> args);
+// The voice player looked for as the SOUND lines asked, with the sound output `audio` now open
+// (null: none): one line per SOUND line, telling what was found.
+std::vector<std::string> detectRequestedVoice(Program& p, Audio* audio);
 
 }  // namespace tarn

@@ -39,7 +39,7 @@ void send(Tarn& t, MessageModuleState& m, int bankNo, int n, const QsoRecord& q)
 }
 
 EntryResult sendKey(EntryContext& c, MessageModuleState& m, int n) {
-  if (phoneWithVoice(m, c.qso)) playVoice(m.voice, m.bank.voiceBank, n);
+  if (phoneWithVoice(m, c.qso)) m.voice->play(m.bank.voiceBank, n);
   else send(c.tarn, m, m.bank.currentBank, n, c.qso);
   return R::kContinue;
 }
@@ -55,7 +55,7 @@ EntryResult editKey(EntryContext& c, MessageModuleState& m, int n) {
 // Message 2 (new station) or 8 (duplicate) of bank A, or voice message 2 or 8 of voice bank 1.
 void tabMessage(Tarn& t, MessageModuleState& m, const QsoRecord& q, bool duplicate) {
   const int n = duplicate ? 8 : 2;
-  if (phoneWithVoice(m, q)) playVoice(m.voice, 1, n);
+  if (phoneWithVoice(m, q)) m.voice->play(1, n);
   else send(t, m, 1, n, q);
 }
 
@@ -136,7 +136,7 @@ EntryResult toggleMessageBank(EntryContext& c, MessageModuleState& m) {
 
 EntryResult cqLoop(EntryContext& c, MessageModuleState& m, bool abortOnType) {
   MacroContext ctx = macroContext(c.tarn, m);
-  const bool voice = m.voice.pcmPresent;
+  const bool voice = m.voice && m.voice->present();
   withKeyer(m, [&](KeyerState& k) { startCqLoop(k, m.bank, c.qso, m.bank.cut, ctx, voice, abortOnType); });
   return R::kContinue;
 }
@@ -169,7 +169,7 @@ void drawMessageLabels(Tarn& t, MessageModuleState& m) {
 }
 
 bool phoneWithVoice(const MessageModuleState& m, const QsoRecord& qso) {
-  return qso.mode != kModeCw && m.voice.pcmPresent;
+  return qso.mode != kModeCw && m.voice && m.voice->present();
 }
 
 MacroContext macroContext(const Tarn& t, const MessageModuleState& m) {
@@ -198,14 +198,6 @@ void applyMessageSettings(MessageModuleState& m, const Settings& s) {
   withKeyer(m, [&](KeyerState& k) { loadCqVariations(k, m.bank, s.pttControl); });
 }
 
-void voiceDriverRequested(MessageModuleState& m) { ++m.voiceDetections; }
-
-std::vector<std::string> detectRequestedVoice(MessageModuleState& m, std::string_view voiceDir, Audio* audio) {
-  std::vector<std::string> lines;
-  for (int i = 0; i < m.voiceDetections; ++i) lines.push_back(detectVoiceDriver(m.voice, voiceDir, audio));
-  m.voiceDetections = 0;
-  return lines;
-}
 
 void addMessageCommands(EntryCommands& cmds, MessageModuleState& m) {
   if (!m.keyer) return;
@@ -261,7 +253,7 @@ bool stopMessages(Tarn& t, MessageModuleState& m) {
 void callCharacterTyped(MessageModuleState& m) {
   withKeyer(m, [&](KeyerState& k) {
     if (!k.abortOnType) return;
-    stopVoiceIfPlaying(m.voice);
+    if (m.voice) m.voice->stopIfPlaying();
     stopSending(k);
     k.abortOnType = false;
   });
@@ -286,8 +278,8 @@ void drawSendingIndicator(Tarn& t, MessageModuleState& m) {
   writeAt(*t.screen, kSendingIndicatorColumn, 3, kAttrYellow, shown);
 }
 
-bool escapeStopsVoice(VoiceState& v, KeyerState& k) {
-  if (!stopVoiceIfPlaying(v)) return false;
+bool escapeStopsVoice(VoicePlayer* v, KeyerState& k) {
+  if (!v || !v->stopIfPlaying()) return false;
   k.sending = false;
   return true;
 }

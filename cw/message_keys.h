@@ -22,7 +22,7 @@
 #include "base/qso_record.h"
 #include "cw/cw_settings.h"
 #include "cw/messages.h"
-#include "voice/voice.h"
+#include "cw/voice_player.h"
 
 namespace tarn {
 
@@ -33,14 +33,11 @@ struct Settings;
 struct MessageModuleState {
   MessageBank bank;
   CwSettingsState cw;
-  VoiceState voice;
+  VoicePlayer* voice = nullptr;    // the recorded voice messages; null: none
   // The keyer (the keyer thread's control); set where the keyer starts, outlives the logger's run.
   KeyerControl* keyer = nullptr;
   // The operator list's text for $O: (operatorNo, cw) -> text; empty until the list is loaded.
   std::function<std::string(int operatorNo, bool cw)> operatorText;
-  // SOUND lines met in the configuration file: the voice player is looked for once the sound
-  // output is open (AUDIO may come later in the file), once per line.
-  int voiceDetections = 0;
   // TAB found a duplicate and sent message 8: its repeat check does not send it again.
   bool tabSentDuplicate = false;
 };
@@ -55,12 +52,6 @@ MacroContext macroContext(const Tarn& t, const MessageModuleState& m);
 
 // A phone mode with the voice player present: F1..F8, TAB and the CQ loop play recordings.
 bool phoneWithVoice(const MessageModuleState& m, const QsoRecord& qso);
-
-// A SOUND line of the configuration file asks for the voice player.
-void voiceDriverRequested(MessageModuleState& m);
-// The voice player looked for as the SOUND lines asked, with the sound output now open: one line
-// per SOUND line, telling what was found, for the caller to show (each for 1 s).
-std::vector<std::string> detectRequestedVoice(MessageModuleState& m, std::string_view voiceDir, Audio* audio);
 
 // Adds the rows; nothing when there is no keyer.
 void addMessageCommands(EntryCommands& commands, MessageModuleState& m);
@@ -94,6 +85,6 @@ void drawSendingIndicator(Tarn& t, MessageModuleState& m);
 // ESC on the entry line (and typing while abortOnType is set): a voice message playing is stopped
 // and the keyer's sending flag cleared, nothing else of the keyer touched; true when that happened.
 // Otherwise false, and ESC goes on to stop sending as usual. Call it with the keyer lock held.
-bool escapeStopsVoice(VoiceState& v, KeyerState& k);
+bool escapeStopsVoice(VoicePlayer* v, KeyerState& k);
 
 }  // namespace tarn

@@ -90,5 +90,21 @@ TEST(WholeProgram, SubScreenPageHoldsTheFileAlone) {
   EXPECT_NE(r.keys.shots["back"].find("DATA Window"), std::string::npos);
 }
 
+// Each SOUND line of the configuration file asks for the voice player; it is looked for once the sound
+// output is open (AUDIO may come later in the file), once per line.
+TEST(Program, EachSoundLineLooksForTheVoicePlayerOnceTheSoundOutputIsOpen) {
+  FakeClock clock;
+  Program p(clock);
+  wireProgram(p, [](const std::string&) {});
+  p.t.settings.voiceDir = "";
+  p.configHooks.detectVoiceDriver();
+  p.configHooks.detectVoiceDriver();
+  auto lines = detectRequestedVoice(p, nullptr);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Voice messages not available: VOICEDIR is not set");
+  EXPECT_TRUE(detectRequestedVoice(p, nullptr).empty());
+  EXPECT_FALSE(p.voice.pcmPresent);
+}
+
 }  // namespace
 }  // namespace tarn

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/program.h"
+#include "app/recorded_voice.h"
 #include "core/tarn.h"
 #include "cw/message_keys.h"
 #include "device/key_port.h"
@@ -51,6 +51,8 @@ struct ThreadFixture : ::testing::Test {
   Keyboard keyboard;
   Tarn t;
   MessageModuleState m;
+  VoiceState voice;
+  RecordedVoice player{voice};
   KeyerState k;
   std::unique_ptr<KeyPort> port;
   std::unique_ptr<Ticker> ticker;
@@ -70,10 +72,11 @@ struct ThreadFixture : ::testing::Test {
     auto clip = std::make_shared<AudioClip>();
     clip->samples.assign(800, 0.2f);  // 0.1 s
     clip->sampleRate = 8000;
-    m.voice.audio = sink.get();
-    m.voice.pcmPresent = true;
-    m.voice.clips[0] = clip;
-    TickerDevices devices = voiceCallbacks(m);
+    voice.audio = sink.get();
+    voice.pcmPresent = true;
+    voice.clips[0] = clip;
+    m.voice = &player;
+    TickerDevices devices = keyerVoiceCalls(voice);
     devices.keyPort = port.get();
     TickerOptions options;
     options.realTime = false;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/program.h"
+#include "app/recorded_voice.h"
 #include "core/tarn.h"
 #include "cw/cw_sending.h"
 #include "device/scripted_keys.h"
@@ -32,6 +32,8 @@ struct KeysFixture : ::testing::Test {
   Keyboard keyboard;
   Tarn t;
   MessageModuleState m;
+  VoiceState voice;
+  RecordedVoice player{voice};
   KeyerKeysState keyerKeys;
   CwSending sending{t, m, keyerKeys};
   ScriptedRules rules{t};
@@ -83,10 +85,11 @@ struct KeysFixture : ::testing::Test {
     auto clip = std::make_shared<AudioClip>();
     clip->samples.assign(8000, 0.1f);
     clip->sampleRate = 8000;
-    VoiceState& v = m.voice;
+    VoiceState& v = voice;
     v.audio = sink.get();
     v.pcmPresent = true;
     for (auto& c : v.clips) c = clip;
+    m.voice = &player;
   }
 };
 
@@ -111,9 +114,9 @@ TEST_F(KeysFixture, PhoneModesPlayTheVoiceBankInstead) {
   qso().mode = kModeSsb;
   press(key::f2);
   EXPECT_FALSE(k.sending);
-  EXPECT_TRUE(isVoicePlaying(m.voice));
+  EXPECT_TRUE(isVoicePlaying(voice));
   // The keyer thread's voice calls reach the same recordings.
-  TickerDevices calls = voiceCallbacks(m);
+  TickerDevices calls = keyerVoiceCalls(voice);
   EXPECT_TRUE(calls.voicePlaying());
   sink->renderFrames(8000 * 2);
   EXPECT_FALSE(calls.voicePlaying());
@@ -135,7 +138,7 @@ TEST_F(KeysFixture, PhoneModesPlayTheVoiceBankInstead) {
   EXPECT_EQ(k.portValue, 0);
   EXPECT_FALSE(sending.stopSending());
   // Without a voice player the phone modes send CW like the CW mode.
-  m.voice.pcmPresent = false;
+  voice.pcmPresent = false;
   press(key::f2);
   EXPECT_TRUE(k.sending);
 }
@@ -301,17 +304,6 @@ TEST_F(KeysFixture, EditInCwOnlyAndTheFixedSpeedKey) {
   EXPECT_EQ(keyerSpeed(k), 18);
   press(key::period);
   EXPECT_EQ(keyerSpeed(k), 33);
-}
-
-TEST_F(KeysFixture, EachSoundLineLooksForTheVoicePlayerOnceTheSoundOutputIsOpen) {
-  t.settings.voiceDir = "";
-  voiceDriverRequested(m);
-  voiceDriverRequested(m);
-  auto lines = detectRequestedVoice(m, t.settings.voiceDir, nullptr);
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "Voice messages not available: VOICEDIR is not set");
-  EXPECT_TRUE(detectRequestedVoice(m, t.settings.voiceDir, nullptr).empty());
-  EXPECT_FALSE(m.voice.pcmPresent);
 }
 
 TEST_F(KeysFixture, EscStopsSendingAndNothingIsBoundWithoutAKeyer) {

@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/recorded_voice.h"
 #include "cw/keyer.h"
+#include "cw/message_keys.h"
 #include "cw/message_keys.h"
 
 namespace tarn {
@@ -154,13 +156,14 @@ TEST_F(VoiceFixture, EscapeStopsTheRecordingAndOnlyTheSendingFlag) {
   KeyerState k;
   keyerInit(k, 1);
   keyerStart(k);
-  EXPECT_FALSE(escapeStopsVoice(v, k));  // nothing plays: ESC goes on as usual
+  RecordedVoice player(v);
+  EXPECT_FALSE(escapeStopsVoice(&player, k));  // nothing plays: ESC goes on as usual
   startMessage(k, "<");
   k.loopCount = 3;
   k.portValue = kPttLine;
   ASSERT_TRUE(playVoiceCq(v));
   KeyerState before = k;
-  EXPECT_TRUE(escapeStopsVoice(v, k));
+  EXPECT_TRUE(escapeStopsVoice(&player, k));
   sink->renderFrames(1);
   EXPECT_FALSE(isVoicePlaying(v));
   EXPECT_FALSE(k.sending);

@@ -1,0 +1,31 @@
+// The recorded voice messages (voice/) as the CW messages and the keyer thread play them.
+#pragma once
+
+#include "cw/voice_player.h"
+#include "device/ticker.h"
+#include "voice/voice.h"
+
+namespace tarn {
+
+class RecordedVoice final : public VoicePlayer {
+ public:
+  explicit RecordedVoice(VoiceState& voice) : voice_(voice) {}
+  bool present() const override { return voice_.pcmPresent; }
+  bool play(int bank, int k) override { return playVoice(voice_, bank, k); }
+  bool stopIfPlaying() override { return stopVoiceIfPlaying(voice_); }
+
+ private:
+  VoiceState& voice_;
+};
+
+// The keyer thread's voice calls (the voice CQ loop): message 0 played, and whether a recording
+// plays.
+inline TickerDevices keyerVoiceCalls(VoiceState& voice) {
+  TickerDevices d;
+  VoiceState* v = &voice;
+  d.playVoiceCq = [v] { playVoiceCq(*v); };
+  d.voicePlaying = [v] { return isVoicePlaying(*v); };
+  return d;
+}
+
+}  // namespace tarn
