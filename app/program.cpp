@@ -48,6 +48,30 @@ Program::Program(Clock& c) : clock(c) {
 // The keyer thread calls into the voice player: it stops before the modules go.
 Program::~Program() { stopKeyerDevices(keyerDevices); }
 
+namespace {
+
+// The serial line opened on COMPORT at BAUD (or -RS); one that cannot be opened is told with its
+// name and the reason, and the logger runs on without it.
+void startSerialLine(Program& p) {
+  Tarn& t = p.t;
+  SerialLine& line = p.serialLine;
+  serialStart(line, t.settings.retCrLf);
+  line.baudCode = serialBaudCode(t);
+  p.serialLink.deviceName = t.settings.comPort;
+  if (t.settings.comPort.empty()) return;
+  std::string error;
+  p.serialTty = SerialTty::open(t.settings.comPort, line.baudCode, line.ring, &error);
+  if (p.serialTty) line.port = p.serialTty.get();
+  else serialNotice(p.serialLink, t, openFailureText(t.settings.comPort, error));
+}
+
+void stopSerialLine(Program& p) {
+  p.serialLine.port = nullptr;
+  p.serialTty.reset();
+}
+
+}  // namespace
+
 void wireProgram(Program& p, PlainLine plain) {
   Tarn& t = p.t;
   // The keyer thread runs once the configuration has named its devices; until then nothing is sent.
@@ -63,11 +87,13 @@ void wireProgram(Program& p, PlainLine plain) {
   addToolCommands(t.entryCommands, p.tools);
   addMessageCommands(t.entryCommands, p.messages);
   addKeyerCommands(t.entryCommands, p.messages, p.keyerKeys);
+  addSerialCommands(t.entryCommands, p.serialLine);
 
   t.parts.rules = &p.rules;
   t.parts.display = &p.display;
   t.parts.sending = &p.sending;
   t.parts.tools = &p.toolMenus;
+  t.parts.remote = &p.serialRemote;
 
   Lifecycle& life = t.parts.lifecycle;
   // After the configuration file and the command line.
@@ -81,12 +107,16 @@ void wireProgram(Program& p, PlainLine plain) {
       {"multiplier list", [&t] { loadMultiplierListAtStart(t, multiplierListFile(t.settings)); }},
       {"message banks", [&t, &p] { applyMessageSettings(p.messages, t.settings); }},
   };
-  life.startDevices = {};
+  life.startDevices = {
+      {"serial line", [&p] { startSerialLine(p); }},
+  };
   life.whileWaiting = {
       // A keyer device that failed is told (its notice waits for its key the same way).
       {"keyer device errors", [&p] { reportDeviceError(p.t, p.messages, p.keyerKeys); }},
       {"sending indicator", [&p] { drawSendingIndicator(p.t, p.messages); }},
       {"CAPS indicator", [&p] { drawCaps(p); }},
+      // Received lines, the activity indicator, the -CL clock, a line that went away.
+      {"serial line", [&p] { serialIdle(p.serialLine, p.serialLink, p.t); }},
   };
   p.keyboard.idle = [&life] { runSteps(life.whileWaiting); };
   // Letters that keep arriving in upper case: the warning shows at once, even inside a key read.
@@ -96,6 +126,7 @@ void wireProgram(Program& p, PlainLine plain) {
   };
   life.stopDevices = {
       {"voice messages", [&p] { closeVoice(p.voice); }},
+      {"serial line", [&p] { stopSerialLine(p); }},
   };
 
   // What configuration lines ask while the file is read: a "!" line is shown for 4 s, a SOUND line

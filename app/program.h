@@ -28,8 +28,11 @@
 #include "device/free_memory.h"
 #include "device/keyer_devices.h"
 #include "device/wake_signal.h"
+#include "device/serial_tty.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
+#include "serial/serial_line.h"
+#include "serial/serial_link.h"
 #include "tools/tool_keys.h"
 
 namespace tarn {
@@ -69,6 +72,11 @@ struct Program {
   ToolMenus toolMenus{t, tools};
   ConfigHooks configHooks;
   std::string endMessage;  // what the end of the run leaves on the plain terminal (UTF-8), "" for none
+  // The serial line: its reader thread (serialTty) fills serialLine's ring, so it goes first.
+  SerialLine serialLine;
+  SerialLinkState serialLink;
+  SerialRemoteCommands serialRemote{serialLine, serialLink, t};
+  std::unique_ptr<SerialTty> serialTty;
 };
 
 // Every key, part and lifecycle step of the modules, in the order the program runs them.

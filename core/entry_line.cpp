@@ -343,6 +343,16 @@ void placeCursor(Tarn& t, EntryField f) {
   showCursor(s);
 }
 
+// The entry line's wait for a key: between its polls the remote commands that arrived are served,
+// one at a time.
+KeyCode waitEntryKey(Tarn& t) {
+  RemoteCommands* remote = t.parts.remote;
+  while (true) {
+    if (remote && remote->pending()) remote->handleOne();
+    if (idleKeyReady(*t.keyboard)) return readKey(*t.keyboard);
+  }
+}
+
 bool editField(Tarn& t, QsoRecord& q, EntryField field) {
   t.entry.escEnded = false;
   Sending* sending = t.parts.sending;
@@ -361,7 +371,7 @@ bool editField(Tarn& t, QsoRecord& q, EntryField field) {
       presentScreen(*t.screen);
       std::optional<KeyCode> given;
       if (sending) given = sending->pendingKey(field);
-      c.key = given ? *given : waitKey(*t.keyboard);
+      c.key = given ? *given : waitEntryKey(t);
       c.shift = !given && shiftHeld(*t.keyboard);
       std::uint8_t ch = characterOf(c.key);
       if (ch == ' ') r = R::kEndField;

@@ -11,6 +11,8 @@
 //                   the TAB repeat check, a call typed or changed, the CW settings of the main menu,
 //                   the function-key labels (what f1..f8 send) and the speed shown in the status header
 //   OperatorTools   what the operator tools offer the main menu (the multiplier status)
+//   RemoteCommands  what the entry line serves between its polls for a key (the serial line's remote
+//                   commands)
 //   Panel           a window that stays open beside the entry line and follows each QSO (check call,
 //                   super check partial: the operator tools add theirs to LoggerParts::panels)
 //   Lifecycle       ordered steps: load data files, start devices, while waiting for a key, stop
@@ -118,6 +120,16 @@ class Panel {
   virtual void qsoLogged(const QsoRecord& q) = 0;
 };
 
+// What the entry line serves between its polls for a key: the remote commands of the serial line.
+class RemoteCommands {
+ public:
+  virtual ~RemoteCommands() = default;
+  // A command has arrived.
+  virtual bool pending() = 0;
+  // Serves the first command waiting (it does not wait for keys).
+  virtual void handleOne() = 0;
+};
+
 // One step of start-up or exit.
 struct LifecycleStep {
   std::string_view name;
@@ -148,6 +160,7 @@ struct LoggerParts {
   LoggerDisplay* display = nullptr;   // empty: only the entry line is drawn
   Sending* sending = nullptr;         // empty: nothing to stop, every key from the keyboard
   OperatorTools* tools = nullptr;     // empty: the main menu's tool entries do nothing
+  RemoteCommands* remote = nullptr;   // empty: no remote commands come
   std::vector<Panel*> panels;         // refreshed after each QSO, in this order
   Lifecycle lifecycle;
 };

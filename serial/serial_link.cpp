@@ -1,0 +1,120 @@
+#include "serial/serial_link.h"
+
+#include <cstring>
+
+#include "core/clock.h"
+#include "core/entry_line.h"
+#include "core/startup.h"
+#include "core/tarn.h"
+#include "rules/status_display.h"
+#include "screen/menu.h"
+#include "serial/terminal_window.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr std::uint8_t kErrorTitleColour = 2;  // red
+
+}  // namespace
+
+void serialNotice(SerialLinkState& state, Tarn& t, const std::string& text) {
+  if (!t.screen || !t.keyboard || state.noticeOpen) return;
+  TextScreen& screen = *t.screen;
+  const std::uint16_t colour = screen.console.textColour;
+  setTextAttribute(screen, 2 | 4);  // yellow
+  state.noticeOpen = true;
+  struct Closed {
+    bool& open;
+    ~Closed() { open = false; }
+  } closed{state.noticeOpen};
+  noticeWindow(screen, t.windows, *t.keyboard, 6, 10, 75, 13, "Serial line", text, kErrorTitleColour,
+               frameColour(t));
+  setTextAttribute(screen, colour);
+}
+
+int serialBaudCode(const Tarn& t) {
+  const int fromSwitch = t.commandLine.terminalBaud > 0 ? baudCodeOf(t.commandLine.terminalBaud) : -1;
+  if (fromSwitch >= 0) return fromSwitch;
+  return t.settings.baud >= 0 && t.settings.baud <= 9 ? t.settings.baud : 4;
+}
+
+BandFigures bandFigures(const Tarn& t) {
+  BandFigures f;
+  f.band = t.logging.currentBand;
+  if (f.band >= 0 && f.band < kBandTableSize) {
+    f.qsos = t.statistics.qsoCount[f.band];
+    f.points = t.statistics.pointsTotal[f.band];
+    f.multipliers = static_cast<long>(t.multipliers.bandMultCount[f.band]);
+  }
+  return f;
+}
+
+void drawTerminalClock(TextScreen& screen, const LocalDateTime& now) {
+  auto two = [](int v) {
+    v = v < 0 ? 0 : v % 100;
+    return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
+  };
+  writeAt(screen, 71, 1, kAttrTitle, two(now.hour) + ":" + two(now.minute) + ":" + two(now.second));
+}
+
+int msToNextSecond(const LocalDateTime& now) {
+  const int hundredths = now.hundredths >= 0 && now.hundredths <= 99 ? now.hundredths : 0;
+  return (100 - hundredths) * 10;
+}
+
+std::string openFailureText(const std::string& device, const std::string& reason) {
+  return "COMPORT " + device + " cannot be opened: " + reason + "\r\ntarn runs without the serial line.";
+}
+
+std::string lineLostText(const std::string& device, int error) {
+  return "The serial line " + device + " went away: " + std::strerror(error) +
+         "\r\nIt is closed; tarn runs without it.";
+}
+
+void serialIdle(SerialLine& line, SerialLinkState& state, Tarn& t) {
+  assembleLines(line);
+  if (t.screen) {
+    drawActivityIndicator(line, *t.screen);
+    if (t.commandLine.terminalClock && t.clock) drawTerminalClock(*t.screen, t.clock->localNow());
+  }
+  if (line.port && !state.lossTold) {
+    if (const int error = line.port->lineLost()) {
+      state.lossTold = true;
+      line.port = nullptr;
+      serialNotice(state, t, lineLostText(state.deviceName, error));
+    }
+  }
+}
+
+void handleRemoteCommand(SerialLine& line, SerialLinkState& state, Tarn& t) {
+  const std::optional<std::string> command = takeRemoteCommand(line);
+  if (!command) return;
+  if (const std::optional<std::string> message = remoteMessage(*command)) {
+    if (t.screen) showRemoteMessage(*t.screen, frameColour(t), *message);
+    return;
+  }
+  const std::string reply = remoteReply(*command, bandFigures(t), line.lineEnd);
+  if (reply.empty() || !line.port) return;
+  const SendResult r = line.port->send(reply, sendTimeoutMs(reply.size(), line.baudCode));
+  if (r == SendResult::kSent) {
+    line.sendFailureShown = false;
+  } else if (!line.sendFailureShown && r == SendResult::kTimedOut) {
+    line.sendFailureShown = true;
+    serialNotice(state, t, sendFailureText(r));
+  }
+}
+
+void addSerialCommands(EntryCommands& commands, SerialLine& line) {
+  SerialLine* l = &line;
+  addEntryCommand(commands, {key::grphT, "serial terminal",
+                             [l](EntryContext& c) {
+                               Tarn& t = c.tarn;
+                               runTerminal(*l, TerminalView{*t.screen, t.windows, *t.keyboard, frameColour(t),
+                                                            frameColour(t)});
+                               return EntryResult::kContinue;
+                             },
+                             sameInBothFields});
+}
+
+}  // namespace tarn

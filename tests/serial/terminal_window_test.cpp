@@ -1,0 +1,162 @@
+// The terminal window: what it sends, what it shows of the ring, and what it keeps between openings.
+#include "serial/terminal_window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "device/fake_terminal.h"
+#include "device/scripted_keys.h"
+#include "screen/keyboard.h"
+#include "screen/text_screen.h"
+#include "screen/windows.h"
+
+namespace tarn {
+namespace {
+
+struct RecordingPort : SerialPort {
+  std::string sent;
+  SendResult result = SendResult::kSent;
+  int lost = 0;
+  SendResult send(std::string_view bytes, int timeoutMs) override {
+    EXPECT_GT(timeoutMs, 0);
+    if (result == SendResult::kSent) sent.append(bytes);
+    return result;
+  }
+  int lineLost() const override { return lost; }
+};
+
+struct TerminalRig {
+  TextScreen screen;
+  WindowStack windows;
+  ScriptedKeys keys;
+  Keyboard keyboard;
+  RecordingPort port;
+  SerialLine line;
+  TerminalRig() {
+    keyboard.input = &keys;
+    keyboard.present = [this] { presentScreen(screen); };
+    serialStart(line, false);
+    line.port = &port;
+  }
+  void receive(const std::string& bytes) {
+    receiveBytes(line.ring, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  }
+  // Opens the terminal and types the keys; at its first wait for a key after them the screen is taken
+  // and ESC leaves. The screen as the operator saw it.
+  std::string look(std::initializer_list<KeyCode> typed = {}) {
+    keys.push(typed);
+    std::string shown;
+    screen.present = [&](const TextScreen& s) {
+      if (!shown.empty()) return;
+      shown = screenText(s);
+      keys.push(key::esc);
+    };
+    runTerminal(line, TerminalView{screen, windows, keyboard, 0xA1, 0xA1});
+    screen.present = nullptr;
+    return shown;
+  }
+};
+
+// Row y of a screen text, trailing blanks removed.
+std::string rowOf(const std::string& screen, int y) {
+  std::size_t at = 0;
+  for (int i = 1; i < y; ++i) {
+    at = screen.find('\n', at);
+    if (at == std::string::npos) return {};
+    ++at;
+  }
+  return screen.substr(at, screen.find('\n', at) - at);
+}
+
+// The inside of the window on row y, trailing blanks removed.
+std::string inside(const std::string& screen, int y) {
+  std::string row = rowOf(screen, y);
+  const std::string bar = "\u2502";
+  if (row.compare(0, bar.size(), bar) == 0) row.erase(0, bar.size());
+  if (row.size() >= bar.size() && row.compare(row.size() - bar.size(), bar.size(), bar) == 0)
+    row.erase(row.size() - bar.size());
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row;
+}
+
+TEST(TerminalWindow, ShowsInOrderWhatArrivedWhileClosedAndSendsTypedBytes) {
+  TerminalRig r;
+  r.receive(std::string("first line\r\nsecond\tline\0!\r\n", 27));
+  r.receive("third");
+  const std::string shown = r.look({characterKey('A'), key::enter, key::f1});
+  EXPECT_NE(rowOf(shown, 3).find("Terminal"), std::string::npos) << shown;
+  EXPECT_EQ(inside(shown, 4), "first line");
+  // TAB as a blank, the zero byte not at all.
+  EXPECT_EQ(inside(shown, 5), "second line!");
+  EXPECT_EQ(inside(shown, 6), "third");
+  // The bottom frame shows the speed (1200 by default) from column 3.
+  EXPECT_EQ(rowOf(shown, 23).substr(6, 4), "1200");  // after the corner and one rule, 3 bytes each
+  // ESC leaves without being sent; RETURN sends CR, f1 a zero byte and its key number.
+  EXPECT_EQ(r.port.sent, std::string("A\r\0\x62", 4));
+  // The window closed without a trace.
+  EXPECT_EQ(r.windows.top, nullptr);
+  EXPECT_EQ(rowOf(screenText(r.screen), 4), "");
+}
+
+TEST(TerminalWindow, ContentsComeBackAndNewBytesFollowThem) {
+  TerminalRig r;
+  r.receive("hello\r\n");
+  r.look();
+  r.receive("world");
+  const std::string shown = r.look();
+  EXPECT_EQ(inside(shown, 4), "hello");
+  EXPECT_EQ(inside(shown, 5), "world");
+  // Nothing arrived: the same contents again, cursor after "world".
+  r.receive("!");
+  EXPECT_EQ(inside(r.look(), 5), "world!");
+}
+
+TEST(TerminalWindow, PlusIsSentAndEndsTheWindow) {
+  TerminalRig r;
+  r.keys.push({characterKey('Q'), key::plus, characterKey('Z')});
+  runTerminal(r.line, TerminalView{r.screen, r.windows, r.keyboard, 0xA1, 0xA1});
+  EXPECT_EQ(r.port.sent, "Q+");
+  EXPECT_EQ(r.keys.remaining(), 1u);
+}
+
+TEST(TerminalWindow, AnOverrunIsShownAsSuchBeforeTheBytesKept) {
+  TerminalRig r;
+  std::string burst(kReceiveRingSize + 50, '.');
+  burst.replace(burst.size() - 4, 4, "LAST");
+  r.receive(burst);
+  const std::string shown = r.look();
+  // The marked line scrolled away under the 10,241 bytes kept; the frame keeps the count.
+  EXPECT_NE(rowOf(shown, 23).find(" 50 bytes lost "), std::string::npos) << shown;
+  EXPECT_NE(inside(shown, 22).find("LAST"), std::string::npos) << shown;
+}
+
+TEST(TerminalWindow, EscapeSequencesReceivedAreDrawnAsCharacters) {
+  TerminalRig r;
+  r.receive("\x1b[2J\x1b]0;title\x07\x1b" "c");
+  EXPECT_EQ(inside(r.look(), 4), "\u241b[2J\u241b]0;title\u241bc");
+}
+
+TEST(TerminalWindow, ASendThatFailsIsToldOnceInTheWindow) {
+  TerminalRig r;
+  r.port.result = SendResult::kTimedOut;
+  const std::string shown = r.look({characterKey('A'), characterKey('B')});
+  const std::string text = sendFailureText(SendResult::kTimedOut).substr(0, 40);
+  ASSERT_NE(shown.find(text), std::string::npos) << shown;
+  EXPECT_EQ(shown.find(text, shown.find(text) + 1), std::string::npos);
+  EXPECT_EQ(r.port.sent, "");
+}
+
+TEST(TerminalWindow, WithoutALineItSaysSo) {
+  TerminalRig r;
+  r.line.port = nullptr;
+  EXPECT_NE(r.look({characterKey('A')}).find("No serial line is open"), std::string::npos);
+}
+
+TEST(TerminalWindow, SpeedLabels) {
+  const char* labels[] = {" 110", " 150", " 300", " 600", "1200", "2400", "4800", "9600", "19200", "38400"};
+  for (int code = 0; code < 10; ++code) EXPECT_EQ(speedLabel(code), labels[code]) << code;
+}
+
+}  // namespace
+}  // namespace tarn
