@@ -344,13 +344,23 @@ void placeCursor(Tarn& t, EntryField f) {
 }
 
 // The entry line's wait for a key: between its polls the remote commands that arrived are served,
-// one at a time.
-KeyCode waitEntryKey(Tarn& t) {
+// one at a time, and a key sending gives (a character from the paddle) is taken before the keyboard's.
+// given tells which it was.
+KeyCode waitEntryKey(Tarn& t, EntryField field, bool& given) {
   RemoteCommands* remote = t.parts.remote;
+  Sending* sending = t.parts.sending;
   while (true) {
     if (remote && remote->pending()) remote->handleOne();
-    if (idleKeyReady(*t.keyboard)) return readKey(*t.keyboard);
+    if (sending) {
+      if (const std::optional<KeyCode> k = sending->pendingKey(field)) {
+        given = true;
+        return *k;
+      }
+    }
+    if (idleKeyReady(*t.keyboard)) break;
   }
+  given = false;
+  return readKey(*t.keyboard);
 }
 
 bool editField(Tarn& t, QsoRecord& q, EntryField field) {
@@ -369,9 +379,8 @@ bool editField(Tarn& t, QsoRecord& q, EntryField field) {
       r = *early;
     } else {
       presentScreen(*t.screen);
-      std::optional<KeyCode> given;
-      if (sending) given = sending->pendingKey(field);
-      c.key = given ? *given : waitEntryKey(t);
+      bool given = false;
+      c.key = waitEntryKey(t, field, given);
       c.shift = !given && shiftHeld(*t.keyboard);
       std::uint8_t ch = characterOf(c.key);
       if (ch == ' ') r = R::kEndField;

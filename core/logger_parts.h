@@ -87,8 +87,8 @@ class Sending {
   virtual ~Sending() = default;
   // ESC: stops a voice message or the sending; true when it did (the main menu then does not open).
   virtual bool stopSending() = 0;
-  // The key wait of a field: a key to take instead of a typed one (a character from the paddle);
-  // nullopt when a key from the keyboard is ready.
+  // Asked at every poll of a field's key wait: a key to take instead of a typed one (a character
+  // from the paddle); nullopt when there is none now. It does not wait.
   virtual std::optional<KeyCode> pendingKey(EntryField field) = 0;
   // Before each key wait of a field (the TAB repeat check); a result ends the field that way.
   virtual std::optional<EntryResult> beforeKeyWait(EntryContext& c) = 0;

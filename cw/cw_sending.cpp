@@ -8,7 +8,7 @@ bool CwSending::stopSending() { return stopMessages(t_, messages_); }
 
 std::optional<KeyCode> CwSending::pendingKey(EntryField field) {
   if (!messages_.keyer) return std::nullopt;
-  return paddleOrKeyboard(t_, messages_, keyerKeys_, field);
+  return paddleKey(t_, messages_, keyerKeys_, field);
 }
 
 std::optional<EntryResult> CwSending::beforeKeyWait(EntryContext& c) { return tabRepeatCheck(c, messages_); }

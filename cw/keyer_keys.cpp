@@ -146,14 +146,9 @@ void addKeyerCommands(EntryCommands& cmds, MessageModuleState& m, KeyerKeysState
   addEntryCommand(cmds, {key::ctrlL, "last call, or with SHIFT \"QRL?\"", qrlOrElse(plainCall, m), plainExchange});
 }
 
-std::optional<KeyCode> paddleOrKeyboard(Tarn& t, MessageModuleState& m, KeyerKeysState& s, EntryField field) {
-  if (!t.keyboard) return std::nullopt;
-  for (;;) {
-    reportDeviceError(t, m, s);
-    if (auto k = capturedKey(m.keyer, s, field)) return k;
-    if (keyReady(*t.keyboard)) return std::nullopt;  // the field reads it
-    idleKeyReady(*t.keyboard);
-  }
+std::optional<KeyCode> paddleKey(Tarn& t, MessageModuleState& m, KeyerKeysState& s, EntryField field) {
+  reportDeviceError(t, m, s);
+  return capturedKey(m.keyer, s, field);
 }
 
 }  // namespace tarn

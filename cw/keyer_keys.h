@@ -7,9 +7,8 @@
 // line for 30 ms (external voice keyer), SHIFT CTRL L sends "QRL?" (CTRL L alone keeps copying the
 // last call).
 //
-// The entry line's key wait (Sending::pendingKey) runs the idle task until a key arrives, and
-// meanwhile, with paddle capture on in the call field, takes a character decoded from the paddle as
-// the key (letters, digits, "/" and "?" typed; the error sign as Backspace, ...-. as CTRL W). Every
+// At every poll of the entry line's key wait (Sending::pendingKey), with paddle capture on in the
+// call field, a character decoded from the paddle is taken as the key (letters, digits, "/" and "?" typed; the error sign as Backspace, ...-. as CTRL W). Every
 // key wait of the program (the keyboard's idle task, and the entry line's wait) takes a device error
 // from the keyer thread and shows it once per kind of failure in a notice window (the keyer has
 // already stopped sending and dropped the lines). Nothing here ever ends the program.
@@ -52,8 +51,8 @@ bool reportDeviceError(Tarn& t, MessageModuleState& m, KeyerKeysState& s);
 // Adds the rows; nothing when there is no keyer.
 void addKeyerCommands(EntryCommands& commands, MessageModuleState& m, KeyerKeysState& s);
 
-// The entry line's key wait: a captured paddle character (capture on, call field) or a key from the
-// keyboard, whichever comes first; nullopt when the keyboard's key is ready to be read.
-std::optional<KeyCode> paddleOrKeyboard(Tarn& t, MessageModuleState& m, KeyerKeysState& s, EntryField field);
+// One poll of the entry line's key wait: a captured paddle character (capture on, call field), after
+// telling a device error; nullopt when there is none now.
+std::optional<KeyCode> paddleKey(Tarn& t, MessageModuleState& m, KeyerKeysState& s, EntryField field);
 
 }  // namespace tarn

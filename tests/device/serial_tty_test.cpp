@@ -1,12 +1,12 @@
 // The serial line on a pseudo-terminal pair: the test holds the master (the far end of the line), the
 // line opens the slave as COMPORT.
 #include "device/serial_tty.h"
+#include "tests/pty_pair.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,41 +19,7 @@
 namespace tarn {
 namespace {
 
-struct Pty {
-  int master = -1;
-  std::string slave;
-  Pty() {
-    int s = -1;
-    char name[128];
-    if (::openpty(&master, &s, name, nullptr, nullptr) != 0) return;
-    slave = name;
-    ::close(s);  // the line opens it by name; the master alone keeps the pair
-  }
-  ~Pty() {
-    if (master >= 0) ::close(master);
-  }
-  void write(const std::string& bytes) const {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(master, bytes.data() + done, bytes.size() - done);
-      ASSERT_GT(n, 0);
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  // What the line sent, waiting up to a second for `count` bytes.
-  std::string read(std::size_t count) const {
-    std::string out;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (out.size() < count && std::chrono::steady_clock::now() < until) {
-      pollfd p{master, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      char buffer[256];
-      const ssize_t n = ::read(master, buffer, sizeof buffer);
-      if (n > 0) out.append(buffer, static_cast<std::size_t>(n));
-    }
-    return out;
-  }
-};
+using Pty = PtyPair;
 
 // A line open on the slave of a fresh pair.
 struct OpenLine {
@@ -116,7 +82,7 @@ TEST(SerialTty, BytesArriveInOrderAndWakeTheMainThread) {
   // Every byte value, control bytes and CR LF included, passes untouched.
   std::string all;
   for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
-  pty.write(all + "\r\n\x03\x11\x13");
+  ASSERT_TRUE(pty.write(all + "\r\n\x03\x11\x13"));
   ASSERT_TRUE(ringHolds(ring, all.size() + 5));
   EXPECT_TRUE(readable(tty->wakeFd(), 1000));
   tty->drainWake();
@@ -169,7 +135,7 @@ TEST(SerialTty, ALineThatGoesAwayIsToldOnceAndSendsNoMore) {
   Pty& pty = line.pty;
   const ReceiveRing& ring = line.ring;
   SerialTty* tty = line.tty.get();
-  pty.write("last words");
+  ASSERT_TRUE(pty.write("last words"));
   ASSERT_TRUE(ringHolds(ring, 10));
   tty->drainWake();
   ::close(pty.master);
