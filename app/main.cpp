@@ -75,6 +75,8 @@ int run(const std::vector<std::string>& args) {
   p.keyboard.input = &input;
   // The one wait for a key also ends when the keyer thread has news; the idle task then shows it.
   input.watch(p.keyerNotices.fd(), [&p] { p.keyerNotices.drain(); });
+  // The serial line watches its reader's wake-ups here once it is opened.
+  p.wakeSources = &input;
   // The screen reaches the terminal whenever the program is about to wait for a key (only changed
   // cells are sent).
   p.keyboard.present = [&] { tarn::presentScreen(p.screen); };

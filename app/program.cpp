@@ -61,11 +61,24 @@ void startSerialLine(Program& p) {
   if (t.settings.comPort.empty()) return;
   std::string error;
   p.serialTty = SerialTty::open(t.settings.comPort, line.baudCode, line.ring, &error);
-  if (p.serialTty) line.port = p.serialTty.get();
-  else serialNotice(p.serialLink, t, openFailureText(t.settings.comPort, error));
+  if (!p.serialTty) {
+    serialNotice(p.serialLink, t, openFailureText(t.settings.comPort, error));
+    return;
+  }
+  line.port = p.serialTty.get();
+  // Bytes that arrive end the wait for a key; their lines are assembled at once, so a command that
+  // came is served before the wait begins again.
+  if (p.wakeSources) {
+    p.serialWatch = p.wakeSources->watch(p.serialTty->wakeFd(), [&p] {
+      p.serialTty->drainWake();
+      assembleLines(p.serialLine);
+    });
+  }
 }
 
 void stopSerialLine(Program& p) {
+  if (p.wakeSources && p.serialWatch) p.wakeSources->unwatch(p.serialWatch);
+  p.serialWatch = 0;
   p.serialLine.port = nullptr;
   p.serialTty.reset();
 }
@@ -119,6 +132,9 @@ void wireProgram(Program& p, PlainLine plain) {
       {"serial line", [&p] { serialIdle(p.serialLine, p.serialLink, p.t); }},
   };
   p.keyboard.idle = [&life] { runSteps(life.whileWaiting); };
+  // The -CL clock is drawn again at each new second while the program waits for a key.
+  p.keyboard.idleDeadlines.push_back(
+      [&p] { return p.t.commandLine.terminalClock ? msToNextSecond(p.clock.localNow()) : -1; });
   // Letters that keep arriving in upper case: the warning shows at once, even inside a key read.
   p.keyboard.hostCapsWarning = [&p] {
     drawCaps(p);

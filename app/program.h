@@ -31,6 +31,7 @@
 #include "device/serial_tty.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
+#include "screen/wake_sources.h"
 #include "serial/serial_line.h"
 #include "serial/serial_link.h"
 #include "tools/tool_keys.h"
@@ -77,6 +78,10 @@ struct Program {
   SerialLinkState serialLink;
   SerialRemoteCommands serialRemote{serialLine, serialLink, t};
   std::unique_ptr<SerialTty> serialTty;
+  // Where the main thread's wait for a key watches descriptors (the terminal input; null in tests
+  // that do not wait): the serial line's reader wakes it when bytes arrive.
+  WakeSources* wakeSources = nullptr;
+  int serialWatch = 0;
 };
 
 // Every key, part and lifecycle step of the modules, in the order the program runs them.

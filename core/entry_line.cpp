@@ -350,14 +350,16 @@ KeyCode waitEntryKey(Tarn& t, EntryField field, bool& given) {
   RemoteCommands* remote = t.parts.remote;
   Sending* sending = t.parts.sending;
   while (true) {
-    if (remote && remote->pending()) remote->handleOne();
+    // After serving a command the poll does not wait, so the next one is served at once.
+    const bool served = remote && remote->pending();
+    if (served) remote->handleOne();
     if (sending) {
       if (const std::optional<KeyCode> k = sending->pendingKey(field)) {
         given = true;
         return *k;
       }
     }
-    if (idleKeyReady(*t.keyboard)) break;
+    if (served ? keyReady(*t.keyboard) : idleKeyReady(*t.keyboard)) break;
   }
   given = false;
   return readKey(*t.keyboard);

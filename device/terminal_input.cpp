@@ -232,14 +232,19 @@ std::optional<KeyEvent> TerminalInput::wait(int timeoutMs, bool endOnWake) {
   const std::int64_t deadline = timeoutMs < 0 ? -1 : nowMs() + timeoutMs;
   for (;;) {
     if (std::optional<KeyEvent> key = takeKey(decoder_)) return key;
+    if (endOnWake && wakePending_) {
+      wakePending_ = false;
+      return std::nullopt;
+    }
     int wait = -1;
     if (deadline >= 0) wait = static_cast<int>(std::max<std::int64_t>(0, deadline - nowMs()));
     if (const int escWait = msUntilTimeout(decoder_); escWait >= 0) wait = wait < 0 ? escWait : std::min(wait, escWait);
     const bool woken = readAvailable(wait);
     if (woken && endOnWake) return takeKey(decoder_);
+    if (woken) wakePending_ = true;
     if (deadline >= 0 && nowMs() >= deadline && decoder_.keys.empty()) {
       // One last look without waiting, so a key already there is not missed.
-      if (wait != 0) readAvailable(0);
+      if (wait != 0 && readAvailable(0)) wakePending_ = true;
       return takeKey(decoder_);
     }
   }

@@ -20,7 +20,8 @@
 // bounded only by the lone-ESC timeout while an ESC waits and by the caller's timeout. SIGWINCH
 // writes one byte to the pipe (all the handler does); the wait then calls onResize on the main
 // thread (the app draws the screen again there). A watched descriptor's handler runs inside the
-// wait; nextKeyOrWake then ends empty so the idle task runs, nextKey goes on waiting for a key.
+// wait; nextKeyOrWake then ends empty so the idle task runs, nextKey goes on waiting for a key (and
+// the next nextKeyOrWake ends at once, so a wake taken by a key poll is not lost to the idle task).
 #pragma once
 
 #include "base/key_decoder.h"
@@ -77,6 +78,9 @@ class TerminalInput : public KeyInput, public WakeSources {
 
   std::vector<Watched> watched_;
   int nextWatchId_ = 1;
+  // A watched descriptor's handler ran inside a wait that does not end on it (nextKey): the next
+  // nextKeyOrWake ends at once, so the idle task still sees what the handler took.
+  bool wakePending_ = false;
 
   int inFd_ = -1;
   int outFd_ = -1;

@@ -212,6 +212,19 @@ TEST(TerminalInput, WatchedDescriptorsEndTheIdleWait) {
   ASSERT_TRUE(key);
   EXPECT_EQ(key->code, letterKey('k'));
   EXPECT_EQ(handled, 2) << "the handler ran inside the key wait too";
+  // The wake the key wait took still ends the next idle wait, at once: the idle task sees its news.
+  auto endsAtOnce = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    const bool key = input.nextKeyOrWake(2000).has_value();
+    return !key && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1000);
+  };
+  EXPECT_TRUE(endsAtOnce());
+  // A wake taken by a poll that does not wait (a key check) is kept the same way.
+  keyerNotice.raise();
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(input.nextKey(0));
+  EXPECT_EQ(handled, 3);
+  EXPECT_TRUE(endsAtOnce());
 
   pty.type("\x1b");
   const auto esc = input.nextKeyOrWake(-1);
@@ -221,7 +234,7 @@ TEST(TerminalInput, WatchedDescriptorsEndTheIdleWait) {
   input.unwatch(id);
   keyerNotice.raise();
   EXPECT_FALSE(input.nextKeyOrWake(50));
-  EXPECT_EQ(handled, 2) << "unwatched";
+  EXPECT_EQ(handled, 3) << "unwatched";
 }
 
 TEST(TerminalInput, ShutdownRegistryRestoresTheTerminal) {
