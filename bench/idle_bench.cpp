@@ -1,6 +1,6 @@
 // The real program waiting for the operator: wake-ups and CPU of each thread while tarn waits at the
-// entry line (keyer idle) and while a CQ loop runs, and the main thread's work from a typed key to
-// its echo on the screen, with a 100,000-QSO log. tarn runs on a pseudo-terminal (80 x 25,
+// entry line (keyer idle, the serial line open on a pty and silent) and while a CQ loop runs, and the
+// main thread's work from a typed key to its echo on the screen, with a 100,000-QSO log. tarn runs on a pseudo-terminal (80 x 25,
 // TERM=xterm-256color) whose other side this program plays; the figures come from /proc (context
 // switches per thread, schedstat run time in ns).
 //
@@ -139,8 +139,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> switches(argv + std::min(argc, 3), argv + argc);
   const fs::path dir = fs::temp_directory_path() / ("tarn_idle_bench_" + std::to_string(::getpid()));
   fs::create_directories(dir);
+  // The serial line: the slave of a pty pair whose master this program holds (nothing is sent on it).
+  int lineMaster = -1, lineSlave = -1;
+  char lineName[128] = "";
+  if (openpty(&lineMaster, &lineSlave, lineName, nullptr, nullptr) != 0) return 1;
+  close(lineSlave);
   std::ofstream(dir / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100104\r\nUNDEFMULTI ON\r\nWPM 30\r\nAUDIO OFF\r\n"
-                                  << "F1_A CQ TEST $M\r\nKEYPORT record:" << (dir / "keys.rec").string() << "\r\n";
+                                  << "F1_A CQ TEST $M\r\nKEYPORT record:" << (dir / "keys.rec").string() << "\r\n"
+                                  << "COMPORT " << lineName << "\r\nBAUD 38400\r\n";
   tarn::bench::writeSyntheticLog(dir / "BIG.bin", kQsos);
 
   Terminal term;
@@ -150,6 +156,7 @@ int main(int argc, char** argv) {
   const pid_t pid = forkpty(&term.master, nullptr, nullptr, &ws);
   if (pid < 0) return 1;
   if (pid == 0) {
+    close(lineMaster);
     if (chdir(dir.c_str()) != 0) _exit(127);
     setenv("TERM", "xterm-256color", 1);
     setenv("LANG", "C.UTF-8", 1);
@@ -170,7 +177,8 @@ int main(int argc, char** argv) {
     term.settle(1000);
     std::string shown;
     for (const std::string& a : switches) shown += " " + a;
-    std::printf("%s%s at the entry line, %d QSOs in the log, keyer idle:\n", tarn.c_str(), shown.c_str(), kQsos);
+    std::printf("%s%s at the entry line, %d QSOs in the log, keyer idle, serial line %s open (38400):\n", tarn.c_str(),
+                shown.c_str(), kQsos, lineName);
     reportPhase("waiting at the entry line", pid, seconds);
 
     // Key to screen: a call character typed, then BS, each to its echo; the main thread's CPU time
@@ -205,6 +213,7 @@ int main(int argc, char** argv) {
   term.stop = true;
   term.reader.join();
   close(term.master);
+  close(lineMaster);
   fs::remove_all(dir);
   return status;
 }
