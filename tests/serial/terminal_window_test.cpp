@@ -6,6 +6,7 @@
 #include <string>
 
 #include "device/fake_terminal.h"
+#include "recording_port.h"
 #include "device/scripted_keys.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
@@ -14,17 +15,6 @@
 namespace tarn {
 namespace {
 
-struct RecordingPort : SerialPort {
-  std::string sent;
-  SendResult result = SendResult::kSent;
-  int lost = 0;
-  SendResult send(std::string_view bytes, int timeoutMs) override {
-    EXPECT_GT(timeoutMs, 0);
-    if (result == SendResult::kSent) sent.append(bytes);
-    return result;
-  }
-  int lineLost() const override { return lost; }
-};
 
 struct TerminalRig {
   TextScreen screen;

@@ -1,0 +1,146 @@
+// The serial line plugged into the logger: the remote commands against the logger's figures, the
+// notices of a line that fails, and the idle task's clock.
+#include "serial/serial_link.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "core/tarn.h"
+#include "device/clock.h"
+#include "device/fake_terminal.h"
+#include "recording_port.h"
+#include "device/scripted_keys.h"
+
+namespace tarn {
+namespace {
+
+
+struct LinkRig {
+  Tarn t;
+  TextScreen screen;
+  ScriptedKeys keys;
+  Keyboard keyboard;
+  FakeClock clock;
+  RecordingPort port;
+  SerialLine line;
+  SerialLinkState state;
+  std::vector<std::string> shown;  // the screen at each key wait (its idle task)
+  LinkRig() {
+    t.screen = &screen;
+    t.keyboard = &keyboard;
+    t.clock = &clock;
+    keyboard.input = &keys;
+    keyboard.idle = [this] { shown.push_back(screenText(screen)); };
+    serialStart(line, false);
+    line.port = &port;
+    state.deviceName = "/dev/ttyUSB0";
+  }
+  void receive(const std::string& bytes) {
+    receiveBytes(line.ring, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  }
+};
+
+TEST(SerialLink, ScoreQueryReadsTheCurrentBandsFigures) {
+  LinkRig r;
+  r.t.logging.currentBand = kBand14;
+  r.t.statistics.qsoCount[kBand14] = 42;
+  r.t.statistics.pointsTotal[kBand14] = 40;
+  r.t.multipliers.bandMultCount[kBand14] = 17;
+  r.t.statistics.qsoCount[kBand7] = 99;  // another band's figures are not the answer
+  r.receive("\\00?SC\r\\00?nm\r");
+  serialIdle(r.line, r.state, r.t);
+  while (remoteCommandPending(r.line)) handleRemoteCommand(r.line, r.state, r.t);
+  EXPECT_EQ(r.port.sent, "$$$SC 14  MHz 42 40 17\r$$$NM\r\r");
+  // A WARC band has no table entry: its figures are zero.
+  r.port.sent.clear();
+  r.t.logging.currentBand = 14;
+  r.receive("\\00?SC\r");
+  serialIdle(r.line, r.state, r.t);
+  handleRemoteCommand(r.line, r.state, r.t);
+  EXPECT_EQ(r.port.sent, "$$$SC 18  MHz 0 0 0\r");
+}
+
+TEST(SerialLink, TextMessageGoesToRow24AndSendsNothing) {
+  LinkRig r;
+  r.receive("\\00!TM QRV,now\r");
+  serialIdle(r.line, r.state, r.t);
+  handleRemoteCommand(r.line, r.state, r.t);
+  EXPECT_EQ(textAt(r.screen, 2, 24, 3), "QRV");
+  EXPECT_EQ(r.port.sends, 0);
+}
+
+TEST(SerialLink, AReplyTheLineDoesNotTakeIsToldOnceUntilOneGetsThrough) {
+  LinkRig r;
+  r.port.result = SendResult::kTimedOut;
+  r.keys.push({key::space, key::space});
+  for (int i = 0; i < 3; ++i) {
+    r.receive("\\00?NM\r");
+    serialIdle(r.line, r.state, r.t);
+    handleRemoteCommand(r.line, r.state, r.t);
+  }
+  EXPECT_EQ(r.port.sends, 3);
+  EXPECT_EQ(r.keys.remaining(), 1u) << "one notice, closed by one key";
+  ASSERT_FALSE(r.shown.empty());
+  EXPECT_NE(r.shown.back().find("did not take the reply in time"), std::string::npos) << r.shown.back();
+  // A reply that gets through; the next failure is told again.
+  r.port.result = SendResult::kSent;
+  r.receive("\\00?NM\r");
+  serialIdle(r.line, r.state, r.t);
+  handleRemoteCommand(r.line, r.state, r.t);
+  r.port.result = SendResult::kTimedOut;
+  r.receive("\\00?NM\r");
+  serialIdle(r.line, r.state, r.t);
+  handleRemoteCommand(r.line, r.state, r.t);
+  EXPECT_EQ(r.keys.remaining(), 0u);
+}
+
+TEST(SerialLink, ALineThatGoesAwayIsToldOnceWithItsNameAndClosed) {
+  LinkRig r;
+  r.keys.push({key::space, key::space});
+  r.port.lost = EIO;
+  serialIdle(r.line, r.state, r.t);
+  EXPECT_EQ(r.line.port, nullptr);
+  EXPECT_EQ(r.keys.remaining(), 1u);
+  ASSERT_FALSE(r.shown.empty());
+  EXPECT_NE(r.shown.back().find("/dev/ttyUSB0 went away"), std::string::npos) << r.shown.back();
+  serialIdle(r.line, r.state, r.t);
+  EXPECT_EQ(r.keys.remaining(), 1u) << "told once";
+  // What arrived before still becomes lines; a command now has nowhere to go and sends nothing.
+  r.receive("\\00?NM\r");
+  serialIdle(r.line, r.state, r.t);
+  handleRemoteCommand(r.line, r.state, r.t);
+  EXPECT_EQ(r.port.sends, 0);
+}
+
+TEST(SerialLink, ClockOnlyWithTheSwitchAtColumns71To78) {
+  LinkRig r;
+  LocalDateTime now;
+  now.hour = 9;
+  now.minute = 5;
+  now.second = 7;
+  now.hundredths = 40;
+  r.clock.setLocal(now);
+  serialIdle(r.line, r.state, r.t);
+  EXPECT_EQ(textAt(r.screen, 71, 1, 8), "        ");
+  r.t.commandLine.terminalClock = true;
+  serialIdle(r.line, r.state, r.t);
+  EXPECT_EQ(textAt(r.screen, 71, 1, 8), "09:05:07");
+  EXPECT_EQ(msToNextSecond(r.clock.localNow()), 600);
+  // The activity indicator: the last byte received at row 1, column 1.
+  r.receive("ab");
+  serialIdle(r.line, r.state, r.t);
+  EXPECT_EQ(textAt(r.screen, 1, 1, 1), "b");
+}
+
+TEST(SerialLink, SpeedFromTheSwitchOverBaud) {
+  Tarn t;
+  t.settings.baud = 9;
+  EXPECT_EQ(serialBaudCode(t), 9);
+  t.commandLine.terminalBaud = 2400;
+  EXPECT_EQ(serialBaudCode(t), 5);
+}
+
+}  // namespace
+}  // namespace tarn
