@@ -13,13 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace tarn {
+#include "voice/voice_output.h"
 
-// A mono clip of float samples (-1..1) at its own sample rate.
-struct AudioClip {
-  std::vector<float> samples;
-  int sampleRate = 48000;
-};
+namespace tarn {
 
 // The controls shared between the program's threads and the audio callback.
 struct AudioControls {
@@ -57,13 +53,13 @@ class AudioMixer {
 
 enum class AudioBackend { silent, portAudio, wavFile };
 
-class Audio {
+class Audio final : public VoiceOutput {
  public:
   // `enabled` false (AUDIO OFF) gives a silent Audio without touching the sound system.
   static std::unique_ptr<Audio> open(bool enabled);
   // Samples go to a WAV file (mono, 16 bit) when the test calls renderFrames().
   static std::unique_ptr<Audio> openWavSink(const std::string& path, int sampleRate = 48000);
-  ~Audio();
+  ~Audio() override;
   Audio(const Audio&) = delete;
   Audio& operator=(const Audio&) = delete;
 
@@ -72,14 +68,15 @@ class Audio {
   // A tone of its own beside the side tone (the duplicate beep).
   void beep(float hz, int ms);
   // Plays a clip from its start, replacing any clip playing.
-  void playClip(std::shared_ptr<const AudioClip> clip);
-  void stopClip();
+  void playClip(std::shared_ptr<const AudioClip> clip) override;
+  void stopClip() override;
   // True while a clip plays. Silent audio never plays clips.
-  bool clipPlaying() const;
+  bool clipPlaying() const override;
+  bool audible() const override { return backend_ != AudioBackend::silent; }
 
   AudioBackend backend() const { return backend_; }
   // "silent (AUDIO OFF)", "silent (no output device: ...)", "PortAudio: <device name>", ...
-  const std::string& status() const { return status_; }
+  const std::string& status() const override { return status_; }
 
   // WAV sink only: renders `frames` frames into the file. Returns false on a write error.
   bool renderFrames(std::size_t frames);

@@ -27,8 +27,6 @@ txtlog_device_ok() {
 
 # Edges still against the layers, each with its reason; nothing else may be added here.
 allowed=(
-  # Voice messages play through the Audio device until voice/ declares the player it needs.
-  "voice/voice.h device/audio.h"
   # The host-file module lives in device/; the readers below it reach it until each declares the
   # file operations it needs beside itself.
   "core/log_store.cpp device/host_files.h"

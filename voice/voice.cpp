@@ -77,7 +77,7 @@ std::shared_ptr<const AudioClip> readVoiceClip(const std::string& path, std::str
   return clip;
 }
 
-std::string detectVoiceDriver(VoiceState& v, std::string_view folder, Audio* audio) {
+std::string detectVoiceDriver(VoiceState& v, std::string_view folder, VoiceOutput* audio) {
   closeVoice(v);
   v.pcmPresent = false;
   v.folder = std::string(folder);
@@ -109,7 +109,7 @@ std::string detectVoiceDriver(VoiceState& v, std::string_view folder, Audio* aud
   } else {
     line = "Voice messages: " + std::to_string(count) + " recording" + (count == 1 ? "" : "s") + " in " +
            v.folder + " (" + found + ")";
-    if (!audio || audio->backend() == AudioBackend::silent) {
+    if (!audio || !audio->audible()) {
       line += ", but the sound output is " + (audio ? audio->status() : std::string("missing")) +
               ": not used";
     } else {

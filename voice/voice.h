@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "device/audio.h"
+#include "voice/voice_output.h"
 
 namespace tarn {
 
@@ -30,7 +30,7 @@ struct VoiceState {
   bool pcmPresent = false;
   std::string folder;                                   // VOICEDIR as detection found it
   std::array<std::shared_ptr<const AudioClip>, kVoiceMessageNumbers> clips{};  // null: no recording
-  Audio* audio = nullptr;                               // not owned
+  VoiceOutput* audio = nullptr;                         // the sound output; not owned
   // The keyer thread starts message 0 while the main thread may play or stop others: every call
   // into the audio device goes through this lock.
   std::shared_ptr<std::mutex> audioLock = std::make_shared<std::mutex>();
@@ -48,7 +48,7 @@ std::shared_ptr<const AudioClip> readVoiceClip(const std::string& path, std::str
 // line to show, telling what was found, e.g. "Voice messages: 9 recordings in /srv/voice (00 01 02
 // 03 04 11 12 13 14), sound: PortAudio: default" or "Voice messages not available: VOICEDIR is not
 // set".
-std::string detectVoiceDriver(VoiceState& v, std::string_view folder, Audio* audio);
+std::string detectVoiceDriver(VoiceState& v, std::string_view folder, VoiceOutput* audio);
 
 // play: message k of voice bank `bank`; nothing for bank or k out of range or without a recording.
 // Returns whether a recording started.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/recorded_voice.h"
+#include "device/audio.h"
 #include "core/tarn.h"
 #include "cw/message_keys.h"
 #include "device/key_port.h"

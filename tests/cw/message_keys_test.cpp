@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/recorded_voice.h"
+#include "device/audio.h"
 #include "core/tarn.h"
 #include "cw/cw_sending.h"
 #include "device/scripted_keys.h"

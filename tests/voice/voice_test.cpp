@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "app/recorded_voice.h"
+#include "device/audio.h"
 #include "cw/keyer.h"
 #include "cw/message_keys.h"
 #include "cw/message_keys.h"
