@@ -33,6 +33,15 @@ SubScreenFile subScreenFile(const std::string& name) {
   return {std::move(file.bytes), file.state == FileState::kMissing ? "" : file.problem};
 }
 
+// The super check partial file named by SPC (or -SC / -SP); without a readable file the list is empty
+// and nothing is said.
+void loadSuperCheckList(Tarn& t, ToolsState& tools) {
+  const FileRead file = readWholeFile(t.settings.spc);
+  if (file.state != FileState::kRead) return;
+  writeLine(*t.screen, " " + t.settings.spc + " read");
+  tools.scp = loadScpList(file.bytes);
+}
+
 }  // namespace
 
 Program::Program(Clock& c) : clock(c) {
@@ -97,6 +106,8 @@ void wireProgram(Program& p, PlainLine plain) {
   addCheckCommands(t.entryCommands);
   p.tools.freeMemory = &p.freeMemory;
   p.tools.readSubScreen = subScreenFile;
+  p.tools.superCheckPanel = &p.superCheckPanel;
+  p.tools.checkCallPanel = &p.checkCallPanel;
   addToolCommands(t.entryCommands, p.tools);
   addMessageCommands(t.entryCommands, p.messages);
   addKeyerCommands(t.entryCommands, p.messages, p.keyerKeys);
@@ -107,6 +118,7 @@ void wireProgram(Program& p, PlainLine plain) {
   t.parts.sending = &p.sending;
   t.parts.tools = &p.toolMenus;
   t.parts.remote = &p.serialRemote;
+  t.parts.panels = {&p.superCheckPanel, &p.checkCallPanel};
 
   Lifecycle& life = t.parts.lifecycle;
   // After the configuration file and the command line.
@@ -119,6 +131,7 @@ void wireProgram(Program& p, PlainLine plain) {
        }},
       {"multiplier list", [&t] { loadMultiplierListAtStart(t, multiplierListFile(t.settings)); }},
       {"message banks", [&t, &p] { applyMessageSettings(p.messages, t.settings); }},
+      {"super check partial list", [&t, &p] { loadSuperCheckList(t, p.tools); }},
   };
   life.startDevices = {
       {"serial line", [&p] { startSerialLine(p); }},
@@ -130,6 +143,14 @@ void wireProgram(Program& p, PlainLine plain) {
       {"CAPS indicator", [&p] { drawCaps(p); }},
       // Received lines, the activity indicator, the -CL clock, a line that went away.
       {"serial line", [&p] { serialIdle(p.serialLine, p.serialLink, p.t); }},
+      // Last: the panels cover what the steps before drew under them (not over a window, nor on the
+      // sub-screen's page).
+      {"operator panels",
+       [&p] {
+         if (!mainScreenUncovered(p.screen, p.t.windows)) return;
+         p.superCheckPanel.whileWaiting();
+         p.checkCallPanel.whileWaiting();
+       }},
   };
   p.keyboard.idle = [&life] { runSteps(life.whileWaiting); };
   // The -CL clock is drawn again at each new second while the program waits for a key.

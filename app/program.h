@@ -71,6 +71,8 @@ struct Program {
   StatusScreen display{t};
   CwSending sending{t, messages, keyerKeys};
   ToolMenus toolMenus{t, tools};
+  SuperCheckPanel superCheckPanel{screen, tools.scp};
+  CheckCallPanel checkCallPanel{screen, t.dupes.index, t.log.nodes, t.settings.bandInUse};
   ConfigHooks configHooks;
   std::string endMessage;  // what the end of the run leaves on the plain terminal (UTF-8), "" for none
   // The serial line: its reader thread (serialTty) fills serialLine's ring, so it goes first.

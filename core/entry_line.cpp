@@ -372,6 +372,7 @@ bool editField(Tarn& t, QsoRecord& q, EntryField field) {
                       (t.parts.rules && t.parts.rules->freeExchange());
   while (true) {
     drawEntryLine(t, q, entryScreenRow(t), t.logging.editMode);
+    for (Panel* panel : t.parts.panels) panel->beforeKeyWait(q);
     placeCursor(t, field);
     EntryContext c{t, q, field, 0, false};
     std::optional<EntryResult> early;

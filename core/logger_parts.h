@@ -118,6 +118,9 @@ class Panel {
   virtual ~Panel() = default;
   // After a QSO was logged.
   virtual void qsoLogged(const QsoRecord& q) = 0;
+  // Before every key wait of the entry line's fields, for the QSO on the line: an open panel draws
+  // itself again (its frame over whatever a command drew under it, its lines for the call as typed).
+  virtual void beforeKeyWait(const QsoRecord& q) = 0;
 };
 
 // What the entry line serves between its polls for a key: the remote commands of the serial line.
@@ -161,7 +164,7 @@ struct LoggerParts {
   Sending* sending = nullptr;         // empty: nothing to stop, every key from the keyboard
   OperatorTools* tools = nullptr;     // empty: the main menu's tool entries do nothing
   RemoteCommands* remote = nullptr;   // empty: no remote commands come
-  std::vector<Panel*> panels;         // refreshed after each QSO, in this order
+  std::vector<Panel*> panels;         // refreshed after each QSO and before each key wait, in this order
   Lifecycle lifecycle;
 };
 

@@ -62,6 +62,38 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
                                },
                                sameInBothFields});
   }
+  auto superCheck = [&state](EntryContext& c) {
+    Tarn& t = c.tarn;
+    showSuperCheck(*t.screen, t.windows, *t.keyboard, state.scp, c.qso, t.logging.editMode);
+    return EntryResult::kContinue;
+  };
+  for (KeyCode k : {key::nfer, key::caret, key::grphU, key::ctrlF10})
+    addEntryCommand(commands, {k, "super check partial window", superCheck, sameInBothFields});
+  if (state.superCheckPanel != nullptr) {
+    auto panel = [&state](EntryContext& c) {
+      Tarn& t = c.tarn;
+      if (t.logging.editMode) return EntryResult::kContinue;
+      state.superCheckPanel->toggle(c.qso);
+      // What the closed panel covered: the log window (the check call panel draws itself again).
+      if (!state.superCheckPanel->open && t.parts.display) t.parts.display->drawLogWindow();
+      return EntryResult::kContinue;
+    };
+    for (KeyCode k : {key::shiftNfer, key::grphE}) addEntryCommand(commands, {k, "super check panel (SuperCheck2)", panel, sameInBothFields});
+  }
+  if (state.checkCallPanel != nullptr) {
+    addEntryCommand(commands, {key::grphP, "check call panel (CheckCall)",
+                               [&state](EntryContext& c) {
+                                 Tarn& t = c.tarn;
+                                 if (t.logging.editMode) return EntryResult::kContinue;
+                                 state.checkCallPanel->toggle(c.qso);
+                                 if (!state.checkCallPanel->open && t.parts.display) {
+                                   t.parts.display->drawStatus();
+                                   t.parts.display->drawLogWindow();
+                                 }
+                                 return EntryResult::kContinue;
+                               },
+                               sameInBothFields});
+  }
 }
 
 void ToolMenus::multiplierStatus() { tarn::multiplierStatus(t_, state_, t_.logging.currentQso); }

@@ -3,7 +3,9 @@
 // Bound here: GRPH I (the "Info" window), GRPH Z and the main menu's multiplier status entry (the
 // multiplier status window for the band of the QSO on the entry line, or of the QSO edited in edit
 // mode); "h", GRPH H and HELP (the command help); GRPH G (the QSO graph); GRPH L and GRPH M (the
-// memory gauge); "_" (the sub-screen). The state lives as long as the logger (app/ owns it); the keys
+// memory gauge); "_" (the sub-screen); NFER, "^", GRPH U and CTRL f10 (the super check window);
+// SHIFT NFER and GRPH E (the SuperCheck2 panel) and GRPH P (the CheckCall panel), outside edit mode,
+// bound when app/ gives the panels. The state lives as long as the logger (app/ owns it); the keys
 // reach it by reference.
 #pragma once
 
@@ -12,6 +14,8 @@
 #include "tools/memory_gauge.h"
 #include "tools/multiplier_status.h"
 #include "tools/sub_screen.h"
+#include "tools/super_check.h"
+#include "tools/check_call.h"
 
 namespace tarn {
 
@@ -24,6 +28,9 @@ struct ToolsState {
   SubScreenState subScreen;
   FreeMemory* freeMemory = nullptr;   // the host's; GRPH L and GRPH M are bound only with it
   SubScreenReader readSubScreen;       // the host's files; "_" is bound only with it
+  ScpList scp;                         // the super check partial list, loaded at start-up
+  SuperCheckPanel* superCheckPanel = nullptr;  // the panels (app/ owns them, on t.parts.panels)
+  CheckCallPanel* checkCallPanel = nullptr;
 };
 
 void addToolCommands(EntryCommands& commands, ToolsState& state);

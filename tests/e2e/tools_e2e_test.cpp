@@ -216,3 +216,46 @@ TEST(ToolsSession, ASubScreenNameThatIsAFifoSaysSoAndNeverHangs) {
 
 }  // namespace
 }  // namespace tarn
+
+namespace tarn {
+namespace {
+
+TEST(ToolsSession, SuperCheckPanelFillsAsTheCallIsTypedAndCheckCallShowsTheEarlierQso) {
+  if (!fs::exists(TARN_SHARED_DATA "/MASTER.SCP")) GTEST_SKIP() << "needs MASTER.SCP in " TARN_SHARED_DATA;
+  const std::string dir = e2e::makeScratchDir("tarn_e2e_scp");
+  std::ofstream(fs::path(dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nSPC MASTER.SCP\r\nUNDEFMULTI ON\r\n";
+  fs::copy_file(TARN_SHARED_DATA "/MASTER.SCP", fs::path(dir) / "MASTER.SCP");
+  TmuxSession s(kTarn, {"scp"}, inFolder(dir));
+  ASSERT_NO_FATAL_FAILURE(toTheEntryLine(s));
+  const fs::path log = fs::path(dir) / "SCP.bin";
+  ASSERT_NO_FATAL_FAILURE(logQso(s, "ja1abc", "100110h", log, 1));
+
+  s.sendKey("M-e");
+  ASSERT_TRUE(s.waitForText("SuperCheck2")) << s.lastCapture();
+  s.typeText("ja1a");
+  ASSERT_TRUE(s.waitForText("JA1AAA")) << s.lastCapture();
+  EXPECT_NE(s.lastCapture().find("JA1ADU"), std::string::npos) << s.lastCapture();
+  s.typeText("d");   // JA1AD: the panel follows the key
+  ASSERT_TRUE(gone(s, "JA1AAA")) << s.lastCapture();
+  EXPECT_NE(s.lastCapture().find("JA1ADU"), std::string::npos) << s.lastCapture();
+
+  // The check call panel beside it: the earlier QSO of JA1ABC on its band's line.
+  s.sendKeys({"BSpace", "BSpace"});
+  s.typeText("abc");
+  s.sendKey("M-p");
+  ASSERT_TRUE(s.waitForText("Alt-P")) << s.lastCapture();
+  EXPECT_NE(s.lastCapture().find("CheckCall"), std::string::npos) << s.lastCapture();
+  ASSERT_TRUE(s.waitForText("JA1ABC    100110H CW")) << s.lastCapture();
+  // Both stay open for the next QSO; GRPH P closes its panel.
+  s.sendKeys({"C-w"});
+  ASSERT_TRUE(gone(s, "JA1ABC    100110H CW")) << s.lastCapture();
+  EXPECT_NE(s.lastCapture().find("SuperCheck2"), std::string::npos) << s.lastCapture();
+  s.sendKey("M-p");
+  ASSERT_TRUE(gone(s, "Alt-P")) << s.lastCapture();
+  s.sendKey("M-e");
+  ASSERT_TRUE(gone(s, "SuperCheck2")) << s.lastCapture();
+  ASSERT_NO_FATAL_FAILURE(exitLogger(s));
+}
+
+}  // namespace
+}  // namespace tarn

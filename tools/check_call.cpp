@@ -1,0 +1,99 @@
+#include "tools/check_call.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "screen/windows.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr std::uint8_t kPanelText = 0xE1;
+constexpr std::uint8_t kPanelLabel = 0xA1;
+constexpr std::uint8_t kPanelHint = 0xC1;
+constexpr std::size_t kLineWidth = 31;
+constexpr std::size_t kShownWidth = 26;
+
+// The QSO as the panel lists it: time, a blank, the 10 characters of the call, the first 8 of the
+// exchange, the mode.
+std::string qsoText(const QsoRecord& q) {
+  char time[8];
+  std::snprintf(time, sizeof time, "%04d", std::max(0, std::min<int>(q.time, 9999)));
+  std::string out(time);
+  out += ' ';
+  out.append(q.call.data(), q.call.size());
+  out.append(q.exchange.data(), 8);
+  out += modeLabel(q.mode);
+  return out;
+}
+
+}  // namespace
+
+std::array<std::string, kCheckCallBands> checkCallLines(DupeIndex& index, const LogNodes& nodes, const QsoRecord& q) {
+  std::array<std::string, kCheckCallBands> lines;
+  std::size_t length = 0;
+  if (q.call[0] != ' ')
+    while (length < q.call.size() && q.call[length] != ' ') ++length;
+  const std::string_view key = dupeCallOf(std::string_view(q.call.data(), length));
+  if (key.empty()) return lines;
+  syncDupeIndex(index, nodes);
+  const PackedCall packed = packCall(key);
+  const DupeIndex::Chain* chain = findChain(index, packed);
+  bool fresh = true;
+  for (std::uint32_t p = chain ? chain->first : DupeIndex::kNoNode; p != DupeIndex::kNoNode && fresh;
+       p = index.links[p].next)
+    fresh = p < nodes.size() && dupeCall(nodes[p]) == key;
+  if (!fresh) {
+    rebuildDupeIndex(index, nodes);
+    chain = findChain(index, packed);
+  }
+  for (std::uint32_t p = chain ? chain->first : DupeIndex::kNoNode; p != DupeIndex::kNoNode; p = index.links[p].next) {
+    const LogNode& n = nodes[p];
+    if (n.qso.band >= kCheckCallBands) continue;
+    std::string& line = lines[n.qso.band];
+    if (line.size() >= kLineWidth) continue;
+    line += qsoText(n.qso);
+    if (line.size() > kLineWidth) line.resize(kLineWidth);
+  }
+  return lines;
+}
+
+int CheckCallPanel::bandsInUse() const {
+  int n = 0;
+  for (int b = 0; b < kCheckCallBands; ++b) n += bandInUse_[b] ? 1 : 0;
+  return n;
+}
+
+void CheckCallPanel::toggle(const QsoRecord& q) {
+  const ConsoleState kept = screen_.console;
+  hideCursor(screen_);
+  setConsoleWindow(screen_, 43, 3, 75, 4 + bandsInUse());
+  clearWindow(screen_);
+  screen_.console = kept;
+  open = !open;
+  if (open) draw(q);
+}
+
+void CheckCallPanel::draw(const QsoRecord& q) {
+  const ConsoleState kept = screen_.console;
+  const int n = bandsInUse();
+  setConsoleWindow(screen_, 43, 3, 75, 4 + n);
+  drawFrame(screen_, "CheckCall", kRoundedFrameSet, 2, 2);
+  screen_.console = kept;
+  writeAt(screen_, 44, 4 + n, kPanelHint, "Alt-P");
+  writeAt(screen_, 50, 4 + n, kPanelHint, "to");
+  writeAt(screen_, 53, 4 + n, kPanelHint, "close");
+  const auto lines = checkCallLines(index_, nodes_, q);
+  int row = 4;
+  for (int b = 0; b < kCheckCallBands; ++b) {
+    if (!bandInUse_[b]) continue;
+    writeAt(screen_, 44, row, kPanelLabel, bandLabel4(b));
+    std::string shown = lines[b].substr(0, kShownWidth);
+    shown.resize(kShownWidth, ' ');
+    writeAt(screen_, 49, row, kPanelText, shown);
+    ++row;
+  }
+}
+
+}  // namespace tarn
