@@ -60,7 +60,9 @@ void drawTerminalClock(TextScreen& screen, const LocalDateTime& now) {
 
 int msToNextSecond(const LocalDateTime& now) {
   const int hundredths = now.hundredths >= 0 && now.hundredths <= 99 ? now.hundredths : 0;
-  return (100 - hundredths) * 10;
+  // The clock reads hundredths: a wait of exactly the rest of the second can end just before it
+  // turns and draw the same second again; a few milliseconds more land after it.
+  return (100 - hundredths) * 10 + 5;
 }
 
 std::string openFailureText(const std::string& device, const std::string& reason) {

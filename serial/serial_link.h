@@ -32,7 +32,7 @@ BandFigures bandFigures(const Tarn& t);
 
 // The clock of -CL: hh:mm:ss at row 1, columns 71..78, in the status colour.
 void drawTerminalClock(TextScreen& screen, const LocalDateTime& now);
-// Milliseconds until the clock's next second.
+// Milliseconds until just after the clock's next second.
 int msToNextSecond(const LocalDateTime& now);
 
 // A notice of the line in a window, closed by a key (not while another of its notices is open).

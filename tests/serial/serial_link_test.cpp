@@ -127,7 +127,7 @@ TEST(SerialLink, ClockOnlyWithTheSwitchAtColumns71To78) {
   r.t.commandLine.terminalClock = true;
   serialIdle(r.line, r.state, r.t);
   EXPECT_EQ(textAt(r.screen, 71, 1, 8), "09:05:07");
-  EXPECT_EQ(msToNextSecond(r.clock.localNow()), 600);
+  EXPECT_EQ(msToNextSecond(r.clock.localNow()), 605);  // just after the second turns
   // The activity indicator: the last byte received at row 1, column 1.
   r.receive("ab");
   serialIdle(r.line, r.state, r.t);
