@@ -99,6 +99,7 @@ void wireProgram(Program& p, PlainLine plain) {
   // The keyer thread runs once the configuration has named its devices; until then nothing is sent.
   p.messages.keyer = &p.keyerDevices;
   p.messages.voice = &p.recordedVoice;
+  p.voice.openRecording = openRecordingFile;
 
   // The entry line's keys: the core's, the checks', the messages', the keyer's (its CTRL L row keeps
   // the core's CTRL L for the key alone).

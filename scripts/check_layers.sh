@@ -30,7 +30,6 @@ allowed=(
   # The host-file module lives in device/; the readers below it reach it until each declares the
   # file operations it needs beside itself.
   "core/log_store.cpp device/host_files.h"
-  "voice/voice.cpp device/host_files.h"
 )
 
 declare -A allowed_seen=()

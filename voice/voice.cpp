@@ -1,6 +1,5 @@
 #include "voice/voice.h"
 
-#include <fcntl.h>
 #include <sndfile.h>
 #include <unistd.h>
 
@@ -9,7 +8,6 @@
 #include <vector>
 
 #include "base/file_names.h"
-#include "device/host_files.h"
 
 namespace tarn {
 
@@ -28,10 +26,13 @@ int voiceMessageNumber(int bank, int k) {
   return (bank - 1) * 10 + k;
 }
 
-std::shared_ptr<const AudioClip> readVoiceClip(const std::string& path, std::string* error) {
-  // Opened without waiting and only as a regular file: a FIFO or a device under a recording's name
-  // is reported, not waited on.
-  const OpenedFile file = openRegularFile(path, O_RDONLY);
+std::shared_ptr<const AudioClip> readVoiceClip(const RecordingOpener& open, const std::string& path,
+                                               std::string* error) {
+  if (!open) {
+    if (error) *error = "no file access";
+    return nullptr;
+  }
+  const OpenedRecording file = open(path);
   if (file.fd < 0) {
     if (error) *error = file.problem;
     return nullptr;
@@ -95,7 +96,7 @@ std::string detectVoiceDriver(VoiceState& v, std::string_view folder, VoiceOutpu
     std::string path = resolveFileName(v.folder + "/" + recordingName(n));
     if (!std::filesystem::exists(path, ec)) continue;
     std::string why;
-    v.clips[n] = readVoiceClip(path, &why);
+    v.clips[n] = readVoiceClip(v.openRecording, path, &why);
     if (v.clips[n]) {
       ++count;
       found += (found.empty() ? "" : " ") + recordingName(n).substr(0, 2);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +22,14 @@
 
 namespace tarn {
 
+// A recording opened for reading: its descriptor (the reader closes it), or -1 and why not.
+struct OpenedRecording {
+  int fd = -1;
+  std::string problem;
+};
+// How the voice messages open a recording; app/ gives the host's files, which refuse a FIFO or a
+// device under a recording's name instead of waiting on it.
+using RecordingOpener = std::function<OpenedRecording(const std::string& path)>;
 
 inline constexpr int kVoiceMessageNumbers = 19;   // 00 .. 18
 // The longest recording kept; a longer file is cut there (a CQ call is a few seconds).
@@ -31,6 +40,7 @@ struct VoiceState {
   std::string folder;                                   // VOICEDIR as detection found it
   std::array<std::shared_ptr<const AudioClip>, kVoiceMessageNumbers> clips{};  // null: no recording
   VoiceOutput* audio = nullptr;                         // the sound output; not owned
+  RecordingOpener openRecording;                        // empty: no recording can be read
   // The keyer thread starts message 0 while the main thread may play or stop others: every call
   // into the audio device goes through this lock.
   std::shared_ptr<std::mutex> audioLock = std::make_shared<std::mutex>();
@@ -41,7 +51,8 @@ struct VoiceState {
 int voiceMessageNumber(int bank, int k);
 
 // Reads one recording as a mono clip; on failure returns null and says why in *error.
-std::shared_ptr<const AudioClip> readVoiceClip(const std::string& path, std::string* error);
+std::shared_ptr<const AudioClip> readVoiceClip(const RecordingOpener& open, const std::string& path,
+                                               std::string* error);
 
 // detect voice driver: clears pcmPresent, reads the recordings 00.wav .. 18.wav of `folder` (names
 // matched without regard to case) and sets pcmPresent as the top of this file says. Returns the one

@@ -47,6 +47,7 @@ struct VoiceFixture : ::testing::Test {
   std::unique_ptr<Audio> sink;
   VoiceState v;
   void SetUp() override {
+    v.openRecording = openRecordingFile;
     dir = fs::temp_directory_path() /
           ("tarn_voice_" + std::to_string(::getpid()) + "_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
