@@ -7,6 +7,7 @@
 #include "device/audio.h"
 #include "device/clock.h"
 #include "device/host_files.h"
+#include "base/runtime_error.h"
 #include "base/sjis.h"
 #include "rules/status_display.h"
 
@@ -40,6 +41,15 @@ void loadSuperCheckList(Tarn& t, ToolsState& tools) {
   if (file.state != FileState::kRead) return;
   writeLine(*t.screen, " " + t.settings.spc + " read");
   tools.scp = loadScpList(file.bytes);
+}
+
+// tarn.op when it exists; without it the operator tools are off. Something under the name that cannot
+// be read (a folder, a FIFO) ends the program with the run-time error.
+void loadOperatorList(ToolsState& tools) {
+  const FileRead file = readWholeFile("tarn.op");
+  if (file.state == FileState::kMissing) return;
+  if (file.state != FileState::kRead) throwRuntimeError(file.error, "read " + file.path + ": " + file.problem);
+  tools.operators = readOperatorList(file.bytes);
 }
 
 }  // namespace
@@ -119,7 +129,14 @@ void wireProgram(Program& p, PlainLine plain) {
   t.parts.sending = &p.sending;
   t.parts.tools = &p.toolMenus;
   t.parts.remote = &p.serialRemote;
-  t.parts.panels = {&p.superCheckPanel, &p.checkCallPanel};
+  t.parts.panels = {&p.superCheckPanel, &p.checkCallPanel, &p.operatorIndicator};
+  // $O: the operator's text for CW or for phone.
+  p.messages.operatorText = [&p](int operatorNo, bool cw) -> std::string {
+    const OperatorTable& ops = p.tools.operators;
+    if (operatorNo < 1 || operatorNo > ops.count) return {};
+    const OperatorEntry& e = ops.entries[static_cast<std::size_t>(operatorNo)];
+    return cw ? e.cwText : e.phoneText;
+  };
 
   Lifecycle& life = t.parts.lifecycle;
   // After the configuration file and the command line.
@@ -133,6 +150,7 @@ void wireProgram(Program& p, PlainLine plain) {
       {"multiplier list", [&t] { loadMultiplierListAtStart(t, multiplierListFile(t.settings)); }},
       {"message banks", [&t, &p] { applyMessageSettings(p.messages, t.settings); }},
       {"super check partial list", [&t, &p] { loadSuperCheckList(t, p.tools); }},
+      {"operator list", [&p] { loadOperatorList(p.tools); }},
   };
   life.startDevices = {
       {"serial line", [&p] { startSerialLine(p); }},

@@ -73,6 +73,7 @@ struct Program {
   ToolMenus toolMenus{t, tools};
   SuperCheckPanel superCheckPanel{screen, tools.scp};
   CheckCallPanel checkCallPanel{screen, t.dupes.index, t.log.nodes, t.settings.bandInUse};
+  OperatorIndicator operatorIndicator{screen, tools.operators};
   ConfigHooks configHooks;
   std::string endMessage;  // what the end of the run leaves on the plain terminal (UTF-8), "" for none
   // The serial line: its reader thread (serialTty) fills serialLine's ring, so it goes first.

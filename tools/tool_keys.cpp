@@ -69,6 +69,14 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
   };
   for (KeyCode k : {key::nfer, key::caret, key::grphU, key::ctrlF10})
     addEntryCommand(commands, {k, "super check partial window", superCheck, sameInBothFields});
+  addEntryCommand(commands, {key::grphO, "operator list: choose the operator",
+                             [&state](EntryContext& c) {
+                               Tarn& t = c.tarn;
+                               showOperatorWindow(*t.screen, t.windows, *t.keyboard, state.operators, c.qso,
+                                                  t.logging.editMode);
+                               return EntryResult::kContinue;
+                             },
+                             sameInBothFields});
   if (state.superCheckPanel != nullptr) {
     auto panel = [&state](EntryContext& c) {
       Tarn& t = c.tarn;

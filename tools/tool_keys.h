@@ -5,7 +5,8 @@
 // mode); "h", GRPH H and HELP (the command help); GRPH G (the QSO graph); GRPH L and GRPH M (the
 // memory gauge); "_" (the sub-screen); NFER, "^", GRPH U and CTRL f10 (the super check window);
 // SHIFT NFER and GRPH E (the SuperCheck2 panel) and GRPH P (the CheckCall panel), outside edit mode,
-// bound when app/ gives the panels. The state lives as long as the logger (app/ owns it); the keys
+// bound when app/ gives the panels; GRPH O (the operator window, nothing without an operator
+// list). The state lives as long as the logger (app/ owns it); the keys
 // reach it by reference.
 #pragma once
 
@@ -16,6 +17,7 @@
 #include "tools/sub_screen.h"
 #include "tools/super_check.h"
 #include "tools/check_call.h"
+#include "tools/operator_window.h"
 
 namespace tarn {
 
@@ -31,6 +33,7 @@ struct ToolsState {
   ScpList scp;                         // the super check partial list, loaded at start-up
   SuperCheckPanel* superCheckPanel = nullptr;  // the panels (app/ owns them, on t.parts.panels)
   CheckCallPanel* checkCallPanel = nullptr;
+  OperatorTable operators = emptyOperatorTable();   // tarn.op, loaded at start-up
 };
 
 void addToolCommands(EntryCommands& commands, ToolsState& state);

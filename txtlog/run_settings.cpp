@@ -7,17 +7,6 @@
 
 namespace tarn {
 
-namespace {
-
-const std::string kBlankName(kOperatorNameWidth, ' ');
-
-std::string columns(std::string_view line, std::size_t first, std::size_t last) {
-  if (line.size() < first) return {};
-  return std::string(line.substr(first - 1, last - first + 1));
-}
-
-}  // namespace
-
 std::string_view txtlogUsage() {
   return "usage: TXTLOG [switches] [logname]\n"
          "Turns a tarn log (LOGNAME.BIN, its memos LOGNAME.MEM) into the listing\n"
@@ -161,37 +150,6 @@ void readConverterConfiguration(RunSettings& s, std::string_view fileBytes) {
   for (const std::string& line : splitConfigLines(text)) {
     if (auto parsed = parseConfigLine(line)) applyConverterKeyword(s, parsed->keyword, parsed->value);
   }
-}
-
-OperatorTable emptyOperatorTable() {
-  OperatorTable t;
-  for (OperatorEntry& e : t.entries) e.name = kBlankName;
-  return t;
-}
-
-OperatorTable readOperatorList(std::string_view fileBytes) {
-  OperatorTable t = emptyOperatorTable();
-  static const std::string kAnonymous = sjis("匿名");
-  t.entries[1].name = kAnonymous + std::string(kOperatorNameWidth - kAnonymous.size(), ' ');
-  t.count = 1;
-  const std::string text = textToSjis(fileBytes);
-  std::size_t k = 2;
-  std::size_t pos = 0;
-  while (pos < text.size() && k < t.entries.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string_view line(text.data() + pos, end - pos);
-    pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!line.empty() && line.front() == ';') continue;
-    OperatorEntry& e = t.entries[k];
-    e.name = columns(line, 1, 20);
-    e.phoneText = trimRight(columns(line, 31, 50));
-    e.cwText = trimRight(columns(line, 51, 70));
-    ++k;
-    ++t.count;
-  }
-  return t;
 }
 
 ContestVariant contestVariant(const RunSettings& s) {

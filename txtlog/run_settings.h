@@ -14,28 +14,16 @@
 #include <vector>
 
 #include "base/contest_variant.h"
+#include "base/operator_list.h"
 
 namespace tarn {
 
-inline constexpr int kOperatorSlots = 52;     // 0 unused, 1 anonymous, 2..51 from the list file
-inline constexpr int kOperatorNameWidth = 20;
 inline constexpr std::size_t kConfigNameMax = 12;
 inline constexpr std::size_t kSendNrMax = 22;
 inline constexpr std::size_t kCityMax = 25;
 inline constexpr std::size_t kOwnNumberMax = 10;
 inline constexpr int kLocalEntries = 30;
 inline constexpr std::size_t kLocalEntryWidth = 6;
-
-struct OperatorEntry {
-  std::string name;       // up to 20 bytes; 20 blanks in a slot the file did not fill
-  std::string phoneText;  // trailing blanks removed
-  std::string cwText;
-};
-
-struct OperatorTable {
-  std::array<OperatorEntry, kOperatorSlots> entries;
-  int count = 0;  // 0 without a list file, else 1 + the operator lines read
-};
 
 struct RunSettings {
   std::string logName;
@@ -92,11 +80,6 @@ void readConverterConfiguration(RunSettings& s, std::string_view fileBytes);
 
 // Fills the local list from a LOCAL value: split at ",", parts cut to 6, parts after the 30th on entry 30.
 void setLocalList(std::array<std::string, kLocalEntries>& list, std::string_view value);
-
-// The operator table from the operator list file's bytes (Shift-JIS or UTF-8); at most 50 operators.
-OperatorTable readOperatorList(std::string_view fileBytes);
-// The operator table when the list file cannot be opened: 20 blanks everywhere, count 0.
-OperatorTable emptyOperatorTable();
 
 // The contest variant of the switches: -6D, else -FD, else the normal contest.
 ContestVariant contestVariant(const RunSettings& s);

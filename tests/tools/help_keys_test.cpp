@@ -41,10 +41,9 @@ const std::map<std::string, std::string> kMeaning = {
     {"Grph G", "graph"},
 };
 
-// The help keys whose features are not built yet: the memo, the operator list, the scratch sheet, and
-// edit mode's DEL and INS (on the entry line those two are the editing keys, which help does not
-// describe).
-const std::set<std::string> kNotBoundYet = {"Grph N", "DEL", "INS", "Grph O", "Grph S"};
+// The help keys whose features are not built yet: the memo, the scratch sheet, and edit mode's DEL
+// and INS (on the entry line those two are the editing keys, which help does not describe).
+const std::set<std::string> kNotBoundYet = {"Grph N", "DEL", "INS", "Grph S"};
 
 std::vector<KeyCode> keysOf(const std::string& name) {
   if (name.size() == 1) {

@@ -1,0 +1,40 @@
+// The operators of a multi-operator station (tarn.op, base/operator_list.h): the window that picks
+// the operator of the QSO (GRPH O), which also sets the QSO's power, and the operator and CQ
+// indicators on the top line of the screen.
+//
+// The window shows up to 22 operators at a time and scrolls by one when the cursor passes its first
+// or last row; ESC leaves the QSO as it was. Without an operator list the window never opens and the
+// top line shows no operator.
+#pragma once
+
+#include "base/operator_list.h"
+#include "base/qso_record.h"
+#include "core/logger_parts.h"
+#include "screen/keyboard.h"
+#include "screen/text_screen.h"
+#include "screen/windows.h"
+
+namespace tarn {
+
+// The window for the QSO; true when an operator was chosen (operatorNo and power set).
+bool showOperatorWindow(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, const OperatorTable& table,
+                        QsoRecord& qso, bool editMode);
+
+// Row 1: columns 2..22 blanked, the name of the QSO's operator (2 and up) from column 2, then "CQ"
+// (or blanks) at column 11 for the QSO's CQ flag, in red.
+void showOperator(TextScreen& screen, const OperatorTable& table, const QsoRecord& qso);
+
+// The top line drawn for the QSO on the entry line before every key wait (with an operator list).
+struct OperatorIndicator final : Panel {
+  OperatorIndicator(TextScreen& screen, const OperatorTable& table) : screen_(screen), table_(table) {}
+  void qsoLogged(const QsoRecord&) override {}
+  void beforeKeyWait(const QsoRecord& q) override {
+    if (table_.count > 0) showOperator(screen_, table_, q);
+  }
+
+ private:
+  TextScreen& screen_;
+  const OperatorTable& table_;
+};
+
+}  // namespace tarn
