@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "core/command_line.h"
+#include "core/edit_mode.h"
 #include "core/main_loop.h"
 #include "core/startup.h"
 #include "cw/keyer_settings.h"
@@ -114,6 +115,7 @@ void wireProgram(Program& p, PlainLine plain) {
   // The entry line's keys: the core's, the checks', the messages', the keyer's (its CTRL L row keeps
   // the core's CTRL L for the key alone).
   addCoreEntryCommands(t.entryCommands);
+  addEditModeCommands(t.entryCommands);
   addCheckCommands(t.entryCommands);
   p.tools.freeMemory = &p.freeMemory;
   p.tools.readSubScreen = subScreenFile;

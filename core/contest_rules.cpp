@@ -80,6 +80,11 @@ bool ListRules::isDuplicate(const QsoRecord& q) {
   return t_.dupes.result.duplicate;
 }
 
+bool ListRules::isDuplicateInEdit(const QsoRecord& q, long editedRecord) {
+  t_.dupes.result = checkDuplicateInEdit(t_.log.nodes, q, editedRecord, modeRule(t_));
+  return t_.dupes.result.duplicate;
+}
+
 void ListRules::reportDuplicate(const QsoRecord& q) {
   DupeReport report{t_.dupes.result.previous, t_.logging.entryRow, t_.logging.editMode, nullptr};
   if (!t_.commandLine.noDupeBeep) report.beep = t_.dupes.beep;

@@ -26,6 +26,7 @@ class ListRules final : public ContestRules {
   bool exchangeValid(const QsoRecord& q) override;
   bool freeExchange() override;
   bool isDuplicate(const QsoRecord& q) override;
+  bool isDuplicateInEdit(const QsoRecord& q, long editedRecord) override;
   void reportDuplicate(const QsoRecord& q) override;
   std::optional<std::string> exchangeWorkedElsewhere(const QsoRecord& q) override;
   int points(int band, int mode) override;

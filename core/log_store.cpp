@@ -187,6 +187,86 @@ void appendQso(LogStore& log, const QsoRecord& q) {
 
 void rewriteLog(LogStore& log) { replaceLogFile(log, log.nodes); }
 
+std::vector<QsoRecord> readLogRecords(const LogStore& log, std::size_t first, std::size_t count) {
+  std::vector<QsoRecord> out;
+  if (count == 0) return out;
+  std::vector<std::uint8_t> bytes(count * kRecordSize);
+  long long got = readFileAt(log.fd, first * kRecordSize, bytes.data(), bytes.size());
+  if (got < 0) fail("read " + log.logPath);
+  const std::size_t whole = static_cast<std::size_t>(got) / kRecordSize;
+  out.reserve(whole);
+  for (std::size_t i = 0; i < whole; ++i) out.push_back(decodeRecord(bytes.data() + i * kRecordSize));
+  return out;
+}
+
+void changeQso(LogStore& log, std::size_t k, const QsoRecord& q) {
+  finishBackupCopy(log);  // a copy under way reads this very file
+  RecordBytes r = encodeRecord(q);
+  writeDurably(log.fd, k * kRecordSize, r.data(), r.size(), log.logPath);
+  storeNode(log.nodes.at(k), q);
+}
+
+void deleteQso(LogStore& log, std::size_t k) {
+  if (k >= log.nodes.size()) return;
+  const LogNodes& nodes = log.nodes;
+  ReplaceOptions options;
+  options.keepOpen = true;
+  ReplaceResult r = replaceFile(
+      inFolder(log.folder, log.logPath),
+      [&nodes, k](FileSink& out) {
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+          if (i == k) continue;
+          RecordBytes b = encodeRecord(nodes[i].qso);
+          out.write(b.data(), b.size());
+        }
+      },
+      options);
+  if (!r.ok) failReplace(r);
+  if (log.fd >= 0) ::close(log.fd);
+  log.fd = r.fd;
+  log.nodes.erase(log.nodes.begin() + static_cast<std::ptrdiff_t>(k));
+}
+
+void insertQso(LogStore& log, std::size_t k, const QsoRecord& q) {
+  k = std::min(k, log.nodes.size());
+  auto at = log.nodes.emplace(log.nodes.begin() + static_cast<std::ptrdiff_t>(k));
+  storeNode(*at, q);
+  try {
+    replaceLogFile(log, log.nodes);
+  } catch (...) {
+    log.nodes.erase(log.nodes.begin() + static_cast<std::ptrdiff_t>(k));
+    throw;
+  }
+}
+
+namespace {
+
+// Sets one field of record k and of every later record, then rewrites; the old values come back when
+// the rewrite fails.
+template <typename Field>
+void setFieldFrom(LogStore& log, std::size_t k, Field field, std::uint8_t value) {
+  std::vector<std::uint8_t> old;
+  for (std::size_t i = k; i < log.nodes.size(); ++i) {
+    old.push_back(log.nodes[i].qso.*field);
+    log.nodes[i].qso.*field = value;
+  }
+  try {
+    replaceLogFile(log, log.nodes);
+  } catch (...) {
+    for (std::size_t i = k; i < log.nodes.size(); ++i) log.nodes[i].qso.*field = old[i - k];
+    throw;
+  }
+}
+
+}  // namespace
+
+void setBandFrom(LogStore& log, std::size_t k, int band) {
+  setFieldFrom(log, k, &QsoRecord::band, static_cast<std::uint8_t>(band));
+}
+void setModeFrom(LogStore& log, std::size_t k, int mode) {
+  setFieldFrom(log, k, &QsoRecord::mode, static_cast<std::uint8_t>(mode));
+}
+
 void resetMemos(LogStore& log) {
   for (LogNode& n : log.nodes) n.qso.memoNo = 0;
   replaceLogFile(log, log.nodes);

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/qso_record.h"
 #include "rules/log_nodes.h"
@@ -71,6 +72,22 @@ void openMemoFile(LogStore& log);
 void appendQso(LogStore& log, const QsoRecord& q);
 // Full rewrite from memory with the backup generation.
 void rewriteLog(LogStore& log);
+
+// ---- Edit mode: changes to logged QSOs, the file kept equal to the nodes ----
+// `count` records from record `first` on, read from the log file (fewer at its end).
+std::vector<QsoRecord> readLogRecords(const LogStore& log, std::size_t first, std::size_t count);
+// Record k changed in place: one positioned write of its 56 bytes, fdatasync, then the node.
+void changeQso(LogStore& log, std::size_t k, const QsoRecord& q);
+// Record k deleted: the log without it is written beside the old one, synced and renamed over it
+// (no backup generation: the backup file keeps the log of the last full rewrite), then the node goes.
+void deleteQso(LogStore& log, std::size_t k);
+// A QSO inserted before record k (k == nodes.size(): at the end): full rewrite with the backup
+// generation; record k is the new QSO.
+void insertQso(LogStore& log, std::size_t k, const QsoRecord& q);
+// The band (or mode) of record k and of every record after it: full rewrite with the backup
+// generation. Where the rewrite fails the nodes keep what they had.
+void setBandFrom(LogStore& log, std::size_t k, int band);
+void setModeFrom(LogStore& log, std::size_t k, int mode);
 // Every memoNo to 0 (memory and disk, atomic rewrite), the memo file emptied.
 void resetMemos(LogStore& log);
 // Closes the log file (and its lock).

@@ -52,6 +52,9 @@ class ContestRules {
   virtual bool freeExchange() = 0;
   // Duplicate check of the call; true when the QSO is a duplicate. It shows nothing.
   virtual bool isDuplicate(const QsoRecord& q) = 0;
+  // The duplicate check of a QSO edited in edit mode: the record at `editedRecord` (-1: none, a QSO
+  // being inserted) is never a duplicate of itself; with MODE only the same mode is a duplicate.
+  virtual bool isDuplicateInEdit(const QsoRecord& q, long editedRecord) = 0;
   // The DUPE report of the duplicate just found, until a key is pressed.
   virtual void reportDuplicate(const QsoRecord& q) = 0;
   // The exchange of an earlier QSO of the same call on another band; nullopt when none.

@@ -118,7 +118,9 @@ void entryCycle(Tarn& t, QsoRecord& q) {
     if (t.logging.manualTime && t.commandLine.askTimeEachQso) askTimeInPlace(t, q);
     done = editCall(t, q);
     if (done && !t.logging.editMode && !exchangeIsValid(t, q)) bothNotices(t);
-    while (!t.logging.editMode && t.parts.rules && !callEmpty(q) && t.parts.rules->isDuplicate(q)) {
+    while (t.parts.rules && !callEmpty(q) && !(t.logging.editMode && t.entry.escEnded) &&
+           (t.logging.editMode ? t.parts.rules->isDuplicateInEdit(q, t.logging.editedRecord)
+                               : t.parts.rules->isDuplicate(q))) {
       t.parts.rules->reportDuplicate(q);
       // A refused QSO leaves nothing behind, its memo number included, for the next one typed.
       q.call.fill(' ');
@@ -129,7 +131,7 @@ void entryCycle(Tarn& t, QsoRecord& q) {
     }
     // The completed call gives the QSO its time, unless the operator set the time by hand.
     if (!t.logging.editMode && exchangeEmpty(q) && !t.entry.timeByHand) stampTime(t, q);
-    if (exchangeEmpty(q) && !serialsOn(t) && t.parts.rules) {
+    if (!t.logging.editMode && exchangeEmpty(q) && !serialsOn(t) && t.parts.rules) {
       if (auto ex = t.parts.rules->exchangeWorkedElsewhere(q)) {
         setField(q.exchange, *ex);
         t.entry.exchangePosition = t.entry.exchangeColumn = 1;

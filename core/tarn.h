@@ -59,6 +59,7 @@ struct LoggingState {
   int qsoCounter = 0;                         // QSOs logged since start; drives SAVE
   int entryRow = 21;                          // entry line inside the log window (screen row 23)
   bool editMode = false;
+  long editedRecord = -1;                     // edit mode: the record the entry cycle edits; -1 none
   bool done = false;
   ContestVariant contestVariant = ContestVariant::kNormal;
   std::array<bool, kBandTableSize> bandEnabled{};

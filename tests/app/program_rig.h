@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -46,6 +47,13 @@ class SessionKeys : public KeyInput {
     step.shot = name;
     steps_.push_back(step);
   }
+  // Runs `check` when the program next asks for a key (the state between two keys).
+  void call(std::function<void()> check) {
+    Step step;
+    step.kind = Step::kCall;
+    step.check = std::move(check);
+    steps_.push_back(step);
+  }
   // The clock moves on before the next key.
   void wait(int seconds) {
     Step step;
@@ -58,6 +66,7 @@ class SessionKeys : public KeyInput {
     while (!steps_.empty() && steps_.front().kind != Step::kKey) {
       const Step& step = steps_.front();
       if (step.kind == Step::kShot) shots[step.shot] = goldenScreen(screen_);
+      else if (step.kind == Step::kCall) step.check();
       else clock_.advanceMs(step.seconds * 1000LL);
       steps_.pop_front();
     }
@@ -76,7 +85,8 @@ class SessionKeys : public KeyInput {
 
  private:
   struct Step {
-    enum Kind { kKey, kShot, kWait } kind = kKey;
+    enum Kind { kKey, kShot, kWait, kCall } kind = kKey;
+    std::function<void()> check;
     KeyEvent key;
     std::string shot;
     int seconds = 0;

@@ -345,5 +345,144 @@ TEST_F(LogFiles, UnreadableLogIsARuntimeError) {
   EXPECT_THROW(openLog(log), RuntimeError);
 }
 
+// ---- Edit mode's changes: the file always holds exactly the nodes ----
+
+std::vector<std::string> callsOfFile(const fs::path& p) {
+  const std::string bytes = bytesOf(p);
+  std::vector<std::string> calls;
+  for (std::size_t at = 0; at + kRecordSize <= bytes.size(); at += kRecordSize) {
+    QsoRecord q = decodeRecord(reinterpret_cast<const std::uint8_t*>(bytes.data() + at));
+    std::string call(q.call.data(), q.call.size());
+    calls.push_back(call.substr(0, call.find(' ')));
+  }
+  return calls;
+}
+
+TEST_F(LogFiles, ChangeInPlaceRewritesOneRecordAndLeavesTheBackupAlone) {
+  LogStore log = open();
+  for (int i = 0; i < 10; ++i) appendQso(log, qso("JA1A" + std::to_string(i)));
+  rewriteLog(log);  // a backup generation to compare with
+  const std::string backup = bytesOf(dir / "TEST.bak");
+  const std::string before = bytesOf(dir / "TEST.bin");
+  QsoRecord changed = log.nodes[7].qso;
+  setField(changed.exchange, "100110H");
+  changeQso(log, 7, changed);
+  const std::string after = bytesOf(dir / "TEST.bin");
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.substr(0, 7 * kRecordSize), before.substr(0, 7 * kRecordSize));
+  EXPECT_EQ(after.substr(8 * kRecordSize), before.substr(8 * kRecordSize));
+  RecordBytes r = encodeRecord(changed);
+  EXPECT_EQ(after.substr(7 * kRecordSize, kRecordSize), std::string(r.begin(), r.end()));
+  EXPECT_EQ(bytesOf(dir / "TEST.bak"), backup);
+  EXPECT_EQ(log.nodes[7].qso, changed);
+  EXPECT_EQ(readLogRecords(log, 7, 1).at(0), changed);
+  EXPECT_EQ(readLogRecords(log, 8, 5).size(), 2u) << "read stops at the end of the log";
+  closeLog(log);
+}
+
+TEST_F(LogFiles, DeletingFirstLastAndOnlyKeepsFileAndNodesEqualWithoutABackup) {
+  struct Case {
+    int count;
+    std::size_t k;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {3, 0, {"JA1B", "JA1C"}},
+      {3, 2, {"JA1A", "JA1B"}},
+      {3, 1, {"JA1A", "JA1C"}},
+      {1, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.k);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    LogStore log = open();
+    for (int i = 0; i < c.count; ++i) appendQso(log, qso(std::string("JA1") + static_cast<char>('A' + i)));
+    deleteQso(log, c.k);
+    EXPECT_EQ(callsOfFile(dir / "TEST.bin"), c.left);
+    ASSERT_EQ(log.nodes.size(), c.left.size());
+    for (std::size_t i = 0; i < c.left.size(); ++i) EXPECT_EQ(callText(log.nodes[i]), c.left[i]);
+    EXPECT_FALSE(fs::exists(dir / "TEST.bak")) << "a deletion makes no backup generation";
+    appendQso(log, qso("JA1NEW"));  // the open file is the new one: the next QSO lands after the rest
+    std::vector<std::string> expected = c.left;
+    expected.push_back("JA1NEW");
+    EXPECT_EQ(callsOfFile(dir / "TEST.bin"), expected);
+    closeLog(log);
+  }
+}
+
+TEST_F(LogFiles, InsertBeforeTheFirstMakesItRecordZeroAndTheBackupTheOldLog) {
+  LogStore log = open();
+  for (const char* call : {"JA1A", "JA1B"}) appendQso(log, qso(call));
+  const std::string old = bytesOf(dir / "TEST.bin");
+  insertQso(log, 0, qso("JA1NEW"));
+  EXPECT_EQ(callsOfFile(dir / "TEST.bin"), (std::vector<std::string>{"JA1NEW", "JA1A", "JA1B"}));
+  EXPECT_EQ(bytesOf(dir / "TEST.bak"), old);
+  EXPECT_EQ(callText(log.nodes[0]), "JA1NEW");
+  closeLog(log);
+}
+
+TEST_F(LogFiles, BandFromTheTenthOfThirtyMovesItAndTheLaterOnes) {
+  LogStore log = open();
+  for (int i = 0; i < 30; ++i) appendQso(log, qso("JA1Q" + std::to_string(i), 2));
+  setBandFrom(log, 10, 3);
+  setModeFrom(log, 25, kModeCw);
+  const std::string bytes = bytesOf(dir / "TEST.bin");
+  ASSERT_EQ(bytes.size(), 30 * kRecordSize);
+  for (std::size_t i = 0; i < 30; ++i) {
+    SCOPED_TRACE(i);
+    QsoRecord q = decodeRecord(reinterpret_cast<const std::uint8_t*>(bytes.data() + i * kRecordSize));
+    EXPECT_EQ(q.band, i < 10 ? 2 : 3);
+    EXPECT_EQ(q.mode, i < 25 ? kModeSsb : kModeCw);
+    EXPECT_EQ(log.nodes[i].qso, q);
+  }
+  closeLog(log);
+}
+
+// A logger killed at any moment of a deletion or an insertion leaves the old log or the new one,
+// whole: the child deletes record 3 and inserts it back, again and again, until it is killed.
+TEST_F(LogFiles, KilledDuringDeleteOrInsertLeavesOldOrNewLogWhole) {
+  {
+    LogStore log = open();
+    for (int i = 0; i < 20000; ++i) storeNode(log.nodes.emplace_back(), qso("JA" + std::to_string(i)));
+    rewriteLog(log);
+    closeLog(log);
+  }
+  const std::string full = bytesOf(dir / "TEST.bin");
+  const std::string without = full.substr(0, 3 * kRecordSize) + full.substr(4 * kRecordSize);
+  const QsoRecord third = decodeRecord(reinterpret_cast<const std::uint8_t*>(full.data() + 3 * kRecordSize));
+  std::mt19937 random(7);
+  int seenFull = 0, seenWithout = 0;
+  for (int trial = 0; trial < 30; ++trial) {
+    SCOPED_TRACE(trial);
+    const bool startFull = bytesOf(dir / "TEST.bin").size() == full.size();
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      LogStore log;
+      nameLog(log, "test", dir.string());
+      while (!openLog(log)) ::usleep(100);
+      SerialCounters c;
+      loadLog(log, c, 0);
+      for (bool present = startFull;; present = !present) {
+        if (present) deleteQso(log, 3);
+        else insertQso(log, 3, third);
+      }
+    }
+    ::usleep(1000 + random() % 40000);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    LogStore log = open();
+    const std::string now = bytesOf(dir / "TEST.bin");
+    EXPECT_TRUE(now == full || now == without) << "a log of " << now.size() << " bytes";
+    seenFull += now == full;
+    seenWithout += now == without;
+    for (const char* tmp : {"TEST.bin.tmp", "TEST.bak.tmp"}) EXPECT_FALSE(fs::exists(dir / tmp)) << tmp;
+    closeLog(log);
+  }
+  EXPECT_GT(seenFull, 0);
+  EXPECT_GT(seenWithout, 0);
+}
+
 }  // namespace
 }  // namespace tarn

@@ -22,6 +22,7 @@ struct ScriptedRules final : ContestRules {
   bool exchangeValid(const QsoRecord& q) override { return valid ? valid(q) : true; }
   bool freeExchange() override { return false; }
   bool isDuplicate(const QsoRecord& q) override { return duplicate ? duplicate(q) : false; }
+  bool isDuplicateInEdit(const QsoRecord& q, long) override { return duplicate ? duplicate(q) : false; }
   void reportDuplicate(const QsoRecord& q) override { if (report) report(q); }
   std::optional<std::string> exchangeWorkedElsewhere(const QsoRecord& q) override {
     return elsewhere ? elsewhere(q) : std::nullopt;

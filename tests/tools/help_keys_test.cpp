@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "core/edit_mode.h"
 #include "core/entry_line.h"
 #include "device/clock.h"
 #include "base/sjis.h"
@@ -41,9 +42,11 @@ const std::map<std::string, std::string> kMeaning = {
     {"Grph G", "graph"},
 };
 
-// The help keys whose features are not built yet: the memo, the scratch sheet, and edit mode's DEL
-// and INS (on the entry line those two are the editing keys, which help does not describe).
-const std::set<std::string> kNotBoundYet = {"Grph N", "DEL", "INS", "Grph S"};
+// The help keys whose features are not built yet: the memo, the scratch sheet.
+const std::set<std::string> kNotBoundYet = {"Grph N", "Grph S"};
+// The help keys of edit mode: looked up in its own key table (on the entry line DEL and INS are the
+// editing keys, which help does not describe).
+const std::set<std::string> kEditModeKeys = {"DEL", "INS"};
 
 std::vector<KeyCode> keysOf(const std::string& name) {
   if (name.size() == 1) {
@@ -133,7 +136,10 @@ TEST(HelpKeys, EveryKeyTheHelpNamesDoesWhatItSays) {
     const std::vector<KeyCode> keys = keysOf(name);
     ASSERT_FALSE(keys.empty()) << name;
     for (KeyCode key : keys) {
-      const bool bound = boundTo(t.entryCommands, key, kMeaning.at(name));
+      const EditModeKey* editRow = findEditModeKey(key);
+      const bool bound = kEditModeKeys.count(name)
+                             ? editRow != nullptr && std::string(editRow->name).find(kMeaning.at(name)) != std::string::npos
+                             : boundTo(t.entryCommands, key, kMeaning.at(name));
       if (kNotBoundYet.count(name)) {
         EXPECT_FALSE(bound) << name << " is bound now: take it off the list of keys not bound yet";
       } else {

@@ -1,0 +1,326 @@
+#include "core/edit_mode.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/sjis.h"
+#include "core/entry_line.h"
+#include "core/main_loop.h"
+#include "core/startup.h"
+#include "core/tarn.h"
+#include "screen/menu.h"
+#include "screen/text_screen.h"
+#include "screen/windows.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr int kRows = 20;          // window rows of the log window
+constexpr int kLeft = 2, kRight = 40;
+
+long countOf(const Tarn& t) { return static_cast<long>(t.log.nodes.size()); }
+
+void blankRow(Tarn& t, int row) { writeAt(*t.screen, kLeft, row + 2, kAttrWhite, std::string(kRight - kLeft + 1, ' ')); }
+
+void drawRecord(Tarn& t, const QsoRecord& q, int row) {
+  blankRow(t, row);
+  if (t.parts.display) t.parts.display->drawQsoLine(q, row, false);
+  else drawEntryLine(t, q, row + 2);
+}
+
+// Window rows from..to as the file holds them: the records of the cursor's rows, blank rows where the
+// log has no record.
+void drawRowsFromFile(Tarn& t, const EditCursor& c, int from, int to) {
+  const long first = std::max(0L, recordAtRow(c, from));
+  const long last = std::min(countOf(t) - 1, recordAtRow(c, to));
+  std::vector<QsoRecord> records;
+  if (last >= first)
+    records = readLogRecords(t.log, static_cast<std::size_t>(first), static_cast<std::size_t>(last - first + 1));
+  for (int r = from; r <= to; ++r) {
+    const long k = recordAtRow(c, r);
+    if (k >= first && k - first < static_cast<long>(records.size())) drawRecord(t, records[static_cast<std::size_t>(k - first)], r);
+    else blankRow(t, r);
+  }
+}
+
+void drawWindowFromFile(Tarn& t, const EditCursor& c) { drawRowsFromFile(t, c, 1, kRows); }
+
+void placeCursor(Tarn& t, const EditCursor& c) {
+  TextScreen& s = *t.screen;
+  setConsoleWindow(s, 1, 1, kScreenColumns, kScreenRows);
+  gotoXY(s, entryLayout(serialsOn(t)).call, c.row + 2);
+  showCursor(s);
+}
+
+// The question frame of a deletion or a band / mode change, beside the cursor row: true when the
+// operator went on (any key but ESC).
+bool confirmFrame(Tarn& t, const EditCursor& c, const std::string& question) {
+  TextScreen& s = *t.screen;
+  const int r = c.row >= 16 ? c.row - 8 : c.row;
+  if (!openWindow(s, t.windows, 3, static_cast<std::uint8_t>(r + 3), 43, static_cast<std::uint8_t>(r + 9), "",
+                  4, frameColour(t)))
+    return false;
+  setTextAttribute(s, kAttrWhite);
+  clearWindow(s);
+  writeText(s, 6, r + 5, 7, question);
+  writeAt(s, 6, r + 7, kAttrWhite, "Hit ESC to cancel");
+  presentScreen(s);
+  const bool esc = waitAnyKey(*t.keyboard);
+  if (esc) closeWindow(s, t.windows);
+  return !esc;
+}
+
+// The entry cycle on a QSO of the log at the cursor row, in reverse video, checked with the edit-mode
+// duplicate rule against every record but `editedRecord`; false when ESC gave the change up.
+bool editOnCursorRow(Tarn& t, const EditCursor& c, QsoRecord& q, long editedRecord) {
+  TextScreen& s = *t.screen;
+  t.logging.entryRow = c.row;
+  t.logging.editedRecord = editedRecord;
+  t.logging.done = false;
+  t.entry.escEnded = false;
+  t.entry.callCursor = t.entry.exchangePosition = t.entry.exchangeColumn = 1;
+  t.entry.exchangeCopied = false;
+  setReverse(s, true);
+  drawIndicators(t);
+  entryCycle(t, q);
+  setReverse(s, false);
+  t.logging.editedRecord = -1;
+  t.entry.callCursor = t.entry.exchangePosition = t.entry.exchangeColumn = 1;
+  return !t.entry.escEnded;
+}
+
+// D: RETURN.
+void changeUnderCursor(Tarn& t, const EditCursor& c) {
+  const std::vector<QsoRecord> read = readLogRecords(t.log, static_cast<std::size_t>(c.record), 1);
+  if (read.empty()) return;
+  const QsoRecord unchanged = read.front();
+  QsoRecord q = unchanged;
+  if (editOnCursorRow(t, c, q, c.record) && !(q == unchanged)) {
+    const std::size_t k = static_cast<std::size_t>(c.record);
+    changeQso(t.log, k, q);
+    logChanged(t);
+    // The replay settles the record's multiplier mark and points: the file shows them too.
+    if (!(t.log.nodes[k].qso == q)) changeQso(t.log, k, t.log.nodes[k].qso);
+  }
+  drawRowsFromFile(t, c, c.row, c.row);
+}
+
+// E: DEL, CTRL Y. False when the log became empty (edit mode ends).
+bool deleteUnderCursor(Tarn& t, EditCursor& c) {
+  static const std::string kQuestion = sjis("ＱＳＯを削除します。よろしいですか？");
+  if (!confirmFrame(t, c, kQuestion)) return true;
+  closeWindow(*t.screen, t.windows);
+  const long k = c.record;
+  deleteQso(t.log, static_cast<std::size_t>(k));
+  logChanged(t);
+  if (countOf(t) == 0) {
+    blankRow(t, c.row);
+    return false;
+  }
+  if (k == 0) c.row = std::min(c.row + 1, kRows);
+  else c.record = k - 1;
+  drawWindowFromFile(t, c);
+  return true;
+}
+
+// F: INS.
+void insertBeforeCursor(Tarn& t, const EditCursor& c) {
+  const std::vector<QsoRecord> read = readLogRecords(t.log, static_cast<std::size_t>(c.record), 1);
+  if (read.empty()) return;
+  QsoRecord q = read.front();
+  q.call.fill(' ');
+  q.exchange.fill(' ');
+  q.memoNo = 0;
+  // The cursor line and the lines below move down by one; the new QSO takes the cursor line.
+  EditCursor below = c;
+  ++below.record;
+  if (c.row < kRows) drawRowsFromFile(t, below, c.row + 1, kRows);
+  if (editOnCursorRow(t, c, q, -1)) {
+    insertQso(t.log, static_cast<std::size_t>(c.record), q);
+    logChanged(t);
+  }
+  drawWindowFromFile(t, c);
+}
+
+// G: "b" and "m".
+void bandOrModeFromCursor(Tarn& t, const EditCursor& c, bool band) {
+  static const std::string kBand = sjis("以下のＱＳＯのバンドを変更します");
+  static const std::string kMode = sjis("以下のＱＳＯのモードを変更します");
+  if (!confirmFrame(t, c, band ? kBand : kMode)) return;
+  std::vector<std::string> entries;
+  std::vector<int> values;
+  if (band) {
+    for (int b = 0; b <= 11; ++b) {
+      std::string label(bandLabel(b));
+      label.resize(7, ' ');
+      entries.push_back("    " + label);
+      values.push_back(b);
+    }
+  } else {
+    entries = {" CW  ", " SSB ", " FM  ", " AM  "};
+    values = {kModeCw, kModeSsb, kModeFm, kModeAm};
+  }
+  const int r = c.row >= 16 ? c.row - 8 : c.row;
+  const std::uint16_t choice = menuSelect(*t.screen, t.windows, *t.keyboard, t.menus, band ? 2 : 3, entries, 46,
+                                          static_cast<std::uint8_t>(std::min(r + 3, 10)));
+  closeWindow(*t.screen, t.windows);
+  if (choice == 0 || choice > values.size()) return;
+  const std::size_t k = static_cast<std::size_t>(c.record);
+  if (band) setBandFrom(t.log, k, values[choice - 1]);
+  else setModeFrom(t.log, k, values[choice - 1]);
+  logChanged(t);
+  drawWindowFromFile(t, c);
+}
+
+// H: the log window as outside edit mode, from the file: the last 20 QSOs, the last on row 20.
+void leaveWindow(Tarn& t) {
+  setConsoleWindow(*t.screen, 1, 1, kScreenColumns, kScreenRows);
+  EditCursor last{countOf(t) - 1, kRows};
+  drawWindowFromFile(t, last);
+  t.logging.entryRow = 21;
+}
+
+// B..H: the keys of edit mode until ESC, or until the last QSO is deleted.
+void runEditMode(Tarn& t) {
+  EditCursor c{countOf(t) - 1, kRows};
+  drawWindowFromFile(t, c);
+  while (true) {
+    placeCursor(t, c);
+    presentScreen(*t.screen);
+    const EditModeKey* row = findEditModeKey(waitKey(*t.keyboard));
+    if (row == nullptr) continue;  // every other key is ignored
+    if (moveEditCursor(c, row->action, countOf(t))) {
+      drawWindowFromFile(t, c);
+      continue;
+    }
+    switch (row->action) {
+      case EditAction::kChange: changeUnderCursor(t, c); break;
+      case EditAction::kDelete:
+        if (!deleteUnderCursor(t, c)) {
+          leaveWindow(t);
+          return;
+        }
+        break;
+      case EditAction::kInsert: insertBeforeCursor(t, c); break;
+      case EditAction::kBandFromHere: bandOrModeFromCursor(t, c, true); break;
+      case EditAction::kModeFromHere: bandOrModeFromCursor(t, c, false); break;
+      case EditAction::kExit:
+        exitCommand(t);  // returns only when the operator gave the exit up
+        setReverse(*t.screen, false);
+        break;
+      case EditAction::kLeave:
+        leaveWindow(t);
+        return;
+      default: break;
+    }
+  }
+}
+
+constexpr EditModeKey kEditModeKeys[] = {
+    {key::up, "previous QSO", EditAction::kPrevious},
+    {key::ctrlP, "previous QSO", EditAction::kPrevious},
+    {key::down, "next QSO", EditAction::kNext},
+    {key::ctrlN, "next QSO", EditAction::kNext},
+    {key::rollDown, "previous page", EditAction::kPreviousPage},
+    {key::rollUp, "next page", EditAction::kNextPage},
+    {key::homeClr, "first page", EditAction::kFirstPage},
+    {key::enter, "change the QSO", EditAction::kChange},
+    {key::del, "delete a QSO", EditAction::kDelete},
+    {key::ctrlY, "delete a QSO", EditAction::kDelete},
+    {key::ins, "insert a QSO", EditAction::kInsert},
+    {key::b, "band of this and later QSOs", EditAction::kBandFromHere},
+    {key::m, "mode of this and later QSOs", EditAction::kModeFromHere},
+    {key::grphX, "exit", EditAction::kExit},
+    {key::esc, "leave edit mode", EditAction::kLeave},
+};
+
+}  // namespace
+
+std::span<const EditModeKey> editModeKeys() { return kEditModeKeys; }
+
+const EditModeKey* findEditModeKey(KeyCode key) {
+  for (const EditModeKey& row : kEditModeKeys)
+    if (row.key == key) return &row;
+  return nullptr;
+}
+
+bool moveEditCursor(EditCursor& c, EditAction action, long count) {
+  switch (action) {
+    case EditAction::kPrevious:
+      if (c.record > 0) {
+        if (c.row > 1) --c.row;
+        --c.record;
+      }
+      return true;
+    case EditAction::kNext:
+      if (c.record < count - 1) {
+        if (c.row < kRows) ++c.row;
+        ++c.record;
+      }
+      return true;
+    case EditAction::kPreviousPage:
+      if (c.record - c.row - 19 >= 0) c.record -= 20;
+      else if (count > kRows) c.record = c.row - 1;
+      return true;
+    case EditAction::kNextPage:
+      if (c.record - c.row + 41 < count) c.record += 20;
+      else if (count > kRows) c.record = count - 21 + c.row;
+      return true;
+    case EditAction::kFirstPage:
+      if (count > kRows) {
+        c.record = 0;
+        c.row = 1;
+      }
+      return true;
+    default: return false;
+  }
+}
+
+void logChanged(Tarn& t) {
+  if (t.parts.rules) t.parts.rules->replayLog();
+  resetSerialCounters(t.logging.serials, t.settings.serialStart);
+  for (const LogNode& n : t.log.nodes) followRecord(t.logging.serials, static_cast<int>(t.settings.serial), n.qso);
+  QsoRecord& q = t.logging.currentQso;
+  if (serialsOn(t)) q.serial = static_cast<std::int16_t>(serialCounter(t, q.band));
+  if (t.parts.display) t.parts.display->drawStatus();
+}
+
+void enterEditMode(Tarn& t, QsoRecord& current) {
+  if (t.logging.editMode || t.log.nodes.empty()) return;
+  EntryState& e = t.entry;
+  const int callCursor = e.callCursor, column = e.exchangeColumn, position = e.exchangePosition;
+  const int band = t.logging.currentBand;
+  t.logging.editMode = true;
+  e.callCursor = e.exchangeColumn = e.exchangePosition = 1;
+  struct Leave {
+    Tarn& t;
+    ~Leave() {
+      t.logging.editMode = false;
+      t.logging.editedRecord = -1;
+      setReverse(*t.screen, false);
+    }
+  } leave{t};
+  runEditMode(t);
+  t.logging.entryRow = 21;
+  t.logging.currentBand = band;
+  e.callCursor = callCursor;
+  e.exchangeColumn = column;
+  e.exchangePosition = position;
+  e.escEnded = false;
+  t.logging.done = false;
+  (void)current;
+  drawIndicators(t);
+}
+
+void addEditModeCommands(EntryCommands& commands) {
+  addEntryCommand(commands, {key::up, "edit mode",
+                             [](EntryContext& c) {
+                               enterEditMode(c.tarn, c.qso);
+                               return EntryResult::kContinue;
+                             },
+                             sameInBothFields});
+}
+
+}  // namespace tarn

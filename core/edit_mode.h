@@ -1,0 +1,67 @@
+// Edit mode: the operator walks the logged QSOs in the log window and changes, deletes or inserts
+// one, or moves this and all later QSOs to another band or mode, without leaving the logger.
+//
+// The log window (columns 2..40, window rows 1..20 = screen rows 3..22) shows consecutive records:
+// record (record - row + r) at window row r, drawn from the log file, so what the operator sees is
+// what is on disk. The file always holds exactly the log's nodes (core/log_store.h):
+//   change in place   one positioned write of the record, fdatasync, before the next key
+//   delete            the log without the record written beside, synced, renamed over the log
+//   insert, band/mode full rewrite with the backup generation
+// After every change the contest rules replay the log (multiplier tables, duplicate index, statistics
+// and points), the serial counters follow the log as at load, and the status is drawn.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "base/key_codes.h"
+
+namespace tarn {
+
+struct Tarn;
+struct EntryCommands;
+struct QsoRecord;
+
+// Where the cursor stands: record is the 0-based record under it, row its window row (1..20).
+struct EditCursor {
+  long record = 0;
+  int row = 20;
+};
+
+// What a key does in edit mode.
+enum class EditAction : std::uint8_t {
+  kPrevious, kNext, kPreviousPage, kNextPage, kFirstPage,   // moving
+  kChange, kDelete, kInsert, kBandFromHere, kModeFromHere, kExit, kLeave,
+};
+
+// Edit mode's key table; every key not in it is ignored there.
+struct EditModeKey {
+  KeyCode key;
+  std::string_view name;   // what it does, for the help and the tests
+  EditAction action;
+};
+std::span<const EditModeKey> editModeKeys();
+// The row of a key; nullptr when edit mode ignores the key.
+const EditModeKey* findEditModeKey(KeyCode key);
+
+// A moving action on a log of `count` records; false when the action is no move.
+bool moveEditCursor(EditCursor& c, EditAction action, long count);
+
+// The window row's record of a cursor: record - row + r (it may lie outside the log).
+inline long recordAtRow(const EditCursor& c, int r) { return c.record - c.row + r; }
+
+// ↑ in either field: runs edit mode until ESC (or until the only QSO is deleted). Refused when edit
+// mode is already on or the log is empty. `current` is the QSO on the entry line, left as it was.
+void enterEditMode(Tarn& t, QsoRecord& current);
+
+// Binds ↑ in both fields of the entry line.
+void addEditModeCommands(EntryCommands& commands);
+
+// What every change of the log is followed by: the contest rules replay the log, the serial counters
+// follow its records as at load (the QSO on the entry line takes its band's next serial), the status
+// is drawn.
+void logChanged(Tarn& t);
+
+}  // namespace tarn

@@ -1,0 +1,229 @@
+// Edit mode in the whole program: the operator's keys change, delete and insert logged QSOs and move
+// them to another band or mode; after every change the log file holds what the operator did, and
+// every figure derived from the log equals the same figure computed from scratch from the file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "program_rig.h"
+#include "core/edit_mode.h"
+#include "rules/dupe_check.h"
+#include "rules/multiplier_list.h"
+#include "rules/statistics.h"
+
+namespace tarn {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kExchanges[] = {"100101H", "100104M", "100110H", "100105L", "100113P", "100102M", "100120H"};
+
+QsoRecord logged(const std::string& call, const std::string& exchange, int band, int mode) {
+  QsoRecord q;
+  setField(q.call, call);
+  setField(q.exchange, exchange);
+  q.band = static_cast<std::uint8_t>(band);
+  q.mode = static_cast<std::uint8_t>(mode);
+  q.rst = 59;
+  q.points = 1;
+  q.month = 12;
+  q.day = 20;
+  q.time = 2100;
+  return q;
+}
+
+void writeLog(const fs::path& p, const std::vector<QsoRecord>& records) {
+  std::ofstream out(p, std::ios::binary);
+  for (const QsoRecord& q : records) {
+    RecordBytes b = encodeRecord(q);
+    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  }
+}
+
+std::vector<QsoRecord> readLog(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<QsoRecord> out;
+  for (std::size_t at = 0; at + kRecordSize <= bytes.size(); at += kRecordSize)
+    out.push_back(decodeRecord(reinterpret_cast<const std::uint8_t*>(bytes.data() + at)));
+  EXPECT_EQ(bytes.size() % kRecordSize, 0u);
+  return out;
+}
+
+std::string callOf(const QsoRecord& q) {
+  std::string c(q.call.data(), q.call.size());
+  return c.substr(0, c.find(' '));
+}
+
+// Every figure derived from the log, recomputed from the file with fresh tables, against the
+// program's own.
+void expectDerivedFollowTheFile(Tarn& t, const fs::path& logFile) {
+  const std::vector<QsoRecord> file = readLog(logFile);
+  ASSERT_EQ(file.size(), t.log.nodes.size()) << "the file holds exactly the log's QSOs";
+  LogNodes nodes;
+  for (const QsoRecord& q : file) storeNode(nodes.emplace_back(), q);
+  Statistics stats;
+  MultiplierList list = t.multipliers;
+  DupeIndex index;
+  recomputeStatistics(stats, list, index, nodes, t.settings, t.ruleSwitches);
+  EXPECT_EQ(stats, t.statistics);
+  EXPECT_EQ(list.bandMultCount, t.multipliers.bandMultCount);
+  EXPECT_EQ(list.prefWorked, t.multipliers.prefWorked);
+  for (std::size_t i = 0; i < list.table.size(); ++i) ASSERT_EQ(list.table[i].worked, t.multipliers.table[i].worked) << i;
+  EXPECT_EQ(totalScore(stats, list), totalScore(t.statistics, t.multipliers));
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(nodes[i].qso, t.log.nodes[i].qso) << "the QSO settled from the file is the program's";
+    ASSERT_EQ(dupeCall(nodes[i]), dupeCall(t.log.nodes[i]));
+  }
+  // The duplicate index answers as one built from the file, for every call of the log on every band.
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    for (int band : {2, 3, 4}) {
+      QsoRecord probe = nodes[i].qso;
+      probe.band = static_cast<std::uint8_t>(band);
+      const DupeCheckResult mine = checkDuplicate(t.dupes.index, t.log.nodes, probe, t.settings.mode, t.settings.countHigh);
+      const DupeCheckResult fresh = checkDuplicate(index, nodes, probe, t.settings.mode, t.settings.countHigh);
+      ASSERT_EQ(mine.duplicate, fresh.duplicate) << callOf(probe) << " band " << band;
+      ASSERT_EQ(mine.workedOtherBand, fresh.workedOtherBand);
+      ASSERT_EQ(mine.previous, fresh.previous);
+      ASSERT_EQ(mine.countHighPartner, fresh.countHighPartner);
+    }
+  }
+  SerialCounters serials;
+  resetSerialCounters(serials, t.settings.serialStart);
+  for (const QsoRecord& q : file) followRecord(serials, static_cast<int>(t.settings.serial), q);
+  EXPECT_EQ(serials.all, t.logging.serials.all);
+  EXPECT_EQ(serials.band, t.logging.serials.band);
+}
+
+struct EditRig : ProgramRig {
+  explicit EditRig(const std::string& name, const std::vector<QsoRecord>& log, bool countHigh = false)
+      : ProgramRig(name) {
+    if (countHigh) std::ofstream(dir / "tarn.cfg", std::ios::app) << "COUNTHIGH ON\r\nMODE ON\r\n";
+    writeLog(dir / "EDIT.bin", log);
+    keys.key(key::enter);  // the title box
+  }
+  fs::path logFile() const { return dir / "EDIT.bin"; }
+  void checkFollows() {
+    keys.call([this] { expectDerivedFollowTheFile(p.t, logFile()); });
+  }
+  int exit() {
+    keys.keys({key::grphX, key::enter});
+    return run({"EDIT"});
+  }
+};
+
+std::vector<QsoRecord> someQsos(int n) {
+  std::vector<QsoRecord> out;
+  for (int i = 0; i < n; ++i)
+    out.push_back(logged("JA1" + std::string(1, static_cast<char>('A' + i % 26)) + std::to_string(i),
+                         kExchanges[i % std::size(kExchanges)], 2 + i % 2, i % 3 == 0 ? kModeCw : kModeSsb));
+  return out;
+}
+
+// Random changes, deletes, inserts and band / mode changes at random places of a 30-QSO log, with
+// COUNTHIGH and MODE on: after each one the file holds the model's QSOs and every derived figure
+// equals its recomputation from the file.
+TEST(EditModeProgram, EveryDerivedFigureFollowsRandomChanges) {
+  std::vector<QsoRecord> model = someQsos(30);
+  EditRig r("random", model, true);
+  std::mt19937 random(12);
+  EditCursor cursor{static_cast<long>(model.size()) - 1, 20};
+  std::uint16_t bandMenu = 1, modeMenu = 1;  // the menus' remembered entries
+  int fresh = 0;
+  auto newCall = [&] {
+    const int n = fresh++;
+    return "JH" + std::to_string(n / 26 % 10) + std::string(1, static_cast<char>('A' + n % 26)) + "Q" + std::to_string(n);
+  };
+  auto menuTo = [&](std::uint16_t& remembered, std::uint16_t target, int entries) {
+    for (int i = 0; i < (target - remembered + entries) % entries; ++i) r.keys.key(key::down);
+    r.keys.key(key::enter);
+    remembered = target;
+  };
+  r.keys.key(key::up);  // edit mode
+  const EditAction moves[] = {EditAction::kPrevious, EditAction::kNext, EditAction::kPreviousPage,
+                              EditAction::kNextPage, EditAction::kFirstPage};
+  const KeyCode moveKeys[] = {key::up, key::down, key::rollDown, key::rollUp, key::homeClr};
+  for (int step = 0; step < 40; ++step) {
+    for (int m = static_cast<int>(random() % 6); m > 0; --m) {
+      const std::size_t which = random() % std::size(moves);
+      r.keys.key(moveKeys[which]);
+      moveEditCursor(cursor, moves[which], static_cast<long>(model.size()));
+    }
+    const std::size_t k = static_cast<std::size_t>(cursor.record);
+    switch (random() % 6) {
+      case 0: {  // a new exchange
+        const std::string ex = kExchanges[random() % std::size(kExchanges)];
+        r.keys.key(key::enter);
+        r.keys.key(key::space);
+        r.keys.key(key::ctrlW);
+        r.keys.type(ex + "\r");
+        setField(model[k].exchange, ex);
+        break;
+      }
+      case 1: {  // a new call
+        const std::string call = newCall();
+        r.keys.key(key::enter);
+        r.keys.key(key::ctrlW);
+        r.keys.type(call + "\r");
+        setField(model[k].call, call);
+        break;
+      }
+      case 2:
+        if (model.size() <= 5) break;
+        r.keys.keys({key::del, key::enter});
+        model.erase(model.begin() + static_cast<std::ptrdiff_t>(k));
+        if (k == 0) cursor.row = std::min(cursor.row + 1, 20);
+        else --cursor.record;
+        break;
+      case 3: {
+        const std::string call = newCall();
+        const std::string ex = kExchanges[random() % std::size(kExchanges)];
+        r.keys.key(key::ins);
+        r.keys.type(call + " " + ex + "\r");
+        QsoRecord q = model[k];
+        setField(q.call, call);
+        setField(q.exchange, ex);
+        model.insert(model.begin() + static_cast<std::ptrdiff_t>(k), q);
+        break;
+      }
+      case 4: {  // band: 7, 14 or 21 MHz (entries 3, 4, 5)
+        const int band = 2 + static_cast<int>(random() % 3);
+        r.keys.keys({key::b, key::enter});
+        menuTo(bandMenu, static_cast<std::uint16_t>(band + 1), 12);
+        for (std::size_t i = k; i < model.size(); ++i) model[i].band = static_cast<std::uint8_t>(band);
+        break;
+      }
+      default: {  // mode: CW or SSB (entries 1, 2)
+        const bool cw = random() % 2 == 0;
+        r.keys.keys({key::m, key::enter});
+        menuTo(modeMenu, cw ? 1 : 2, 4);
+        for (std::size_t i = k; i < model.size(); ++i) model[i].mode = static_cast<std::uint8_t>(cw ? kModeCw : kModeSsb);
+        break;
+      }
+    }
+    const std::vector<QsoRecord> expected = model;
+    r.keys.call([&r, expected, step] {
+      SCOPED_TRACE(step);
+      const std::vector<QsoRecord> file = readLog(r.logFile());
+      ASSERT_EQ(file.size(), expected.size());
+      for (std::size_t i = 0; i < file.size(); ++i) {
+        ASSERT_EQ(callOf(file[i]), callOf(expected[i])) << i;
+        ASSERT_EQ(file[i].exchange, expected[i].exchange) << i;
+        ASSERT_EQ(file[i].band, expected[i].band) << i;
+        ASSERT_EQ(file[i].mode, expected[i].mode) << i;
+      }
+      expectDerivedFollowTheFile(r.p.t, r.logFile());
+    });
+  }
+  r.keys.key(key::esc);
+  r.checkFollows();
+  EXPECT_EQ(r.exit(), 1);
+  EXPECT_EQ(readLog(r.logFile()).size(), model.size());
+}
+
+}  // namespace
+}  // namespace tarn
