@@ -10,7 +10,7 @@
 //   Sending         what sending does for the entry line (CW, voice): stop, the paddle's pending key,
 //                   the TAB repeat check, a call typed or changed, the CW settings of the main menu,
 //                   the function-key labels (what f1..f8 send) and the speed shown in the status header
-//   OperatorTools   what the operator tools offer the main menu (the multiplier status)
+//   OperatorTools   what the operator tools offer the main menu (the memo, the multiplier status)
 //   RemoteCommands  what the entry line serves between its polls for a key (the serial line's remote
 //                   commands)
 //   Panel           a window that stays open beside the entry line and follows each QSO (check call,
@@ -113,6 +113,8 @@ class OperatorTools {
   virtual ~OperatorTools() = default;
   // The multiplier status window for the band of the QSO on the entry line.
   virtual void multiplierStatus() = 0;
+  // The memo editor for the QSO (its memoNo changes when a changed memo is written).
+  virtual void memo(QsoRecord& qso) = 0;
 };
 
 // A window open beside the entry line that follows the log.

@@ -177,7 +177,7 @@ void exitCommand(Tarn& t) {
   throw ProgramEnd{1};
 }
 
-void mainMenu(Tarn& t, [[maybe_unused]] QsoRecord& qso) {
+void mainMenu(Tarn& t, QsoRecord& qso) {
   if (t.logging.editMode) return;
   static const std::vector<std::string> kEntries = {
       sjis("   バックアップ   "), sjis("   ＣＷ関係設定   "), sjis("　  　メモ       "),
@@ -186,7 +186,7 @@ void mainMenu(Tarn& t, [[maybe_unused]] QsoRecord& qso) {
   switch (choice) {
     case 1: backupCommand(t); break;
     case 2: if (t.parts.sending) t.parts.sending->settingsMenu(); break;
-    case 3: break;  // the memo of qso: not built yet
+    case 3: if (t.parts.tools) t.parts.tools->memo(qso); break;
     case 4: memoResetCommand(t); break;
     case 5: if (t.parts.tools) t.parts.tools->multiplierStatus(); break;
     case 6: exitCommand(t); break;

@@ -77,6 +77,21 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
                                return EntryResult::kContinue;
                              },
                              sameInBothFields});
+  addEntryCommand(commands, {key::grphN, "memo of this QSO",
+                             [](EntryContext& c) {
+                               Tarn& t = c.tarn;
+                               editMemo(*t.screen, t.windows, *t.keyboard, t.log, c.qso, t.logging.editMode);
+                               return EntryResult::kContinue;
+                             },
+                             sameInBothFields});
+  addEntryCommand(commands, {key::grphS, "scratch sheet",
+                             [&state](EntryContext& c) {
+                               Tarn& t = c.tarn;
+                               showScratchSheet(*t.screen, t.windows, *t.keyboard, state.scratch, c.qso,
+                                                t.logging.editMode);
+                               return EntryResult::kContinue;
+                             },
+                             sameInBothFields});
   if (state.superCheckPanel != nullptr) {
     auto panel = [&state](EntryContext& c) {
       Tarn& t = c.tarn;
@@ -105,5 +120,7 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
 }
 
 void ToolMenus::multiplierStatus() { tarn::multiplierStatus(t_, state_, t_.logging.currentQso); }
+
+void ToolMenus::memo(QsoRecord& qso) { editMemo(*t_.screen, t_.windows, *t_.keyboard, t_.log, qso, t_.logging.editMode); }
 
 }  // namespace tarn

@@ -6,7 +6,8 @@
 // memory gauge); "_" (the sub-screen); NFER, "^", GRPH U and CTRL f10 (the super check window);
 // SHIFT NFER and GRPH E (the SuperCheck2 panel) and GRPH P (the CheckCall panel), outside edit mode,
 // bound when app/ gives the panels; GRPH O (the operator window, nothing without an operator
-// list). The state lives as long as the logger (app/ owns it); the keys
+// list); GRPH N and the main menu's memo entry (the memo editor); GRPH S (the scratch sheet). The
+// state lives as long as the logger (app/ owns it); the keys
 // reach it by reference.
 #pragma once
 
@@ -18,6 +19,7 @@
 #include "tools/super_check.h"
 #include "tools/check_call.h"
 #include "tools/operator_window.h"
+#include "tools/memo_editor.h"
 
 namespace tarn {
 
@@ -34,6 +36,7 @@ struct ToolsState {
   SuperCheckPanel* superCheckPanel = nullptr;  // the panels (app/ owns them, on t.parts.panels)
   CheckCallPanel* checkCallPanel = nullptr;
   OperatorTable operators = emptyOperatorTable();   // tarn.op, loaded at start-up
+  ScratchSheet scratch;                // the scratch sheet, for this run only
 };
 
 void addToolCommands(EntryCommands& commands, ToolsState& state);
@@ -43,6 +46,7 @@ class ToolMenus final : public OperatorTools {
  public:
   ToolMenus(Tarn& t, ToolsState& state) : t_(t), state_(state) {}
   void multiplierStatus() override;
+  void memo(QsoRecord& qso) override;
 
  private:
   Tarn& t_;

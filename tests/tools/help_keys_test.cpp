@@ -42,8 +42,8 @@ const std::map<std::string, std::string> kMeaning = {
     {"Grph G", "graph"},
 };
 
-// The help keys whose features are not built yet: the memo, the scratch sheet.
-const std::set<std::string> kNotBoundYet = {"Grph N", "Grph S"};
+// The help keys whose features are not built yet: none.
+const std::set<std::string> kNotBoundYet = {};
 // The help keys of edit mode: looked up in its own key table (on the entry line DEL and INS are the
 // editing keys, which help does not describe).
 const std::set<std::string> kEditModeKeys = {"DEL", "INS"};
