@@ -310,7 +310,8 @@ std::size_t parseOne(KeyDecoder& decoder, std::string_view s) {
       while (i < s.size()) {
         const unsigned char p = static_cast<unsigned char>(s[i]);
         if (p >= 0x40 && p <= 0x7E) {
-          handleCsi(decoder, s.substr(2, i - 2), static_cast<char>(p));
+          // An over-long sequence is dropped whole whether it came in one read or in several.
+          if (i + 1 <= kMaxSequence) handleCsi(decoder, s.substr(2, i - 2), static_cast<char>(p));
           return i + 1;
         }
         if (p < 0x20 || p > 0x7E) return i;  // broken off: drop it, the byte starts afresh
@@ -368,7 +369,9 @@ void drain(KeyDecoder& decoder) {
   while (!rest.empty()) {
     if (decoder.skipping) {
       const unsigned char b = static_cast<unsigned char>(rest[0]);
-      if (b == 0x1B) {
+      // ESC, a control byte or a byte beyond ASCII breaks the sequence off, as it does one that is
+      // not over-long: it starts afresh.
+      if (b < 0x20 || b > 0x7E) {
         decoder.skipping = false;
         continue;
       }

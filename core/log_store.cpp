@@ -329,7 +329,8 @@ BackupOutcome writeBackupSnapshot(const BackupSnapshot& s) {
   const std::pair<const std::string&, int> copies[] = {{s.logTarget, s.logFd}, {s.memoTarget, s.memoFd}};
   const std::uint64_t lengths[] = {s.logBytes, s.memoBytes};
   for (int i = 0; i < 2; ++i) {
-    const auto& [target, source] = copies[i];
+    const std::string& target = copies[i].first;
+    const int source = copies[i].second;
     // Where the backup folder is the log's own folder, the copies are the files themselves: replacing
     // them would leave the open log file (and its lock) behind under no name, and later QSOs with it.
     if (source >= 0 && sameFile(source, target)) continue;

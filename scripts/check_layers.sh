@@ -3,7 +3,7 @@
 #   base -> screen, config -> rules -> core -> cw, voice, serial, tools -> device -> app
 # A folder includes its own headers and those of folders below it, never one beside it or above it.
 # txtlog/ (the converter) sees base/ and the device modules it needs, never the logger's modules.
-# tests/ and bench/ may include any folder.
+# tests/, bench/ and fuzz/ may include any folder.
 #   scripts/check_layers.sh             check the tree (exit 1 on a violation, each one listed)
 #   scripts/check_layers.sh --matrix    also print the folder include matrix (from-folder x to-folder)
 #   scripts/check_layers.sh --root DIR  check the tree at DIR instead of this repository
@@ -78,7 +78,7 @@ for f in "${files[@]}"; do
     [ "$from" = "$to" ] && continue
     ok=0
     case $from in
-      tests|bench) ok=1 ;;
+      tests|bench|fuzz) ok=1 ;;
       txtlog) if [ "$to" = base ] || txtlog_device_ok "$header"; then ok=1; fi ;;
       *)
         rf=$(rank "$from"); rt=$(rank "$to")

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what tarn needs to build and test on Debian 12, when it is missing (as root, with apt-get).
+# clang and libclang-rt-14-dev (libFuzzer's runtime) build the fuzz targets of scripts/fuzz.sh.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libncurses-dev portaudio19-dev libsndfile1-dev
-          libgtest-dev libgmock-dev libbenchmark-dev tmux locales)
+          libgtest-dev libgmock-dev libbenchmark-dev tmux locales
+          clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")

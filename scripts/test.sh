@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, checks the include layers (scripts/check_layers.sh), builds and runs every test: the
 # whole suite under AddressSanitizer with UndefinedBehaviorSanitizer, the threaded tests under
-# ThreadSanitizer, then the whole suite on the normal build, ending with ctest's summary.
+# ThreadSanitizer, then every fuzz target of fuzz/ for a bounded number of runs (scripts/fuzz.sh), then
+# the whole suite on the normal build, ending with ctest's summary.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -21,6 +22,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== ThreadSanitizer: the threaded tests"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threaded --timeout 300 --no-tests=ignore || status=1
+echo "== fuzz targets: ${TARN_FUZZ_RUNS:=20000} runs each"
+time scripts/fuzz.sh --runs "$TARN_FUZZ_RUNS" --jobs 2 || status=1
 echo "== every test"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 || status=1
 exit $status

@@ -32,6 +32,8 @@ std::string reportText(int rst, bool cw) {
 std::string multiplierKey(const RunSettings& s, QsoRecord q) {
   q.newMulti = 1;
   std::string key = multiplierField(s, q);
+  // Control bytes of a damaged record never reach the lines of a submitted log.
+  std::erase_if(key, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
   std::size_t first = key.find_first_not_of(' ');
   // A cut that leaves nothing still marks the QSO's multiplier.
   return first == std::string::npos ? std::string("?") : key.substr(first);

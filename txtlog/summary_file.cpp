@@ -33,18 +33,22 @@ SummaryFile readSummaryFile(std::string_view fileBytes) {
   const std::string text = textToSjis(fileBytes);
   std::size_t pos = 0;
   while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
+    // CR LF, LF or a CR alone ends a line, so no line end is left inside a value.
+    std::size_t end = text.find_first_of("\r\n", pos);
     if (end == std::string::npos) end = text.size();
     std::string_view line(text.data() + pos, end - pos);
-    pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     if (line.empty() || line.front() == ';') continue;
     std::size_t k = 0;
     while (k < line.size() && !isBlank(line[k])) ++k;
     std::string keyword = upperCase(line.substr(0, k));
     std::size_t v = k;
     while (v < line.size() && isBlank(line[v])) ++v;
-    std::string value = trimRight(line.substr(v));
+    // Other control bytes become blanks: a value goes into the lines of the submitted logs.
+    std::string value(line.substr(v));
+    for (char& c : value)
+      if (static_cast<unsigned char>(c) < 0x20 && c != '\t') c = ' ';
+    value = trimRight(value);
     while (!value.empty() && value.back() == '\t') {
       value.pop_back();
       value = trimRight(value);

@@ -142,6 +142,8 @@ const std::vector<Case>& cases() {
       {"sequence broken by a control byte", "\x1b[1;2\x03", {0x2B03}},
       {"sequence broken by ESC", "\x1b[\x1b[A", {0x3A00}},
       {"over-long sequence skipped to its end", "\x1b[" + std::string(100, '1') + "~a", {0x1D61}},
+      {"over-long sequence of a key's parameters dropped whole in one read",
+       [] { std::string s = "\x1b["; for (int i = 0; i < 70; ++i) s += "1;"; return s + "1~a"; }(), {0x1D61}},
       {"ESC then a control byte", "\x1b\r", {0x001B, 0x1C0D}},
       {"ESC ESC", "\x1b\x1b[A", {0x001B, 0x3A00}},
       {"huge parameter", "\x1b[99999999999999999999;2~" "a", {0x1D61}},
