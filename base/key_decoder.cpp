@@ -324,9 +324,13 @@ std::size_t parseOne(KeyDecoder& decoder, std::string_view s) {
       return kNeedMore;
     }
     if (c == 'O') {
+      // At most seven parameter bytes: the first nine bytes of a longer one are dropped and what
+      // follows them starts afresh, however the bytes were read.
+      constexpr std::size_t kMaxSs3 = 9;
       std::size_t i = 2;
-      while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) ++i;
-      if (i == s.size()) return s.size() > 8 ? s.size() : kNeedMore;
+      while (i < s.size() && i < kMaxSs3 && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) ++i;
+      if (i == kMaxSs3) return kMaxSs3;
+      if (i == s.size()) return kNeedMore;
       const unsigned char f = static_cast<unsigned char>(s[i]);
       if (f >= 0x40 && f <= 0x7E) {
         handleSs3(decoder, s.substr(2, i - 2), static_cast<char>(f));

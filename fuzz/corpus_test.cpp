@@ -107,6 +107,8 @@ TEST(FuzzProperties, ControlCodesAreFound) {
   EXPECT_FALSE(holdsControl("JA1ZZZ \xe3\x81\x82 \x82\xa0"));   // UTF-8 and Shift-JIS text
   for (std::string_view s : {"a\x1b[2J", "\t", "\x7f", "\xc2\x9b" "2J", "\r"})
     EXPECT_TRUE(holdsControl(s)) << testing::PrintToString(s);
+  EXPECT_FALSE(holdsControlByte("\xc2\x81\xa0 \x82\xa0"));   // Shift-JIS: no C1 controls
+  EXPECT_TRUE(holdsControlByte("JA1ZZZ\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzInputs, testing::ValuesIn(targets().begin(), targets().end()),

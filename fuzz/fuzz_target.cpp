@@ -42,6 +42,12 @@ bool holdsControl(std::string_view utf8) {
   return false;
 }
 
+bool holdsControlByte(std::string_view sjisText) {
+  for (char c : sjisText)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
 std::span<const Target> targets() {
   static constexpr std::array<Target, 9> kTargets{{
       {"key_decoder", keyDecoderTarget},

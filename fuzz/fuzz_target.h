@@ -35,6 +35,8 @@ std::vector<std::string_view> pieces(std::string_view input, std::size_t count);
 
 // True when text holds a C0 control byte, DEL or, read as UTF-8, a C1 control.
 bool holdsControl(std::string_view utf8);
+// True when Shift-JIS text holds a C0 control byte or DEL (its other bytes are characters).
+bool holdsControlByte(std::string_view sjisText);
 
 // Plays the keyer for a bounded time (it must stay within it), checks that every line is off once it
 // is idle, then stops it and checks the same: no message leaves the transmitter keyed.

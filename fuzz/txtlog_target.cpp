@@ -13,13 +13,14 @@
 namespace tarn::fuzz {
 namespace {
 
-// Checks that text is lines ending in CR LF with no other control byte; the number of lines.
-std::size_t checkLines(std::string_view text, const char* what) {
+// Checks that text is lines ending in CR LF with no other control byte (read as UTF-8 or as
+// Shift-JIS); the number of lines.
+std::size_t checkLines(std::string_view text, bool utf8, const char* what) {
   std::size_t lines = 0;
   while (!text.empty()) {
     const std::size_t end = text.find("\r\n");
     expect(end != std::string_view::npos, what);
-    expect(!holdsControl(text.substr(0, end)), what);
+    expect(!(utf8 ? holdsControl(text.substr(0, end)) : holdsControlByte(text.substr(0, end))), what);
     text.remove_prefix(end + 2);
     ++lines;
   }
@@ -66,10 +67,10 @@ void txtlogTarget(std::string_view input) {
   const std::size_t records = logBytes.size() / kRecordSize;
   expect(listed == records, "every whole record is listed");
   expect(progress == records / kProgressEvery, "progress after every ten records");
-  expect(checkLines(listing, "a listing line holds no control byte") == records + 1,
+  expect(checkLines(listing, false, "a listing line holds no control byte") == records + 1,
          "one listing line per record under the header");
   for (int n = 0; n <= static_cast<int>(memoBytes.size() / kMemoRecordSize) + 1; ++n)
-    if (auto memo = memoText(memoBytes, n)) expect(!holdsControl(*memo), "a memo holds no control byte");
+    if (auto memo = memoText(memoBytes, n)) expect(!holdsControlByte(*memo), "a memo holds no control byte");
 
   const SummaryFile summary = readSummaryFile(part[3]);
   const std::vector<QsoRecord> qsos = decodeRecords(logBytes);
@@ -78,11 +79,11 @@ void txtlogTarget(std::string_view input) {
   expect(time.years.size() == records, "one year per record");
   const ExportLog exported = prepareExport(s, qsos, memoBytes, time);
   expect(exported.qsos.size() == records, "every record is exported");
-  checkLines(jarlLog(summary, exported).text, "a line of the JARL log holds no control byte");
+  checkLines(jarlLog(summary, exported).text, false, "a line of the JARL log holds no control byte");
   const CabrilloLog cabrillo = cabrilloLog(summary, s.operators, exported);
-  checkLines(cabrillo.text, "a line of the Cabrillo log holds no control byte");
+  checkLines(cabrillo.text, true, "a line of the Cabrillo log holds no control byte");
   for (char c : cabrillo.text) expect(static_cast<unsigned char>(c) < 0x80, "the Cabrillo log is ASCII");
-  checkLines(adifLog(summary, s.operators, exported, {s.logName, "20250101 000000"}),
+  checkLines(adifLog(summary, s.operators, exported, {s.logName, "20250101 000000"}), true,
              "a line of the ADIF log holds no control byte");
 }
 

@@ -27,6 +27,8 @@ while [ $# -gt 0 ]; do
   shift
 done
 shared=${TARN_SHARED_DATA:-$root/../shared/data}
+# The log target writes and syncs a log per input: its scratch folders go to memory where it can.
+[ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
 dir=build-fuzz
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_WERROR=ON -DTARN_BENCH=OFF \

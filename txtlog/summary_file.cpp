@@ -53,6 +53,7 @@ SummaryFile readSummaryFile(std::string_view fileBytes) {
       value.pop_back();
       value = trimRight(value);
     }
+    value = trimRight(value);  // a value cut at its capacity may end in blanks again
     if (keyword.empty()) continue;
     if (!isSummaryKeyword(keyword)) {
       if (std::find(f.unknownKeywords.begin(), f.unknownKeywords.end(), keyword) == f.unknownKeywords.end())
