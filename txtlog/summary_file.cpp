@@ -47,7 +47,7 @@ SummaryFile readSummaryFile(std::string_view fileBytes) {
     // Other control bytes become blanks: a value goes into the lines of the submitted logs.
     std::string value(line.substr(v));
     for (char& c : value)
-      if (static_cast<unsigned char>(c) < 0x20 && c != '\t') c = ' ';
+      if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) c = ' ';
     value = trimRight(value);
     while (!value.empty() && value.back() == '\t') {
       value.pop_back();
