@@ -45,7 +45,6 @@ void drawRowsFromFile(Tarn& t, const EditCursor& c, int from, int to) {
   }
 }
 
-void drawWindowFromFile(Tarn& t, const EditCursor& c) { drawRowsFromFile(t, c, 1, kRows); }
 
 void placeCursor(Tarn& t, const EditCursor& c) {
   TextScreen& s = *t.screen;
@@ -98,11 +97,7 @@ void changeUnderCursor(Tarn& t, const EditCursor& c) {
   const QsoRecord unchanged = read.front();
   QsoRecord q = unchanged;
   if (editOnCursorRow(t, c, q, c.record) && !(q == unchanged)) {
-    const std::size_t k = static_cast<std::size_t>(c.record);
-    changeQso(t.log, k, q);
-    logChanged(t);
-    // The replay settles the record's multiplier mark and points: the file shows them too.
-    if (!(t.log.nodes[k].qso == q)) changeQso(t.log, k, t.log.nodes[k].qso);
+    changeRecord(t, static_cast<std::size_t>(c.record), q);
   }
   drawRowsFromFile(t, c, c.row, c.row);
 }
@@ -113,15 +108,14 @@ bool deleteUnderCursor(Tarn& t, EditCursor& c) {
   if (!confirmFrame(t, c, kQuestion)) return true;
   closeWindow(*t.screen, t.windows);
   const long k = c.record;
-  deleteQso(t.log, static_cast<std::size_t>(k));
-  logChanged(t);
+  deleteRecord(t, static_cast<std::size_t>(k));
   if (countOf(t) == 0) {
     blankRow(t, c.row);
     return false;
   }
   if (k == 0) c.row = std::min(c.row + 1, kRows);
   else c.record = k - 1;
-  drawWindowFromFile(t, c);
+  drawEditWindow(t, c);
   return true;
 }
 
@@ -138,10 +132,9 @@ void insertBeforeCursor(Tarn& t, const EditCursor& c) {
   ++below.record;
   if (c.row < kRows) drawRowsFromFile(t, below, c.row + 1, kRows);
   if (editOnCursorRow(t, c, q, -1)) {
-    insertQso(t.log, static_cast<std::size_t>(c.record), q);
-    logChanged(t);
+    insertRecord(t, static_cast<std::size_t>(c.record), q);
   }
-  drawWindowFromFile(t, c);
+  drawEditWindow(t, c);
 }
 
 // G: "b" and "m".
@@ -171,28 +164,28 @@ void bandOrModeFromCursor(Tarn& t, const EditCursor& c, bool band) {
   if (band) setBandFrom(t.log, k, values[choice - 1]);
   else setModeFrom(t.log, k, values[choice - 1]);
   logChanged(t);
-  drawWindowFromFile(t, c);
+  drawEditWindow(t, c);
 }
 
 // H: the log window as outside edit mode, from the file: the last 20 QSOs, the last on row 20.
 void leaveWindow(Tarn& t) {
   setConsoleWindow(*t.screen, 1, 1, kScreenColumns, kScreenRows);
   EditCursor last{countOf(t) - 1, kRows};
-  drawWindowFromFile(t, last);
+  drawEditWindow(t, last);
   t.logging.entryRow = 21;
 }
 
 // B..H: the keys of edit mode until ESC, or until the last QSO is deleted.
 void runEditMode(Tarn& t) {
   EditCursor c{countOf(t) - 1, kRows};
-  drawWindowFromFile(t, c);
+  drawEditWindow(t, c);
   while (true) {
     placeCursor(t, c);
     presentScreen(*t.screen);
     const EditModeKey* row = findEditModeKey(waitKey(*t.keyboard));
     if (row == nullptr) continue;  // every other key is ignored
     if (moveEditCursor(c, row->action, countOf(t))) {
-      drawWindowFromFile(t, c);
+      drawEditWindow(t, c);
       continue;
     }
     switch (row->action) {
@@ -237,6 +230,25 @@ constexpr EditModeKey kEditModeKeys[] = {
 };
 
 }  // namespace
+
+void drawEditWindow(Tarn& t, const EditCursor& c) { drawRowsFromFile(t, c, 1, kRows); }
+
+void changeRecord(Tarn& t, std::size_t k, const QsoRecord& q) {
+  changeQso(t.log, k, q);
+  logChanged(t);
+  // The replay settles the record's multiplier mark and points: the file shows them too.
+  if (!(t.log.nodes[k].qso == q)) changeQso(t.log, k, t.log.nodes[k].qso);
+}
+
+void deleteRecord(Tarn& t, std::size_t k) {
+  deleteQso(t.log, k);
+  logChanged(t);
+}
+
+void insertRecord(Tarn& t, std::size_t k, const QsoRecord& q) {
+  insertQso(t.log, k, q);
+  logChanged(t);
+}
 
 std::span<const EditModeKey> editModeKeys() { return kEditModeKeys; }
 

@@ -52,6 +52,15 @@ bool moveEditCursor(EditCursor& c, EditAction action, long count);
 // The window row's record of a cursor: record - row + r (it may lie outside the log).
 inline long recordAtRow(const EditCursor& c, int r) { return c.record - c.row + r; }
 
+// The log window's 20 rows as the cursor shows them, read from the log file.
+void drawEditWindow(Tarn& t, const EditCursor& c);
+
+// The changes of edit mode, each followed by logChanged: record k changed in place (written again
+// when the replay settled its points or multiplier mark), deleted, a QSO inserted before it.
+void changeRecord(Tarn& t, std::size_t k, const QsoRecord& q);
+void deleteRecord(Tarn& t, std::size_t k);
+void insertRecord(Tarn& t, std::size_t k, const QsoRecord& q);
+
 // ↑ in either field: runs edit mode until ESC (or until the only QSO is deleted). Refused when edit
 // mode is already on or the log is empty. `current` is the QSO on the entry line, left as it was.
 void enterEditMode(Tarn& t, QsoRecord& current);

@@ -225,5 +225,67 @@ TEST(EditModeProgram, EveryDerivedFigureFollowsRandomChanges) {
   EXPECT_EQ(readLog(r.logFile()).size(), model.size());
 }
 
+std::string bytesOf(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A call edited into one already worked on the band is refused with the DUPE report and ESC gives the
+// change up; the same QSO edited without changing its call is no duplicate of itself, and its change
+// is written in place, the backup file untouched.
+TEST(EditModeProgram, DuplicateRuleAndChangeInPlace) {
+  const std::vector<QsoRecord> log = {logged("JA1AAA", "100101H", 2, kModeSsb), logged("JA1BBB", "100104M", 2, kModeSsb),
+                                      logged("JA1CCC", "100110H", 3, kModeSsb)};
+  EditRig r("dupe", log);
+  std::ofstream(r.dir / "EDIT.bak", std::ios::binary) << "the previous generation";
+  r.keys.keys({key::up, key::up, key::enter, key::ctrlW});  // edit mode, up to JA1BBB, its call blanked
+  r.keys.type("JA1AAA\r");
+  r.keys.shot("dupe");                  // the DUPE report waits for a key
+  r.keys.key(key::space);
+  r.keys.key(key::esc);                 // the change given up
+  r.keys.call([&] { EXPECT_EQ(readLog(r.logFile()), log); });
+  r.keys.keys({key::enter, key::space, key::ctrlW});   // the same QSO, its call kept, a new exchange
+  r.keys.type("100113P\r");
+  r.keys.call([&] {
+    const std::vector<QsoRecord> file = readLog(r.logFile());
+    ASSERT_EQ(file.size(), 3u);
+    EXPECT_EQ(callOf(file[1]), "JA1BBB");
+    EXPECT_EQ(std::string(file[1].exchange.data(), 7), "100113P");
+    EXPECT_EQ(file[0], log[0]);
+    EXPECT_EQ(file[2], log[2]);
+    EXPECT_EQ(bytesOf(r.dir / "EDIT.bak"), "the previous generation");
+  });
+  r.checkFollows();
+  r.keys.key(key::esc);
+  EXPECT_EQ(r.exit(), 1);
+  // The report shows the earlier QSO on row 24 until the key.
+  const std::string& dupe = r.keys.shots.at("dupe");
+  std::size_t row24 = 0;
+  for (int row = 1; row < 24; ++row) row24 = dupe.find('\n', row24) + 1;
+  const std::string line = dupe.substr(row24, dupe.find('\n', row24) - row24);
+  EXPECT_NE(line.find("2100 JA1AAA"), std::string::npos) << line;
+  EXPECT_NE(line.find("100101H"), std::string::npos) << line;
+}
+
+// Deleting the only QSO empties the log and leaves edit mode; ↑ then does nothing until a QSO is
+// logged.
+TEST(EditModeProgram, DeletingTheOnlyQsoLeavesEditMode) {
+  EditRig r("only", {logged("JA1AAA", "100101H", 2, kModeSsb)});
+  r.keys.keys({key::up, key::del, key::enter});
+  r.keys.call([&] {
+    EXPECT_EQ(fs::file_size(r.logFile()), 0u);
+    EXPECT_FALSE(r.p.t.logging.editMode);
+    EXPECT_EQ(totalQsos(r.p.t.statistics), 0);
+  });
+  r.keys.key(key::up);
+  r.keys.call([&] { EXPECT_FALSE(r.p.t.logging.editMode); });
+  r.keys.type("JA1NEW 100104M\r");
+  r.keys.call([&] { EXPECT_EQ(readLog(r.logFile()).size(), 1u); });
+  r.keys.key(key::up);
+  r.keys.call([&] { EXPECT_TRUE(r.p.t.logging.editMode); });
+  r.keys.key(key::esc);
+  EXPECT_EQ(r.exit(), 1);
+}
+
 }  // namespace
 }  // namespace tarn

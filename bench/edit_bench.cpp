@@ -1,0 +1,137 @@
+// Edit mode on a 100,000-QSO log (a plain main: every figure is one line), the log on the disk of the
+// temporary folder, the rules replaying with the example multiplier list:
+//   move / page per key: the cursor moved and the 20 rows of the log window read from the file and drawn
+//   change in place: the record written and synced, the log replayed, the status drawn
+//   delete / insert: the full atomic rewrite (5.6 MB) with its syncs, the log replayed
+// Each figure once with the default rules and once with COUNTHIGH and MODE on (the costliest replay).
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/contest_rules.h"
+#include "core/edit_mode.h"
+#include "core/tarn.h"
+#include "device/host_files.h"
+#include "rules/multiplier_list.h"
+#include "synthetic_log.h"
+
+using namespace tarn;
+using Steady = std::chrono::steady_clock;
+
+namespace {
+
+double msSince(Steady::time_point start) {
+  return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+}
+
+struct Figures {
+  double mean = 0, p99 = 0, max = 0;
+};
+Figures figuresOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  Figures f;
+  for (double x : v) f.mean += x;
+  f.mean /= static_cast<double>(v.size());
+  f.p99 = v[std::min(v.size() - 1, v.size() * 99 / 100)];
+  f.max = v.back();
+  return f;
+}
+void print(const char* what, const Figures& f) {
+  std::printf("  %-42s mean %8.3f ms  p99 %8.3f ms  max %8.3f ms\n", what, f.mean, f.p99, f.max);
+}
+
+void run(bool countHigh, const std::filesystem::path& folder) {
+  constexpr int kQsos = 100000;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  bench::writeSyntheticLog(folder / "EDIT.bin", kQsos);
+  Tarn t;
+  TextScreen screen;
+  screen.sleepMs = [](std::uint32_t) {};
+  t.screen = &screen;
+  t.settings.mode = countHigh;
+  t.settings.countHigh = countHigh;
+  ListRules rules(t);
+  StatusScreen display(t);
+  t.parts.rules = &rules;
+  t.parts.display = &display;
+  const FileRead list = readWholeFile(TARN_EXAMPLES "/ACAG.DAT");
+  if (list.state == FileState::kRead) loadMultiplierList(t.multipliers, list.bytes);
+  resetMultiplierTables(t.multipliers);
+  nameLog(t.log, "EDIT", folder.string());
+  if (!openLog(t.log)) return;
+  loadLog(t.log, t.logging.serials, 0);
+  openMemoFile(t.log);
+  rules.replayLog();
+  std::printf("%s, %zu QSOs:\n", countHigh ? "COUNTHIGH and MODE on" : "default rules", t.log.nodes.size());
+
+  std::mt19937 rng(5);
+  const std::pair<EditAction, int> moves[] = {{EditAction::kPrevious, 40}, {EditAction::kNext, 40},
+                                              {EditAction::kPreviousPage, 10}, {EditAction::kNextPage, 10},
+                                              {EditAction::kFirstPage, 1}};
+  std::vector<double> perKey;
+  EditCursor c{kQsos - 1, 20};
+  for (int i = 0; i < 5000; ++i) {
+    int pick = static_cast<int>(rng() % 101);
+    EditAction a = EditAction::kPrevious;
+    for (const auto& [action, weight] : moves) {
+      if (pick < weight) {
+        a = action;
+        break;
+      }
+      pick -= weight;
+    }
+    const auto start = Steady::now();
+    moveEditCursor(c, a, static_cast<long>(t.log.nodes.size()));
+    drawEditWindow(t, c);
+    perKey.push_back(msSince(start));
+  }
+  print("move / page (5000 keys)", figuresOf(perKey));
+
+  std::vector<double> change, del, ins;
+  for (int i = 0; i < 20; ++i) {
+    const std::size_t k = rng() % t.log.nodes.size();
+    QsoRecord q = t.log.nodes[k].qso;
+    q.rst = static_cast<std::uint8_t>(q.rst == 59 ? 57 : 59);
+    setField(q.exchange, std::to_string(1000 + rng() % 900));
+    auto start = Steady::now();
+    changeRecord(t, k, q);
+    change.push_back(msSince(start));
+    QsoRecord kept = t.log.nodes[k].qso;
+    start = Steady::now();
+    deleteRecord(t, k);
+    del.push_back(msSince(start));
+    start = Steady::now();
+    insertRecord(t, k, kept);
+    ins.push_back(msSince(start));
+  }
+  std::vector<double> writeOnly;
+  for (int i = 0; i < 50; ++i) {
+    const std::size_t k = rng() % t.log.nodes.size();
+    const auto start = Steady::now();
+    changeQso(t.log, k, t.log.nodes[k].qso);
+    writeOnly.push_back(msSince(start));
+  }
+  print("change in place (20)", figuresOf(change));
+  print("  of it the record written and synced (50)", figuresOf(writeOnly));
+  print("delete (20)", figuresOf(del));
+  print("insert (20)", figuresOf(ins));
+  closeLog(t.log);
+}
+
+}  // namespace
+
+int main() {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("tarn_edit_bench_" + std::to_string(::getpid()));
+  run(false, folder);
+  run(true, folder);
+  std::filesystem::remove_all(folder);
+  return 0;
+}
