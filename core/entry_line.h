@@ -19,7 +19,8 @@
 // done flag set (the QSO is logged when its exchange is valid). Keys bound by other modules: f1..f8,
 // SHIFT f1..f8, TAB, ";" "+" down, "f", "z", CTRL Z, "y" "u" CTRL Y CTRL U ".", CTRL T, CTRL R,
 // CTRL Q, "i", GRPH K, GRPH C, "\\", XFER, "x" (keyer, messages, CW settings); f9, f10, SHIFT f10,
-// "@", SHIFT "@" (duplicate checks); still to come: NFER and the other tools; up (edit mode).
+// "@", SHIFT "@" (duplicate checks); NFER "^" GRPH U CTRL f10, SHIFT NFER GRPH E, GRPH P, GRPH O,
+// GRPH N, GRPH S and the other tools (tools/tool_keys.h); up (edit mode).
 //
 // Checks, bookkeeping and drawing that other modules own reach the entry line and the main loop
 // through the interfaces of core/logger_parts.h (Tarn::parts).
