@@ -41,6 +41,7 @@
 #include "core/main_loop.h"
 #include "core/contest_rules.h"
 #include "core/startup.h"
+#include "tools/super_check.h"
 #include "core/tarn.h"
 #include "device/clock.h"
 #include "device/host_files.h"
@@ -335,7 +336,13 @@ void backupFigures(const fs::path& dir) {
 int main(int argc, char** argv) {
   fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / ("tarn_bench_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  std::ofstream(dir / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100104\r\nF1_A CQ TEST $M\r\nWPM 30\r\n";
+  // With the real super check partial file when it is there (optional test data), loaded at start-up.
+  const fs::path scp = fs::path(TARN_SHARED_DATA) / "MASTER.SCP";
+  const bool haveScp = fs::exists(scp);
+  if (haveScp) fs::copy_file(scp, dir / "MASTER.SCP", fs::copy_options::overwrite_existing);
+  std::printf("start-up figures %s the super check partial file MASTER.SCP\n", haveScp ? "with" : "without (absent)");
+  std::ofstream(dir / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100104\r\nF1_A CQ TEST $M\r\nWPM 30\r\n"
+                                  << (haveScp ? "SPC MASTER.SCP\r\n" : "");
   tarn::bench::writeSyntheticLog(dir / "BIG.bin", kQsos);
   // The start-up figures are taken with the full multiplier list, part of the optional test data.
   const fs::path fullList = fs::path(TARN_SHARED_DATA) / "ACAG.DAT";
@@ -359,6 +366,11 @@ int main(int argc, char** argv) {
     rig.t.parts.lifecycle.loadDataFiles.push_back({"multiplier list", [&] {
       tarn::FileRead list = tarn::readWholeFile(rig.t.settings.dat);
       tarn::loadMultiplierListAtStart(rig.t, {list.state == tarn::FileState::kRead, list.bytes, list.problem});
+    }});
+    tarn::ScpList scpList;
+    rig.t.parts.lifecycle.loadDataFiles.push_back({"super check partial list", [&] {
+      tarn::FileRead file = tarn::readWholeFile(rig.t.settings.spc);
+      if (file.state == tarn::FileState::kRead) scpList = tarn::loadScpList(file.bytes);
     }});
     tarn::addCheckCommands(rig.t.entryCommands);
     fs::path back = fs::current_path();
