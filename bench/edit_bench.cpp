@@ -1,7 +1,8 @@
 // Edit mode on a 100,000-QSO log (a plain main: every figure is one line), the log on the disk of the
 // temporary folder, the rules replaying with the example multiplier list:
 //   move / page per key: the cursor moved and the 20 rows of the log window read from the file and drawn
-//   change in place: the record written and synced, the log replayed, the status drawn
+//   change in place: the record written and synced, the log replayed, the status drawn (a change of
+//     the report alone, which scores nothing, is not replayed)
 //   delete / insert: the full atomic rewrite (5.6 MB) with its syncs, the log replayed
 // Each figure once with the default rules and once with COUNTHIGH and MODE on (the costliest replay).
 #include <unistd.h>
@@ -111,6 +112,15 @@ void run(bool countHigh, const std::filesystem::path& folder) {
     insertRecord(t, k, kept);
     ins.push_back(msSince(start));
   }
+  std::vector<double> reportOnly;
+  for (int i = 0; i < 50; ++i) {
+    const std::size_t k = rng() % t.log.nodes.size();
+    QsoRecord q = t.log.nodes[k].qso;
+    q.rst = static_cast<std::uint8_t>(q.rst == 59 ? 57 : 59);
+    const auto start = Steady::now();
+    changeRecord(t, k, q);
+    reportOnly.push_back(msSince(start));
+  }
   std::vector<double> writeOnly;
   for (int i = 0; i < 50; ++i) {
     const std::size_t k = rng() % t.log.nodes.size();
@@ -120,6 +130,7 @@ void run(bool countHigh, const std::filesystem::path& folder) {
   }
   print("change in place (20)", figuresOf(change));
   print("  of it the record written and synced (50)", figuresOf(writeOnly));
+  print("change in place, report only (50)", figuresOf(reportOnly));
   print("delete (20)", figuresOf(del));
   print("insert (20)", figuresOf(ins));
   closeLog(t.log);

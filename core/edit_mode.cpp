@@ -233,8 +233,33 @@ constexpr EditModeKey kEditModeKeys[] = {
 
 void drawEditWindow(Tarn& t, const EditCursor& c) { drawRowsFromFile(t, c, 1, kRows); }
 
+namespace {
+
+// Whether the replay reads anything the change touched: the call, the exchange, band, mode and points
+// decide duplicates, multipliers and the statistics; time, report, power, serial, memo, operator and the
+// CQ flag decide none of them.
+bool scoringChanged(const QsoRecord& a, const QsoRecord& b) {
+  return a.call != b.call || a.exchange != b.exchange || a.band != b.band || a.mode != b.mode ||
+         a.points != b.points || a.newMulti != b.newMulti;
+}
+
+void followSerials(Tarn& t) {
+  resetSerialCounters(t.logging.serials, t.settings.serialStart);
+  for (const LogNode& n : t.log.nodes) followRecord(t.logging.serials, static_cast<int>(t.settings.serial), n.qso);
+  QsoRecord& q = t.logging.currentQso;
+  if (serialsOn(t)) q.serial = static_cast<std::int16_t>(serialCounter(t, q.band));
+}
+
+}  // namespace
+
 void changeRecord(Tarn& t, std::size_t k, const QsoRecord& q) {
+  const bool replay = scoringChanged(t.log.nodes.at(k).qso, q);
   changeQso(t.log, k, q);
+  if (!replay) {  // the figures stand as they were; only the serial counters may follow the record
+    followSerials(t);
+    if (t.parts.display) t.parts.display->drawStatus();
+    return;
+  }
   logChanged(t);
   // The replay settles the record's multiplier mark and points: the file shows them too.
   if (!(t.log.nodes[k].qso == q)) changeQso(t.log, k, t.log.nodes[k].qso);
@@ -292,10 +317,7 @@ bool moveEditCursor(EditCursor& c, EditAction action, long count) {
 
 void logChanged(Tarn& t) {
   if (t.parts.rules) t.parts.rules->replayLog();
-  resetSerialCounters(t.logging.serials, t.settings.serialStart);
-  for (const LogNode& n : t.log.nodes) followRecord(t.logging.serials, static_cast<int>(t.settings.serial), n.qso);
-  QsoRecord& q = t.logging.currentQso;
-  if (serialsOn(t)) q.serial = static_cast<std::int16_t>(serialCounter(t, q.band));
+  followSerials(t);
   if (t.parts.display) t.parts.display->drawStatus();
 }
 

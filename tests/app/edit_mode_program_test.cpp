@@ -10,6 +10,7 @@
 
 #include "program_rig.h"
 #include "core/edit_mode.h"
+#include "core/entry_line.h"
 #include "rules/dupe_check.h"
 #include "rules/multiplier_list.h"
 #include "rules/statistics.h"
@@ -154,7 +155,7 @@ TEST(EditModeProgram, EveryDerivedFigureFollowsRandomChanges) {
       moveEditCursor(cursor, moves[which], static_cast<long>(model.size()));
     }
     const std::size_t k = static_cast<std::size_t>(cursor.record);
-    switch (random() % 6) {
+    switch (random() % 7) {
       case 0: {  // a new exchange
         const std::string ex = kExchanges[random() % std::size(kExchanges)];
         r.keys.key(key::enter);
@@ -172,6 +173,10 @@ TEST(EditModeProgram, EveryDerivedFigureFollowsRandomChanges) {
         setField(model[k].call, call);
         break;
       }
+      case 6:  // the report alone: nothing scored changes
+        r.keys.keys({key::enter, key::r, key::enter});
+        model[k].rst = static_cast<std::uint8_t>(nextReadability(model[k].rst));
+        break;
       case 2:
         if (model.size() <= 5) break;
         r.keys.keys({key::del, key::enter});
@@ -215,6 +220,7 @@ TEST(EditModeProgram, EveryDerivedFigureFollowsRandomChanges) {
         ASSERT_EQ(file[i].exchange, expected[i].exchange) << i;
         ASSERT_EQ(file[i].band, expected[i].band) << i;
         ASSERT_EQ(file[i].mode, expected[i].mode) << i;
+        ASSERT_EQ(file[i].rst, expected[i].rst) << i;
       }
       expectDerivedFollowTheFile(r.p.t, r.logFile());
     });
