@@ -72,6 +72,31 @@ TEST_F(BackupCopy, CopiesTheFilesAsTheyStoodWhenAskedFor) {
   EXPECT_FALSE(fs::exists(dir / "bak" / "TEST.bin.tmp"));
 }
 
+// Edit mode's changes while a copy runs: a record changed in place waits for the copy (it reads that
+// very file), a deletion and an insertion replace the file; the copy keeps the log as it was asked for.
+TEST_F(BackupCopy, EditModeChangesWhileACopyRunsLeaveTheCopyAsAskedFor) {
+  for (int i = 0; i < 20000; ++i) storeNode(log.nodes.emplace_back(), qso(i));
+  rewriteLog(log);
+  const std::string records = bytesOf(dir / "TEST.bin");
+  const std::string without = records.substr(0, 5 * kRecordSize) + records.substr(6 * kRecordSize);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    startBackupCopy(log, bak);
+    QsoRecord changed = log.nodes[5].qso;
+    setField(changed.exchange, "100110H");
+    if (round == 0) changeQso(log, 5, changed);
+    if (round == 1) deleteQso(log, 5);
+    if (round == 2) insertQso(log, 5, qso(5));
+    finishBackupCopy(log);
+    EXPECT_EQ(bytesOf(dir / "bak" / "TEST.bin"), round == 2 ? without : records);
+    if (round == 0) {
+      changeQso(log, 5, qso(5));  // back as it was for the next round
+      EXPECT_EQ(bytesOf(dir / "TEST.bin"), records);
+    }
+  }
+  EXPECT_EQ(bytesOf(dir / "TEST.bin"), records) << "deleted and inserted back";
+}
+
 // Copies asked for while one runs give way to the newest: after the last request the backup folder
 // holds every QSO logged before it, and nothing waits for the copy meanwhile.
 TEST_F(BackupCopy, RequestsWhileACopyRunsEndWithTheNewest) {
