@@ -49,7 +49,7 @@ bool holdsControlByte(std::string_view sjisText) {
 }
 
 std::span<const Target> targets() {
-  static constexpr std::array<Target, 9> kTargets{{
+  static constexpr std::array<Target, 10> kTargets{{
       {"key_decoder", keyDecoderTarget},
       {"config_file", configFileTarget},
       {"multiplier_list", multiplierListTarget},
@@ -59,6 +59,7 @@ std::span<const Target> targets() {
       {"txtlog", txtlogTarget},
       {"text_glyphs", textGlyphsTarget},
       {"summary_file", summaryFileTarget},
+      {"call_lists", callListsTarget},
   }};
   return kTargets;
 }

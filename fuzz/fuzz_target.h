@@ -62,5 +62,6 @@ void messageKeyingTarget(std::string_view input);
 void txtlogTarget(std::string_view input);
 void textGlyphsTarget(std::string_view input);
 void summaryFileTarget(std::string_view input);
+void callListsTarget(std::string_view input);
 
 }  // namespace tarn::fuzz
