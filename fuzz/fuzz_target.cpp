@@ -49,7 +49,7 @@ bool holdsControlByte(std::string_view sjisText) {
 }
 
 std::span<const Target> targets() {
-  static constexpr std::array<Target, 10> kTargets{{
+  static constexpr std::array<Target, 11> kTargets{{
       {"key_decoder", keyDecoderTarget},
       {"config_file", configFileTarget},
       {"multiplier_list", multiplierListTarget},
@@ -60,6 +60,7 @@ std::span<const Target> targets() {
       {"text_glyphs", textGlyphsTarget},
       {"summary_file", summaryFileTarget},
       {"call_lists", callListsTarget},
+      {"serial_line", serialLineTarget},
   }};
   return kTargets;
 }

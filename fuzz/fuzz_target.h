@@ -63,5 +63,6 @@ void txtlogTarget(std::string_view input);
 void textGlyphsTarget(std::string_view input);
 void summaryFileTarget(std::string_view input);
 void callListsTarget(std::string_view input);
+void serialLineTarget(std::string_view input);
 
 }  // namespace tarn::fuzz
