@@ -103,6 +103,39 @@ void stopSerialLine(Program& p) {
   p.serialTty.reset();
 }
 
+// The rig named by RIG, polled on its own thread; a RIG that names no rig is told as its failure.
+void startRig(Program& p) {
+  p.rigState.name = p.t.settings.rig;
+  std::string error;
+  const std::optional<RigAddress> address = parseRigSetting(p.t.settings.rig, &error);
+  if (!address) {
+    if (!error.empty()) takeRigReading(p.rigState, {false, 0, "", error});
+    return;
+  }
+  p.rig = std::make_unique<HamlibRig>(*address);
+  if (p.wakeSources) p.rigWatch = p.wakeSources->watch(p.rig->wakeFd(), [&p] { p.rig->drainWake(); });
+}
+
+void stopRig(Program& p) {
+  if (p.wakeSources && p.rigWatch) p.wakeSources->unwatch(p.rigWatch);
+  p.rigWatch = 0;
+  p.rig.reset();
+}
+
+// A new reading of the rig is taken for the entry line, and its frequency drawn in the status area's
+// free columns while nothing covers them.
+void rigIdle(Program& p) {
+  if (!p.rig) return;
+  bool fresh = false;
+  RigReading reading = p.rig->latest(&fresh);
+  if (fresh) takeRigReading(p.rigState, reading);
+  if (!mainScreenUncovered(p.screen, p.t.windows)) return;
+  const RigReading& shown = p.rigState.reading;
+  std::string text = shown.answering ? rigFrequencyText(shown.hz) : "";
+  text.resize(12, ' ');
+  writeAt(p.screen, 57, 3, kAttrQsoLine, text);
+}
+
 }  // namespace
 
 void wireProgram(Program& p, PlainLine plain) {
@@ -139,6 +172,7 @@ void wireProgram(Program& p, PlainLine plain) {
     const OperatorEntry& e = ops.entries[static_cast<std::size_t>(operatorNo)];
     return cw ? e.cwText : e.phoneText;
   };
+  t.parts.transceiver = &p.rigFollower;
 
   Lifecycle& life = t.parts.lifecycle;
   // After the configuration file and the command line.
@@ -156,6 +190,7 @@ void wireProgram(Program& p, PlainLine plain) {
   };
   life.startDevices = {
       {"serial line", [&p] { startSerialLine(p); }},
+      {"rig", [&p] { startRig(p); }},
   };
   life.whileWaiting = {
       // A keyer device that failed is told (its notice waits for its key the same way).
@@ -164,6 +199,8 @@ void wireProgram(Program& p, PlainLine plain) {
       {"CAPS indicator", [&p] { drawCaps(p); }},
       // Received lines, the activity indicator, the -CL clock, a line that went away.
       {"serial line", [&p] { serialIdle(p.serialLine, p.serialLink, p.t); }},
+      // The rig's reading for the entry line, its frequency on the status area.
+      {"rig", [&p] { rigIdle(p); }},
       // Last: the panels cover what the steps before drew under them (not over a window, nor on the
       // sub-screen's page).
       {"operator panels",
@@ -185,6 +222,7 @@ void wireProgram(Program& p, PlainLine plain) {
   life.stopDevices = {
       {"voice messages", [&p] { closeVoice(p.voice); }},
       {"serial line", [&p] { stopSerialLine(p); }},
+      {"rig", [&p] { stopRig(p); }},
   };
 
   // What configuration lines ask while the file is read: a "!" line is shown for 4 s, a SOUND line

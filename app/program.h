@@ -29,6 +29,8 @@
 #include "device/keyer_devices.h"
 #include "device/wake_signal.h"
 #include "device/serial_tty.h"
+#include "device/hamlib_rig.h"
+#include "core/rig_follow.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "screen/wake_sources.h"
@@ -85,6 +87,11 @@ struct Program {
   // that do not wait): the serial line's reader wakes it when bytes arrive.
   WakeSources* wakeSources = nullptr;
   int serialWatch = 0;
+  // The rig (RIG): its poll thread (rig) hands readings to rigState, which the entry line follows.
+  RigFollowState rigState;
+  RigFollower rigFollower{rigState, t};
+  std::unique_ptr<HamlibRig> rig;
+  int rigWatch = 0;
 };
 
 // Every key, part and lifecycle step of the modules, in the order the program runs them.

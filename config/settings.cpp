@@ -222,6 +222,8 @@ const SettingRow kTable[] = {
      }},
     {"VOICEDIR", ValueForm::kDevice, 0, 255, "", "voice", false, true,
      [](Settings& s, V, V v) { s.voiceDir = cut(v, 255); }},
+    {"RIG", ValueForm::kDevice, 0, 255, "none", "rig control", false, true,
+     [](Settings& s, V, V v) { s.rig = cut(v, 255); }},
 };
 
 }  // namespace

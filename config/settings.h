@@ -94,6 +94,7 @@ struct Settings {
   std::string comPort;           // COMPORT: tty path, empty for none
   bool audio = true;             // AUDIO ON/OFF
   std::string voiceDir;          // VOICEDIR: folder of 00.wav .. 18.wav
+  std::string rig = "none";      // RIG: none, hamlib:MODEL:DEVICE[:BAUD], rigctld:HOST:PORT
 
   // Filled by the end-of-file step: the texts of send-buffer banks 1 and 2 ("CQ2@" or "(CQ2)@").
   std::string cqBank1, cqBank2;

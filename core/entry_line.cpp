@@ -343,13 +343,34 @@ void placeCursor(Tarn& t, EntryField f) {
   showCursor(s);
 }
 
+// The band and mode the rig moved to, taken as the band and mode keys take them; the line is drawn
+// again with the cursor where it was.
+void followTransceiver(Tarn& t, QsoRecord& q) {
+  const RigMove move = t.parts.transceiver->follow(q);
+  if (move.band) {
+    q.band = static_cast<std::uint8_t>(*move.band);
+    afterBandChange(t, q);
+  }
+  if (move.mode) q.mode = static_cast<std::uint8_t>(*move.mode);
+  if (move.band || move.mode) {
+    q.points = static_cast<std::uint8_t>(qsoPoints(t, q.band, q.mode));
+    if (move.mode && t.parts.sending) t.parts.sending->drawKeyLabels();
+  } else if (!move.noticeShown) {
+    return;
+  }
+  drawEntryLine(t, q, entryScreenRow(t), false);
+  placeCursor(t, EntryField::kCall);
+  presentScreen(*t.screen);
+}
+
 // The entry line's wait for a key: between its polls the remote commands that arrived are served,
 // one at a time, and a key sending gives (a character from the paddle) is taken before the keyboard's.
 // given tells which it was.
-KeyCode waitEntryKey(Tarn& t, EntryField field, bool& given) {
+KeyCode waitEntryKey(Tarn& t, QsoRecord& q, EntryField field, bool& given) {
   RemoteCommands* remote = t.parts.remote;
   Sending* sending = t.parts.sending;
   while (true) {
+    if (field == EntryField::kCall && !t.logging.editMode && t.parts.transceiver) followTransceiver(t, q);
     // After serving a command the poll does not wait, so the next one is served at once.
     const bool served = remote && remote->pending();
     if (served) remote->handleOne();
@@ -383,7 +404,7 @@ bool editField(Tarn& t, QsoRecord& q, EntryField field) {
     } else {
       presentScreen(*t.screen);
       bool given = false;
-      c.key = waitEntryKey(t, field, given);
+      c.key = waitEntryKey(t, q, field, given);
       c.shift = !given && shiftHeld(*t.keyboard);
       std::uint8_t ch = characterOf(c.key);
       if (ch == ' ') r = R::kEndField;

@@ -13,6 +13,7 @@
 //   OperatorTools   what the operator tools offer the main menu (the memo, the multiplier status)
 //   RemoteCommands  what the entry line serves between its polls for a key (the serial line's remote
 //                   commands)
+//   Transceiver     the band and mode the call field's key wait takes from the rig (RIG)
 //   Panel           a window that stays open beside the entry line and follows each QSO (check call,
 //                   super check partial: the operator tools add theirs to LoggerParts::panels)
 //   Lifecycle       ordered steps: load data files, start devices, while waiting for a key, stop
@@ -40,6 +41,13 @@ namespace tarn {
 
 struct EntryContext;
 enum class EntryResult : std::uint8_t;
+
+// Where the rig moved: a band and a mode to take (none: keep the QSO's).
+struct RigMove {
+  std::optional<int> band;
+  std::optional<int> mode;
+  bool noticeShown = false;  // a notice covered the screen and was closed
+};
 enum class EntryField : std::uint8_t;
 
 // The contest's rules as the entry line and the main loop ask them.
@@ -138,6 +146,15 @@ class RemoteCommands {
   virtual void handleOne() = 0;
 };
 
+// The rig the entry line follows. Asked at every poll of the call field's key wait, outside edit
+// mode; it may show a notice (a key closes it). Empty: the band and mode are the operator's alone.
+class Transceiver {
+ public:
+  virtual ~Transceiver() = default;
+  // The band and mode the rig moved to since the last call, for the QSO q on the entry line.
+  virtual RigMove follow(const QsoRecord& q) = 0;
+};
+
 // One step of start-up or exit.
 struct LifecycleStep {
   std::string_view name;
@@ -169,6 +186,7 @@ struct LoggerParts {
   Sending* sending = nullptr;         // empty: nothing to stop, every key from the keyboard
   OperatorTools* tools = nullptr;     // empty: the main menu's tool entries do nothing
   RemoteCommands* remote = nullptr;   // empty: no remote commands come
+  Transceiver* transceiver = nullptr; // empty: no rig to follow
   std::vector<Panel*> panels;         // refreshed after each QSO and before each key wait, in this order
   Lifecycle lifecycle;
 };

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what tarn needs to build and test on Debian 12, when it is missing (as root, with apt-get).
-# clang and libclang-rt-14-dev (libFuzzer's runtime) build the fuzz targets of scripts/fuzz.sh.
+# clang and libclang-rt-14-dev (libFuzzer's runtime) build the fuzz targets of scripts/fuzz.sh;
+# libhamlib-dev reads the rig (RIG), libhamlib-utils' rigctld and rigctl serve the rig tests.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libncurses-dev portaudio19-dev libsndfile1-dev
-          libgtest-dev libgmock-dev libbenchmark-dev tmux locales
+          libgtest-dev libgmock-dev libbenchmark-dev tmux locales libhamlib-dev libhamlib-utils
           clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do

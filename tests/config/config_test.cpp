@@ -80,7 +80,7 @@ TEST(ConfigFile, TableOfValueForms) {
          EXPECT_EQ(s.wpm, 35); EXPECT_EQ(s.save, 10); EXPECT_EQ(s.baud, 4); EXPECT_TRUE(s.tone);
          EXPECT_EQ(s.power[5], 3); EXPECT_EQ(s.power[6], 2); EXPECT_EQ(s.dat, "ACAG.DAT");
          EXPECT_EQ(s.cut, 1); EXPECT_EQ(s.locMin, 4); EXPECT_EQ(s.voiceLabels[1][7], "       ");
-         EXPECT_EQ(s.keyPort, "none"); EXPECT_TRUE(s.audio);
+         EXPECT_EQ(s.keyPort, "none"); EXPECT_EQ(s.rig, "none"); EXPECT_TRUE(s.audio);
        }},
       {"WPM blank before comment stays", {"WPM 25 ; fast"}, [](const Settings& s) { EXPECT_EQ(s.wpm, 35); }},
       {"WPM comment right after number", {"WPM 25; fast"}, [](const Settings& s) { EXPECT_EQ(s.wpm, 25); }},
@@ -145,8 +145,10 @@ TEST(ConfigFile, TableOfValueForms) {
          EXPECT_FALSE(s.reverse);  // swapped twice
        }},
       {"device keywords keep case", {"KEYPORT record:/tmp/Key.log", "AUDIO off", "VOICEDIR /home/Op/voice",
-                                     "COMPORT /dev/ttyS0", "PADDLE serial:/dev/ttyUSB1"},
+                                     "COMPORT /dev/ttyS0", "PADDLE serial:/dev/ttyUSB1",
+                                     "RIG hamlib:1035:/dev/ttyUSB0:38400"},
        [](const Settings& s) {
+         EXPECT_EQ(s.rig, "hamlib:1035:/dev/ttyUSB0:38400");
          EXPECT_EQ(s.keyPort, "record:/tmp/Key.log"); EXPECT_FALSE(s.audio);
          EXPECT_EQ(s.voiceDir, "/home/Op/voice"); EXPECT_EQ(s.comPort, "/dev/ttyS0");
          EXPECT_EQ(s.paddle, "serial:/dev/ttyUSB1");
@@ -168,7 +170,7 @@ TEST(ConfigFile, EveryKeywordHasARow) {
                         "SERIAL", "SERIALSTART", "WARC", "UNDEFMULTI", "PXMULTI", "UNLISTEDMULTI", "COUNTHIGH",
                         "JARL", "OLDPOWER", "POWER", "PT7", "LPT7", "XPT7", "XLPT7", "LOCAL", "LOCMIN",
                         "ALPHAPT", "CUT", "LCUT", "TAIL", "LTAIL", "MULCK", "LMULCK", "MODE", "KEYPORT",
-                        "PADDLE", "COMPORT", "AUDIO", "VOICEDIR", "!HELLO"})
+                        "PADDLE", "COMPORT", "AUDIO", "VOICEDIR", "RIG", "!HELLO"})
     EXPECT_NE(findSetting(k), nullptr) << k;
   EXPECT_EQ(findSetting("F9_A"), nullptr);
   EXPECT_EQ(findSetting("NOSUCH"), nullptr);

@@ -1,0 +1,189 @@
+// The rig read through Hamlib from its dummy rig served by rigctld on a loopback port, started and
+// stopped by the test; the readings followed as the entry line follows them.
+#include "device/hamlib_rig.h"
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace tarn {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool haveProgram(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A loopback port nobody listens on now.
+int freePort() {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+bool canConnect(int port) {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(s);
+  return ok;
+}
+
+// rigctld with Hamlib's dummy rig, killed when it goes.
+struct Rigctld {
+  pid_t pid = -1;
+  int port = 0;
+  explicit Rigctld(int p) : port(p) { start(); }
+  ~Rigctld() { stop(); }
+  void start() {
+    pid = fork();
+    if (pid == 0) {
+      const std::string portText = std::to_string(port);
+      execlp("rigctld", "rigctld", "-m", "1", "-T", "127.0.0.1", "-t", portText.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 200 && !canConnect(port); ++i) std::this_thread::sleep_for(10ms);
+  }
+  void stop() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  // Sets the dummy rig's frequency and mode as an operator would, with rigctl.
+  void set(long hz, const char* mode) const {
+    const std::string cmd = "rigctl -m 2 -r 127.0.0.1:" + std::to_string(port) + " F " + std::to_string(hz) +
+                            " M " + mode + " 0 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+};
+
+// Waits (bounded) for a reading that satisfies want, taking every fresh one into state.
+bool awaitReading(HamlibRig& rig, RigFollowState& state, const std::function<bool(const RigReading&)>& want) {
+  for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
+    bool fresh = false;
+    RigReading r = rig.latest(&fresh);
+    if (fresh) takeRigReading(state, r);
+    if (fresh && want(r)) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+class RigctldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!haveProgram("rigctld") || !haveProgram("rigctl")) GTEST_SKIP() << "rigctld and rigctl (libhamlib-utils) are not installed";
+  }
+};
+
+TEST_F(RigctldTest, BandAndModeFollowTheRigAndAFailureIsToldOnceUntilItReconnects) {
+  Rigctld server(freePort());
+  std::string error;
+  const auto address = parseRigSetting("rigctld:127.0.0.1:" + std::to_string(server.port), &error);
+  ASSERT_TRUE(address) << error;
+  HamlibRig rig(*address, RigTiming{50ms, 200ms, 500});
+  RigFollowState state;
+  state.name = "rigctld";
+  std::array<bool, kBandTableSize> enabled;
+  enabled.fill(true);
+  QsoRecord q;
+  q.band = kBand1_9;
+  q.mode = kModeSsb;
+  auto follow = [&] {
+    RigChange c = followRig(state, q, false, enabled);
+    if (c.move.band) q.band = static_cast<std::uint8_t>(*c.move.band);
+    if (c.move.mode) q.mode = static_cast<std::uint8_t>(*c.move.mode);
+    return c;
+  };
+
+  struct Case { long hz; const char* mode; int band, logMode; };
+  for (const Case& c : {Case{7'020'000, "CW", kBand7, kModeCw}, Case{14'250'000, "USB", kBand14, kModeSsb},
+                        Case{3'535'000, "CWR", kBand3_5, kModeCw}, Case{7'100'000, "LSB", kBand7, kModeSsb},
+                        Case{51'000'000, "AM", kBand50, kModeAm}, Case{145'000'000, "FM", kBand144, kModeFm}}) {
+    SCOPED_TRACE(c.hz);
+    server.set(c.hz, c.mode);
+    ASSERT_TRUE(awaitReading(rig, state, [&](const RigReading& r) { return r.answering && r.hz == c.hz; }));
+    EXPECT_TRUE(follow().notice.empty());
+    EXPECT_EQ(q.band, c.band);
+    EXPECT_EQ(q.mode, c.logMode);
+  }
+
+  // Outside every band: the band stays, and it is said once.
+  server.set(6'000'000, "USB");
+  ASSERT_TRUE(awaitReading(rig, state, [](const RigReading& r) { return r.hz == 6'000'000; }));
+  EXPECT_NE(follow().notice.find("outside every band"), std::string::npos);
+  EXPECT_EQ(q.band, kBand144);
+  server.set(6'100'000, "USB");
+  ASSERT_TRUE(awaitReading(rig, state, [](const RigReading& r) { return r.hz == 6'100'000; }));
+  EXPECT_TRUE(follow().notice.empty());
+
+  // rigctld killed: one notice with the reason, the QSO keeps its band; a second failing reading
+  // tells nothing more.
+  server.stop();
+  ASSERT_TRUE(awaitReading(rig, state, [](const RigReading& r) { return !r.answering; }));
+  RigChange lost = follow();
+  EXPECT_NE(lost.notice.find("RIG rigctld: "), std::string::npos) << lost.notice;
+  EXPECT_FALSE(lost.move.band);
+  EXPECT_EQ(q.band, kBand144);
+  takeRigReading(state, {false, 0, "", "cannot be opened (Connection refused)"});
+  EXPECT_TRUE(follow().notice.empty());
+
+  // Back on the same port: the poll reconnects and the rig is followed again.
+  server.start();
+  server.set(21'050'000, "CW");
+  ASSERT_TRUE(awaitReading(rig, state, [](const RigReading& r) { return r.answering && r.hz == 21'050'000; }));
+  EXPECT_TRUE(follow().notice.empty());
+  EXPECT_EQ(q.band, kBand21);
+  EXPECT_EQ(q.mode, kModeCw);
+}
+
+TEST(HamlibRig, RigSettingForms) {
+  struct Case { const char* value; bool rig; int model; const char* path; int baud; bool error; };
+  for (const Case& c : {Case{"none", false, 0, "", 0, false}, Case{"", false, 0, "", 0, false},
+                        Case{"rigctld:shack.local:4532", true, 2, "shack.local:4532", 0, false},
+                        Case{"hamlib:1035:/dev/ttyUSB0:38400", true, 1035, "/dev/ttyUSB0", 38400, false},
+                        Case{"hamlib:3073:/dev/serial/by-id/usb-Rig", true, 3073, "/dev/serial/by-id/usb-Rig", 0, false},
+                        Case{"rigctld:4532", false, 0, "", 0, true}, Case{"rigctld:host:port", false, 0, "", 0, true},
+                        Case{"hamlib:ic7300:/dev/ttyUSB0", false, 0, "", 0, true}, Case{"hamlib:1035", false, 0, "", 0, true},
+                        Case{"serial:/dev/ttyUSB0", false, 0, "", 0, true}}) {
+    SCOPED_TRACE(c.value);
+    std::string error;
+    const auto a = parseRigSetting(c.value, &error);
+    ASSERT_EQ(a.has_value(), c.rig);
+    EXPECT_EQ(!error.empty(), c.error);
+    if (!a) continue;
+    EXPECT_EQ(a->model, c.model);
+    EXPECT_EQ(a->path, c.path);
+    EXPECT_EQ(a->baud, c.baud);
+  }
+}
+
+TEST(HamlibRig, ARigThatCannotBeOpenedGivesItsReason) {
+  HamlibRig rig(RigAddress{1035, "/dev/tarn-no-such-tty", 0}, RigTiming{50ms, 100ms, 200});
+  RigFollowState state;
+  ASSERT_TRUE(awaitReading(rig, state, [](const RigReading& r) { return !r.answering; }));
+  EXPECT_NE(state.reading.problem.find("cannot be opened"), std::string::npos) << state.reading.problem;
+}
+
+}  // namespace
+}  // namespace tarn
