@@ -4,10 +4,6 @@
 #include <cstdlib>
 #include <hamlib/rig.h>
 
-// Under LeakSanitizer: Hamlib 4.5's rig_open keeps two small blocks it never frees. Only blocks
-// allocated inside libhamlib are let through; every leak of ours is still reported.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libhamlib.so\n"; }
-
 namespace tarn {
 namespace {
 
