@@ -15,6 +15,9 @@ namespace tarn {
 // True when b is the first byte of a Shift-JIS double-byte character (0x81..0x9F or 0xE0..0xFC).
 constexpr bool isLeadByte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
+// True when b can be the second byte of a Shift-JIS double-byte character (0x40..0x7E or 0x80..0xFC).
+constexpr bool isTrailByte(std::uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
 // What the byte at the 1-based position pos of text is: 1 the first byte of a double-byte character,
 // 2 its second byte, 0 a single-byte character (also 0 when pos lies outside the text).
 int byteKind(std::string_view text, std::size_t pos);

@@ -25,14 +25,15 @@ constexpr std::array<SummaryTag, 22> kTags = {{
     {"DATE", true},           {"SIGNATURE", true},
 }};
 
-// A value inside its tag: "<" and ">" full-width, control bytes blank; Shift-JIS pairs kept whole.
+// A value inside its tag: "<" and ">" full-width, control bytes blank; Shift-JIS pairs kept whole (a
+// lead byte whose next byte cannot end a pair stands alone, so a control byte after it is still blanked).
 std::string tagValue(std::string_view value) {
   static const std::string kLess = sjis("＜");
   static const std::string kGreater = sjis("＞");
   std::string out;
   for (std::size_t i = 0; i < value.size(); ++i) {
     const unsigned char b = static_cast<unsigned char>(value[i]);
-    if (isLeadByte(b) && i + 1 < value.size()) {
+    if (isLeadByte(b) && i + 1 < value.size() && isTrailByte(static_cast<unsigned char>(value[i + 1]))) {
       out += value.substr(i, 2);
       ++i;
     } else if (b == '<') {
