@@ -1,6 +1,8 @@
 // The converter over any log, memo, configuration, operator list and summary bytes: one listing line
 // per whole record under the header, no control byte inside a line of the listing or of a submitted
 // log, and the Cabrillo log plain ASCII.
+#include <algorithm>
+
 #include "fuzz/fuzz_target.h"
 #include "txtlog/adif_log.h"
 #include "txtlog/cabrillo_log.h"
@@ -14,13 +16,15 @@ namespace tarn::fuzz {
 namespace {
 
 // Checks that text is lines ending in CR LF with no other control byte (read as UTF-8 or as
-// Shift-JIS); the number of lines.
-std::size_t checkLines(std::string_view text, bool utf8, const char* what) {
+// Shift-JIS); a submitted log keeps the TABs the operator wrote in the summary file. The number of lines.
+std::size_t checkLines(std::string_view text, bool utf8, const char* what, bool tabs = false) {
   std::size_t lines = 0;
   while (!text.empty()) {
     const std::size_t end = text.find("\r\n");
     expect(end != std::string_view::npos, what);
-    expect(!(utf8 ? holdsControl(text.substr(0, end)) : holdsControlByte(text.substr(0, end))), what);
+    std::string line(text.substr(0, end));
+    if (tabs) std::replace(line.begin(), line.end(), '\t', ' ');
+    expect(!(utf8 ? holdsControl(line) : holdsControlByte(line)), what);
     text.remove_prefix(end + 2);
     ++lines;
   }
@@ -79,12 +83,12 @@ void txtlogTarget(std::string_view input) {
   expect(time.years.size() == records, "one year per record");
   const ExportLog exported = prepareExport(s, qsos, memoBytes, time);
   expect(exported.qsos.size() == records, "every record is exported");
-  checkLines(jarlLog(summary, exported).text, false, "a line of the JARL log holds no control byte");
+  checkLines(jarlLog(summary, exported).text, false, "a line of the JARL log holds no control byte", true);
   const CabrilloLog cabrillo = cabrilloLog(summary, s.operators, exported);
-  checkLines(cabrillo.text, true, "a line of the Cabrillo log holds no control byte");
+  checkLines(cabrillo.text, true, "a line of the Cabrillo log holds no control byte", true);
   for (char c : cabrillo.text) expect(static_cast<unsigned char>(c) < 0x80, "the Cabrillo log is ASCII");
   checkLines(adifLog(summary, s.operators, exported, {s.logName, "20250101 000000"}), true,
-             "a line of the ADIF log holds no control byte");
+             "a line of the ADIF log holds no control byte", true);
 }
 
 }  // namespace tarn::fuzz

@@ -36,8 +36,7 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_WERROR=ON
 cmake --build "$dir" --target fuzz_all -- -j "$(nproc)" >/dev/null || cmake --build "$dir" --target fuzz_all || exit 1
 
 if [ ${#names[@]} -eq 0 ]; then
-  mapfile -t names < <(find "$dir/bin" -maxdepth 1 -name 'fuzz_*' -type f -executable -printf '%f\n' |
-                       sed 's/^fuzz_//' | sort)
+  mapfile -t names < "$dir/fuzz_targets.txt"
 fi
 
 # Prepares the working corpus of one target and runs it; the exit status of the fuzzer.
