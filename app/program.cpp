@@ -61,6 +61,7 @@ Program::Program(Clock& c) : clock(c) {
   // The console's pauses are the clock's.
   screen.sleepMs = [&c](std::uint32_t ms) { c.sleepMs(static_cast<int>(ms)); };
   t.clock = &clock;
+  t.log.files = &logFiles;
   t.screen = &screen;
   t.keyboard = &keyboard;
 }

@@ -26,6 +26,7 @@
 #include "cw/keyer_keys.h"
 #include "cw/message_keys.h"
 #include "device/free_memory.h"
+#include "device/host_log_files.h"
 #include "device/keyer_devices.h"
 #include "device/wake_signal.h"
 #include "device/serial_tty.h"
@@ -52,6 +53,7 @@ struct Program {
   Program& operator=(const Program&) = delete;
 
   Clock& clock;
+  HostLogFiles logFiles;  // the log store's files
   // The keyer state outlives its thread (keyerDevices), and both outlive nothing that uses them.
   KeyerState keyer;
   WakeSignal keyerNotices;  // raised by the keyer thread when the main thread has news of it

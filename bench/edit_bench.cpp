@@ -19,6 +19,7 @@
 #include "core/edit_mode.h"
 #include "core/tarn.h"
 #include "device/host_files.h"
+#include "device/host_log_files.h"
 #include "rules/multiplier_list.h"
 #include "synthetic_log.h"
 
@@ -52,7 +53,9 @@ void run(bool countHigh, const std::filesystem::path& folder) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   bench::writeSyntheticLog(folder / "EDIT.bin", kQsos);
+  HostLogFiles files;
   Tarn t;
+  t.log.files = &files;
   TextScreen screen;
   screen.sleepMs = [](std::uint32_t) {};
   t.screen = &screen;

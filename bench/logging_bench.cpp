@@ -45,6 +45,7 @@
 #include "core/tarn.h"
 #include "device/clock.h"
 #include "device/host_files.h"
+#include "device/host_log_files.h"
 #include "device/scripted_keys.h"
 #include "bench/synthetic_log.h"
 
@@ -75,6 +76,7 @@ struct Rig {
   tarn::TextScreen screen;
   tarn::Keyboard keyboard;
   tarn::FakeClock clock;
+  tarn::HostLogFiles files;
   tarn::Tarn t;
   explicit Rig(tarn::KeyInput* input) {
     screen.sleepMs = [](std::uint32_t) {};
@@ -82,6 +84,7 @@ struct Rig {
     t.screen = &screen;
     t.keyboard = &keyboard;
     t.clock = &clock;
+    t.log.files = &files;
     tarn::addCoreEntryCommands(t.entryCommands);
   }
 };
@@ -404,7 +407,9 @@ int main(int argc, char** argv) {
 
   // Memory per QSO.
   {
+    tarn::HostLogFiles logFiles;
     tarn::LogStore log;
+    log.files = &logFiles;
     tarn::nameLog(log, "big", dir.string());
     tarn::openLog(log);
     tarn::SerialCounters counters;
@@ -439,7 +444,9 @@ int main(int argc, char** argv) {
 
   // One append with fdatasync.
   {
+    tarn::HostLogFiles logFiles;
     tarn::LogStore log;
+    log.files = &logFiles;
     tarn::nameLog(log, "append", dir.string());
     tarn::openLog(log);
     tarn::SerialCounters counters;

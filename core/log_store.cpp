@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "base/file_names.h"
-#include "device/host_files.h"
 #include "base/runtime_error.h"
 
 namespace tarn {
@@ -25,12 +24,12 @@ namespace {
   throw RuntimeError{code, where};
 }
 
-[[noreturn]] void failReplace(const ReplaceResult& r) { throw RuntimeError{r.error, r.where}; }
+[[noreturn]] void failReplace(const LogFileReplaced& r) { throw RuntimeError{r.error, r.where}; }
 
 // A file that is no regular file, or cannot be opened, ends the program with its reason.
-[[noreturn]] void failOpen(const OpenedFile& f) {
+[[noreturn]] void failOpen(const LogFileOpened& f) {
   std::string where = "open " + f.path;
-  if (f.state == FileState::kNotAFile) where += ": " + f.problem;
+  if (f.notAFile) where += ": " + f.problem;
   throw RuntimeError{f.error ? f.error : EIO, where};
 }
 
@@ -46,8 +45,8 @@ std::string inFolder(const std::string& folder, const std::string& name) {
 }
 
 // Streams the records of `nodes` into a file under replacement.
-ContentWriter recordsOf(const std::deque<LogNode>& nodes) {
-  return [&nodes](FileSink& out) {
+LogFileContent recordsOf(const std::deque<LogNode>& nodes) {
+  return [&nodes](LogFileSink& out) {
     for (const LogNode& n : nodes) {
       RecordBytes r = encodeRecord(n.qso);
       out.write(r.data(), r.size());
@@ -58,10 +57,8 @@ ContentWriter recordsOf(const std::deque<LogNode>& nodes) {
 // Replaces the log file by the records of `nodes`, atomically, the current log becoming the backup
 // generation; the new file, locked, becomes the open log file.
 void replaceLogFile(LogStore& log, const std::deque<LogNode>& nodes) {
-  ReplaceOptions options;
-  options.backupPath = inFolder(log.folder, log.backupPath);
-  options.keepOpen = true;
-  ReplaceResult r = replaceFile(inFolder(log.folder, log.logPath), recordsOf(nodes), options);
+  LogFileReplaced r = log.files->replace(inFolder(log.folder, log.logPath), recordsOf(nodes),
+                                         inFolder(log.folder, log.backupPath), true);
   if (!r.ok) failReplace(r);
   if (log.fd >= 0) ::close(log.fd);
   log.fd = r.fd;
@@ -74,9 +71,10 @@ void removeRewriteLeftovers(const LogStore& log) {
   const std::string path = resolveFileName(inFolder(log.folder, log.logPath));
   const std::string backup = resolveFileName(inFolder(log.folder, log.backupPath));
   const std::string memo = resolveFileName(inFolder(log.folder, log.memoPath));
-  for (const std::string& file : {linkTarget(path), backup, linkTarget(memo)})
-    ::unlink(temporaryName(file).c_str());
-  if (sameFile(log.fd, backup)) ::unlink(backup.c_str());
+  LogFiles& files = *log.files;
+  for (const std::string& file : {files.linkTarget(path), backup, files.linkTarget(memo)})
+    ::unlink(files.temporaryName(file).c_str());
+  if (files.sameFile(log.fd, backup)) ::unlink(backup.c_str());
 }
 
 }  // namespace
@@ -101,14 +99,16 @@ void nameLog(LogStore& log, std::string_view logName, std::string folder) {
 
 bool openLog(LogStore& log) {
   for (int attempt = 0; attempt < 5; ++attempt) {
-    OpenedFile f = openRegularFile(inFolder(log.folder, log.logPath), O_RDWR);
+    LogFiles& files = *log.files;
+    LogFileOpened f = files.openRegular(inFolder(log.folder, log.logPath), O_RDWR);
     log.existed = f.fd >= 0;
-    if (f.state == FileState::kMissing) {
-      f = openRegularFile(f.path, O_RDWR | O_CREAT);
-      if (f.fd >= 0 && !syncFolder(folderOf(linkTarget(f.path)))) fail("sync " + folderOf(f.path));
+    if (f.missing) {
+      f = files.openRegular(f.path, O_RDWR | O_CREAT);
+      if (f.fd >= 0 && !files.syncFolder(files.folderOf(files.linkTarget(f.path))))
+        fail("sync " + files.folderOf(f.path));
     }
     if (f.fd < 0) failOpen(f);
-    if (!lockExclusive(f.fd)) {
+    if (!files.lockExclusive(f.fd)) {
       int e = errno;
       ::close(f.fd);
       if (e == EWOULDBLOCK) return false;
@@ -116,7 +116,7 @@ bool openLog(LogStore& log) {
       fail("lock " + f.path);
     }
     // Another logger may have replaced the file between open and lock: then lock the new one.
-    if (sameFile(f.fd, f.path)) {
+    if (files.sameFile(f.fd, f.path)) {
       log.fd = f.fd;
       removeRewriteLeftovers(log);
       return true;
@@ -138,13 +138,13 @@ void loadLog(LogStore& log, SerialCounters& counters, int serialMode) {
     // A torn last record: its bytes are kept aside, then the log is cut back to whole records, so
     // the next QSO lands on a record boundary and nothing of the file is lost.
     std::vector<std::uint8_t> tail(log.ignoredBytes);
-    if (readFileAt(log.fd, whole * kRecordSize, tail.data(), tail.size()) < 0) fail("read " + path);
+    if (log.files->readAt(log.fd, whole * kRecordSize, tail.data(), tail.size()) < 0) fail("read " + path);
     log.ignoredCopy = path + ".partial";
     int t = ::open(log.ignoredCopy.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (t < 0) fail("create " + log.ignoredCopy);
     struct stat ts {};
     if (::fstat(t, &ts) != 0) fail("stat " + log.ignoredCopy);
-    if (!writeFileAt(t, static_cast<std::uint64_t>(ts.st_size), tail.data(), tail.size()))
+    if (!log.files->writeAt(t, static_cast<std::uint64_t>(ts.st_size), tail.data(), tail.size()))
       fail("write " + log.ignoredCopy);
     if (::fsync(t) != 0) fail("sync " + log.ignoredCopy);
     ::close(t);
@@ -156,7 +156,7 @@ void loadLog(LogStore& log, SerialCounters& counters, int serialMode) {
   std::vector<std::uint8_t> buffer(kChunk * kRecordSize);
   for (std::uint64_t k = 0; k < whole; k += kChunk) {
     std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, whole - k));
-    long long got = readFileAt(log.fd, k * kRecordSize, buffer.data(), count * kRecordSize);
+    long long got = log.files->readAt(log.fd, k * kRecordSize, buffer.data(), count * kRecordSize);
     if (got < 0) fail("read " + path);
     if (static_cast<std::size_t>(got) != count * kRecordSize) {
       errno = EIO;
@@ -171,7 +171,7 @@ void loadLog(LogStore& log, SerialCounters& counters, int serialMode) {
 }
 
 void openMemoFile(LogStore& log) {
-  OpenedFile f = openRegularFile(inFolder(log.folder, log.memoPath), O_RDWR | O_CREAT);
+  LogFileOpened f = log.files->openRegular(inFolder(log.folder, log.memoPath), O_RDWR | O_CREAT);
   if (f.fd < 0) failOpen(f);
   struct stat st {};
   if (::fstat(f.fd, &st) != 0) fail("stat " + f.path);
@@ -181,7 +181,7 @@ void openMemoFile(LogStore& log) {
 
 void appendQso(LogStore& log, const QsoRecord& q) {
   RecordBytes r = encodeRecord(q);
-  writeDurably(log.fd, log.nodes.size() * kRecordSize, r.data(), r.size(), log.logPath);
+  log.files->writeDurably(log.fd, log.nodes.size() * kRecordSize, r.data(), r.size(), log.logPath);
   storeNode(log.nodes.emplace_back(), q);
 }
 
@@ -191,7 +191,7 @@ std::vector<QsoRecord> readLogRecords(const LogStore& log, std::size_t first, st
   std::vector<QsoRecord> out;
   if (count == 0) return out;
   std::vector<std::uint8_t> bytes(count * kRecordSize);
-  long long got = readFileAt(log.fd, first * kRecordSize, bytes.data(), bytes.size());
+  long long got = log.files->readAt(log.fd, first * kRecordSize, bytes.data(), bytes.size());
   if (got < 0) fail("read " + log.logPath);
   const std::size_t whole = static_cast<std::size_t>(got) / kRecordSize;
   out.reserve(whole);
@@ -202,25 +202,23 @@ std::vector<QsoRecord> readLogRecords(const LogStore& log, std::size_t first, st
 void changeQso(LogStore& log, std::size_t k, const QsoRecord& q) {
   finishBackupCopy(log);  // a copy under way reads this very file
   RecordBytes r = encodeRecord(q);
-  writeDurably(log.fd, k * kRecordSize, r.data(), r.size(), log.logPath);
+  log.files->writeDurably(log.fd, k * kRecordSize, r.data(), r.size(), log.logPath);
   storeNode(log.nodes.at(k), q);
 }
 
 void deleteQso(LogStore& log, std::size_t k) {
   if (k >= log.nodes.size()) return;
   const LogNodes& nodes = log.nodes;
-  ReplaceOptions options;
-  options.keepOpen = true;
-  ReplaceResult r = replaceFile(
+  LogFileReplaced r = log.files->replace(
       inFolder(log.folder, log.logPath),
-      [&nodes, k](FileSink& out) {
+      [&nodes, k](LogFileSink& out) {
         for (std::size_t i = 0; i < nodes.size(); ++i) {
           if (i == k) continue;
           RecordBytes b = encodeRecord(nodes[i].qso);
           out.write(b.data(), b.size());
         }
       },
-      options);
+      {}, true);
   if (!r.ok) failReplace(r);
   if (log.fd >= 0) ::close(log.fd);
   log.fd = r.fd;
@@ -270,7 +268,7 @@ void setModeFrom(LogStore& log, std::size_t k, int mode) {
 void resetMemos(LogStore& log) {
   for (LogNode& n : log.nodes) n.qso.memoNo = 0;
   replaceLogFile(log, log.nodes);
-  ReplaceResult r = replaceFile(inFolder(log.folder, log.memoPath), [](FileSink&) {});
+  LogFileReplaced r = log.files->replace(inFolder(log.folder, log.memoPath), [](LogFileSink&) {});
   if (!r.ok) failReplace(r);
   log.memoCount = 0;
 }
@@ -287,6 +285,7 @@ namespace {
 // and the memo file's bytes, both held open. The log file only ever grows or is replaced (an in-place
 // change waits for the copy), so its first logBytes bytes stay what they were.
 struct BackupSnapshot {
+  LogFiles* files = nullptr;          // the log store's files
   std::string logTarget, memoTarget;  // the copies' names in the backup folder
   int logFd = -1;
   std::uint64_t logBytes = 0;
@@ -297,6 +296,7 @@ struct BackupSnapshot {
   BackupSnapshot& operator=(const BackupSnapshot&) = delete;
   BackupSnapshot(BackupSnapshot&& o) noexcept { *this = std::move(o); }
   BackupSnapshot& operator=(BackupSnapshot&& o) noexcept {
+    std::swap(files, o.files);
     std::swap(logTarget, o.logTarget);
     std::swap(memoTarget, o.memoTarget);
     std::swap(logFd, o.logFd);
@@ -313,12 +313,13 @@ struct BackupSnapshot {
 
 BackupSnapshot snapshotForBackup(const LogStore& log, const std::string& bakFolder) {
   BackupSnapshot s;
+  s.files = log.files;
   s.logTarget = resolveFileName(bakFolder + log.logName + ".bin");
   s.memoTarget = resolveFileName(bakFolder + log.memoPath);
   s.logFd = ::fcntl(log.fd, F_DUPFD_CLOEXEC, 0);
   if (s.logFd < 0) fail("dup " + log.logPath);
   s.logBytes = log.nodes.size() * kRecordSize;
-  OpenedFile memo = openRegularFile(inFolder(log.folder, log.memoPath), O_RDONLY);
+  LogFileOpened memo = log.files->openRegular(inFolder(log.folder, log.memoPath), O_RDONLY);
   s.memoFd = memo.fd;
   struct stat st {};
   if (s.memoFd >= 0 && ::fstat(s.memoFd, &st) == 0) s.memoBytes = static_cast<std::uint64_t>(st.st_size);
@@ -333,8 +334,8 @@ BackupOutcome writeBackupSnapshot(const BackupSnapshot& s) {
     const int source = copies[i].second;
     // Where the backup folder is the log's own folder, the copies are the files themselves: replacing
     // them would leave the open log file (and its lock) behind under no name, and later QSOs with it.
-    if (source >= 0 && sameFile(source, target)) continue;
-    ReplaceResult r = replaceFile(target, [&](FileSink& out) {
+    if (source >= 0 && s.files->sameFile(source, target)) continue;
+    LogFileReplaced r = s.files->replace(target, [&](LogFileSink& out) {
       if (source >= 0) out.copyFrom(source, lengths[i]);
     });
     if (!r.ok) {
@@ -418,10 +419,10 @@ void finishBackupCopy(LogStore& log) {
 
 std::string readMemo(const LogStore& log, int memoNo) {
   if (memoNo < 1) return {};
-  OpenedFile f = openRegularFile(inFolder(log.folder, log.memoPath), O_RDONLY);
+  LogFileOpened f = log.files->openRegular(inFolder(log.folder, log.memoPath), O_RDONLY);
   if (f.fd < 0) failOpen(f);
   std::uint8_t record[kMemoRecordSize];
-  long long got = readFileAt(f.fd, static_cast<std::uint64_t>(memoNo - 1) * kMemoRecordSize, record, sizeof record);
+  long long got = log.files->readAt(f.fd, static_cast<std::uint64_t>(memoNo - 1) * kMemoRecordSize, record, sizeof record);
   ::close(f.fd);
   if (got < 0) fail("read " + f.path);
   if (got < 1) return {};
@@ -430,7 +431,7 @@ std::string readMemo(const LogStore& log, int memoNo) {
 }
 
 int appendMemo(LogStore& log, std::string_view text) {
-  OpenedFile f = openRegularFile(inFolder(log.folder, log.memoPath), O_RDWR | O_CREAT);
+  LogFileOpened f = log.files->openRegular(inFolder(log.folder, log.memoPath), O_RDWR | O_CREAT);
   if (f.fd < 0) failOpen(f);
   std::uint8_t record[kMemoRecordSize] = {};
   std::size_t length = std::min<std::size_t>(text.size(), kMemoRecordSize - 1);
@@ -440,7 +441,7 @@ int appendMemo(LogStore& log, std::string_view text) {
     int fd;
     ~Close() { ::close(fd); }
   } close{f.fd};
-  writeDurably(f.fd, static_cast<std::uint64_t>(log.memoCount) * kMemoRecordSize, record, sizeof record, f.path);
+  log.files->writeDurably(f.fd, static_cast<std::uint64_t>(log.memoCount) * kMemoRecordSize, record, sizeof record, f.path);
   return ++log.memoCount;
 }
 

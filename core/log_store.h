@@ -8,7 +8,7 @@
 // of the last whole record and fdatasync'ed before it returns. Every full rewrite streams the records to
 // a temporary file beside the log that is synced; the current log is linked (else copied) to the
 // backup's temporary name, the new file is renamed over the log, then the temporary backup over the
-// ".bak", and the folder is synced (device/host_files.h): a complete log file exists at every moment
+// ".bak", and the folder is synced (core/log_files.h): a complete log file exists at every moment
 // and the log and its backup are never one file. A log that is a symbolic link is replaced at its
 // target. The log file is held under an exclusive advisory lock for the whole run: one logger per log;
 // once the lock is taken, what a killed rewrite left (temporary files, a backup sharing the log's
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/qso_record.h"
+#include "core/log_files.h"
 #include "rules/log_nodes.h"
 
 namespace tarn {
@@ -34,6 +35,7 @@ inline constexpr std::size_t kMemoRecordSize = 256;
 struct BackupCopier;
 
 struct LogStore {
+  LogFiles* files = nullptr;     // the host's files (not owned; app/ or the test gives them)
   LogNodes nodes;                // file order; stable references on append
   std::string logName;           // upper-cased
   std::string logPath;           // log name + ".bin", or the name itself when it holds a "."

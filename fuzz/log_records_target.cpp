@@ -12,6 +12,7 @@
 
 #include "base/qso_record.h"
 #include "core/log_store.h"
+#include "device/host_log_files.h"
 #include "fuzz/fuzz_target.h"
 
 namespace tarn::fuzz {
@@ -52,7 +53,9 @@ void logRecordsTarget(std::string_view input) {
   const std::size_t whole = logBytes.size() / kRecordSize * kRecordSize;
 
   ScratchFolder scratch;
+  HostLogFiles files;
   LogStore log;
+  log.files = &files;
   nameLog(log, "fuzz", scratch.path);
   const std::string logPath = scratch.path + "/" + log.logPath;
   writeWhole(logPath, logBytes);

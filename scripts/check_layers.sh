@@ -26,11 +26,7 @@ txtlog_device_ok() {
 }
 
 # Edges still against the layers, each with its reason; nothing else may be added here.
-allowed=(
-  # The host-file module lives in device/; the readers below it reach it until each declares the
-  # file operations it needs beside itself.
-  "core/log_store.cpp device/host_files.h"
-)
+allowed=()
 
 declare -A allowed_seen=()
 is_allowed() {

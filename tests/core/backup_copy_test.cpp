@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/log_store.h"
+#include "device/host_log_files.h"
 
 namespace tarn {
 namespace {
@@ -31,6 +32,7 @@ class BackupCopy : public ::testing::Test {
  protected:
   fs::path dir;
   std::string bak;
+  HostLogFiles files;
   LogStore log;
   void SetUp() override {
     dir = fs::temp_directory_path() / ("tarn_bcopy_" + std::to_string(::getpid()) + "_" +
@@ -38,6 +40,7 @@ class BackupCopy : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir / "bak");
     bak = (dir / "bak").string() + "/";
+    log.files = &files;
     nameLog(log, "test", dir.string());
     ASSERT_TRUE(openLog(log));
     SerialCounters c;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/log_store.h"
+#include "device/host_log_files.h"
 #include "base/runtime_error.h"
 
 namespace tarn {
@@ -42,6 +43,7 @@ std::string bytesOf(const fs::path& p) {
 class LogFiles : public ::testing::Test {
  protected:
   fs::path dir;
+  HostLogFiles files;
   void SetUp() override {
     dir = fs::temp_directory_path() / ("tarn_log_" + std::to_string(::getpid()) + "_" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -51,6 +53,7 @@ class LogFiles : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
   LogStore open(const std::string& name = "test") {
     LogStore log;
+    log.files = &files;
     nameLog(log, name, dir.string());
     EXPECT_TRUE(openLog(log));
     SerialCounters c;
@@ -113,6 +116,7 @@ TEST_F(LogFiles, NameWithDotIsUsedExactlyAndCaseIsIgnored) {
 TEST_F(LogFiles, SecondLoggerOnTheSameLogIsRefusedAlsoAfterARewrite) {
   LogStore first = open();
   LogStore second;
+  second.files = &files;
   nameLog(second, "test", dir.string());
   EXPECT_FALSE(openLog(second));
   appendQso(first, qso("JA1ABC"));
@@ -226,6 +230,7 @@ TEST_F(LogFiles, NonFilesUnderTheLogAndMemoNamesAreRuntimeErrorsWithTheReason) {
       fs::create_directories(dir);
       kind.make(dir / file);
       LogStore log;
+      log.files = &files;
       nameLog(log, "test", dir.string());
       try {
         if (openLog(log)) openMemoFile(log);
@@ -281,6 +286,7 @@ TEST_F(LogFiles, KilledRewritesNeverJoinTheLogAndItsBackup) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       LogStore log;
+      log.files = &files;
       nameLog(log, "test", dir.string());
       while (!openLog(log)) ::usleep(100);  // the parent's check may still hold the lock
       SerialCounters c;
@@ -323,6 +329,7 @@ TEST_F(LogFiles, QsoIsInTheFileWhenTheLoggerIsKilledRightAfterIt) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     LogStore log;
+    log.files = &files;
     nameLog(log, "test", dir.string());
     if (!openLog(log)) ::_exit(3);
     SerialCounters c;
@@ -341,6 +348,7 @@ TEST_F(LogFiles, QsoIsInTheFileWhenTheLoggerIsKilledRightAfterIt) {
 TEST_F(LogFiles, UnreadableLogIsARuntimeError) {
   fs::create_directories(dir / "TEST.bin");  // a folder where the log should be
   LogStore log;
+  log.files = &files;
   nameLog(log, "test", dir.string());
   EXPECT_THROW(openLog(log), RuntimeError);
 }
@@ -460,6 +468,7 @@ TEST_F(LogFiles, KilledDuringDeleteOrInsertLeavesOldOrNewLogWhole) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       LogStore log;
+      log.files = &files;
       nameLog(log, "test", dir.string());
       while (!openLog(log)) ::usleep(100);
       SerialCounters c;

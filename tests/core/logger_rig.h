@@ -16,6 +16,7 @@
 #include "core/startup.h"
 #include "core/tarn.h"
 #include "device/clock.h"
+#include "device/host_log_files.h"
 #include "device/scripted_keys.h"
 #include "scripted_parts.h"
 
@@ -36,6 +37,7 @@ struct LoggerRig {
   ScriptedKeys keys;
   Keyboard keyboard;
   FakeClock clock;
+  HostLogFiles files;
   Tarn t;
   explicit LoggerRig(const std::string& name) {
     dir = std::filesystem::temp_directory_path() / ("tarn_loop_" + std::to_string(::getpid()) + "_" + name);
@@ -46,6 +48,7 @@ struct LoggerRig {
     t.screen = &screen;
     t.keyboard = &keyboard;
     t.clock = &clock;
+    t.log.files = &files;
     t.log.folder = dir.string();
     addCoreEntryCommands(t.entryCommands);
     setClock(clock, 12, 20, 21, 30);

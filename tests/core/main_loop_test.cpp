@@ -8,6 +8,7 @@
 
 #include "core/entry_line.h"
 #include "core/log_store.h"
+#include "device/host_log_files.h"
 #include "core/main_loop.h"
 #include "core/startup.h"
 #include "core/tarn.h"
@@ -36,6 +37,7 @@ TEST(MainLoop, StartOnALogOfThreeCarriesTheLastQsoAndAppendsRecordThree) {
   Rig r("three");
   {
     LogStore log;
+    log.files = &r.files;
     nameLog(log, "three", r.dir.string());
     ASSERT_TRUE(openLog(log));
     appendQso(log, record("JA1AAA", kBand7, kModeSsb, 3));
@@ -66,6 +68,7 @@ TEST(MainLoop, TornLogIsReportedAtStartAndTheRestIsKept) {
   Rig r("torn");
   {
     LogStore log;
+    log.files = &r.files;
     nameLog(log, "torn", r.dir.string());
     ASSERT_TRUE(openLog(log));
     appendQso(log, record("JA1AAA", kBand7, kModeSsb, 3));
@@ -188,6 +191,7 @@ TEST(MainLoop, SerialsPerBandAndTheExchangeWindow) {
   r.t.settings.serial = SerialMode::kBand;
   {
     LogStore log;
+    log.files = &r.files;
     nameLog(log, "serial", r.dir.string());
     ASSERT_TRUE(openLog(log));
     QsoRecord a = record("JA1AAA", kBand14, kModeCw, 3);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "device/host_log_files.h"
 #include "tool_bench.h"
 
 namespace tarn {
@@ -19,12 +20,14 @@ struct MemoEditorTest : ::testing::Test {
   ToolBench b;
   fs::path dir = fs::temp_directory_path() / ("tarn_memo_" + std::to_string(::getpid()) + "_" +
                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  HostLogFiles files;
   LogStore log;
   QsoRecord qso;
   std::vector<TextScreen> shown;
   MemoEditorTest() {
     fs::remove_all(dir);
     fs::create_directories(dir);
+    log.files = &files;
     nameLog(log, "test", dir.string());
     EXPECT_TRUE(openLog(log));
     openMemoFile(log);
