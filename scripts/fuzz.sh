@@ -56,7 +56,11 @@ run_target() {
   done < <(grep -v '^#' fuzz/seeds.txt)
   local limit=(-max_total_time="$seconds")
   # A bounded run starts from the same seed every time, so CI gives the same answer for the same tree.
-  [ -n "$runs" ] && limit=(-runs="$runs" -seed=1)
+  # The serial line's inputs each draw two overrun bursts of 11,000 bytes into the terminal window: a
+  # bounded run gives it a quarter of the runs, so the whole step keeps within its time on two cores.
+  local target_runs=$runs
+  [ -n "$runs" ] && [ "$t" = serial_line ] && target_runs=$(( (runs + 3) / 4 ))
+  [ -n "$runs" ] && limit=(-runs="$target_runs" -seed=1)
   local start=$SECONDS
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$dir/bin/fuzz_$t" "${limit[@]}" -max_len=65536 -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
