@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -153,22 +154,27 @@ std::string TmuxSession::capture() {
   return lastCapture_;
 }
 
-bool TmuxSession::waitForText(const std::string& text, std::chrono::milliseconds timeout) {
+// Captures the screen every 20 ms until `done` holds for it; false after `timeout`.
+bool TmuxSession::pollScreen(const std::function<bool(const std::string&)>& done,
+                             std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   for (;;) {
-    if (capture().find(text) != std::string::npos) return true;
+    if (done(capture())) return true;
     if (Clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
 
+bool TmuxSession::waitForText(const std::string& text, std::chrono::milliseconds timeout) {
+  return pollScreen([&](const std::string& screen) { return screen.find(text) != std::string::npos; }, timeout);
+}
+
 bool TmuxSession::waitForChange(const std::string& before, std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  for (;;) {
-    if (capture() != before) return true;
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  return pollScreen([&](const std::string& screen) { return screen != before; }, timeout);
+}
+
+bool TmuxSession::waitForScreen(const std::string& expected, std::chrono::milliseconds timeout) {
+  return pollScreen([&](const std::string& screen) { return screen == expected; }, timeout);
 }
 
 std::optional<int> TmuxSession::waitForExit(std::chrono::milliseconds timeout) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,10 @@ class TmuxSession {
   // Polls until the screen differs from `before`.
   bool waitForChange(const std::string& before,
                      std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+  // Polls until the screen is exactly `expected` (a window closed and the screen under it drawn back
+  // in full); false after `timeout`.
+  bool waitForScreen(const std::string& expected,
+                     std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
   const std::string& lastCapture() const { return lastCapture_; }
 
   // Polls until the program has ended; its exit status (128 + N for a signal), or nullopt on timeout.
@@ -64,6 +69,7 @@ class TmuxSession {
   std::string tmux(const std::vector<std::string>& args, int* status = nullptr);
 
  private:
+  bool pollScreen(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds timeout);
   std::string socket_;
   std::string statusFile_;
   std::string lastCapture_;

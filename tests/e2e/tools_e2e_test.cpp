@@ -104,7 +104,7 @@ TEST(ToolsSession, MultiplierStatusShowsWorkedEntriesInTheWorkedColour) {
   EXPECT_NE(s.lastCapture().find("CW % 100.0"), std::string::npos) << s.lastCapture();
   s.sendKey("Space");
   ASSERT_TRUE(gone(s, "Total QSO (SSB/CW)")) << s.lastCapture();
-  EXPECT_EQ(s.capture(), mainScreen);
+  EXPECT_TRUE(s.waitForScreen(mainScreen)) << s.lastCapture() << "\nwanted:\n" << mainScreen;
 
   // The grid: prefectures 01, 10 and 20 worked on this band, in the worked colour.
   s.sendKey("M-z");
@@ -124,7 +124,7 @@ TEST(ToolsSession, MultiplierStatusShowsWorkedEntriesInTheWorkedColour) {
   EXPECT_NE(s.lastCapture().find("CR to select,"), std::string::npos) << s.lastCapture();
   s.sendEscape();
   ASSERT_TRUE(gone(s, "CR to select,")) << s.lastCapture();
-  EXPECT_EQ(s.capture(), mainScreen);
+  EXPECT_TRUE(s.waitForScreen(mainScreen)) << s.lastCapture() << "\nwanted:\n" << mainScreen;
 
   // The main menu's entry opens the same window, its cursor still on Tokyo.
   s.sendEscape();
@@ -137,7 +137,7 @@ TEST(ToolsSession, MultiplierStatusShowsWorkedEntriesInTheWorkedColour) {
   ASSERT_TRUE(gone(s, "Tokyo")) << s.lastCapture();
   s.sendEscape();
   ASSERT_TRUE(gone(s, "CR to select,")) << s.lastCapture();
-  EXPECT_EQ(s.capture(), mainScreen);
+  EXPECT_TRUE(s.waitForScreen(mainScreen)) << s.lastCapture() << "\nwanted:\n" << mainScreen;
 
   ASSERT_NO_FATAL_FAILURE(exitLogger(s));
   fs::remove_all(dir);
@@ -164,7 +164,7 @@ TEST(ToolsSession, GraphSubScreenHelpAndGaugeLeaveTheMainScreenAsItWas) {
       << s.lastCapture();
   s.sendKey("Space");
   ASSERT_TRUE(gone(s, "QSO Graph")) << s.lastCapture();
-  EXPECT_EQ(s.capture(), mainScreen);
+  EXPECT_TRUE(s.waitForScreen(mainScreen)) << s.lastCapture() << "\nwanted:\n" << mainScreen;
 
   // The sub-screen with the band plan, then the main screen again.
   s.sendKey("_");
@@ -172,7 +172,7 @@ TEST(ToolsSession, GraphSubScreenHelpAndGaugeLeaveTheMainScreenAsItWas) {
   EXPECT_EQ(s.lastCapture().find("DATA Window"), std::string::npos) << s.lastCapture();
   s.sendKey("Space");
   ASSERT_TRUE(s.waitForText("DATA Window")) << s.lastCapture();
-  EXPECT_EQ(s.capture(), mainScreen);
+  EXPECT_TRUE(s.waitForScreen(mainScreen)) << s.lastCapture() << "\nwanted:\n" << mainScreen;
 
   // The help ("h": H with the logger's CAPS on), ROLL UP to page 2, ESC.
   s.sendKey("H");
@@ -182,7 +182,7 @@ TEST(ToolsSession, GraphSubScreenHelpAndGaugeLeaveTheMainScreenAsItWas) {
   ASSERT_TRUE(s.waitForText("Page─2")) << s.lastCapture();
   s.sendEscape();
   ASSERT_TRUE(gone(s, "RollUp,RollDown,ESC")) << s.lastCapture();
-  EXPECT_EQ(s.capture(), mainScreen);
+  EXPECT_TRUE(s.waitForScreen(mainScreen)) << s.lastCapture() << "\nwanted:\n" << mainScreen;
 
   // The memory gauge.
   s.sendKey("M-l");
@@ -190,7 +190,7 @@ TEST(ToolsSession, GraphSubScreenHelpAndGaugeLeaveTheMainScreenAsItWas) {
   EXPECT_NE(s.lastCapture().find(" bytes available for "), std::string::npos) << s.lastCapture();
   s.sendKey("Space");
   ASSERT_TRUE(gone(s, "Memory Left")) << s.lastCapture();
-  EXPECT_EQ(s.capture(), mainScreen);
+  EXPECT_TRUE(s.waitForScreen(mainScreen)) << s.lastCapture() << "\nwanted:\n" << mainScreen;
 
   ASSERT_NO_FATAL_FAILURE(exitLogger(s));
   fs::remove_all(dir);
@@ -209,7 +209,7 @@ TEST(ToolsSession, ASubScreenNameThatIsAFifoSaysSoAndNeverHangs) {
   EXPECT_NE(s.lastCapture().find("(a FIFO, not a file)"), std::string::npos) << s.lastCapture();
   s.sendKey("Space");
   ASSERT_TRUE(s.waitForText("DATA Window")) << s.lastCapture();
-  EXPECT_EQ(s.capture(), mainScreen);
+  EXPECT_TRUE(s.waitForScreen(mainScreen)) << s.lastCapture() << "\nwanted:\n" << mainScreen;
   ASSERT_NO_FATAL_FAILURE(exitLogger(s));
   fs::remove_all(dir);
 }
