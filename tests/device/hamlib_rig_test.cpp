@@ -2,18 +2,14 @@
 // stopped by the test; the readings followed as the entry line follows them.
 #include "device/hamlib_rig.h"
 
-#include <arpa/inet.h>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
+
+#include "tests/rigctld_server.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // Hamlib 4.5's rig_open keeps two small blocks it never frees; blocks allocated elsewhere are still
@@ -25,63 +21,6 @@ namespace tarn {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool haveProgram(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// A loopback port nobody listens on now.
-int freePort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
-bool canConnect(int port) {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  close(s);
-  return ok;
-}
-
-// rigctld with Hamlib's dummy rig, killed when it goes.
-struct Rigctld {
-  pid_t pid = -1;
-  int port = 0;
-  explicit Rigctld(int p) : port(p) { start(); }
-  ~Rigctld() { stop(); }
-  void start() {
-    pid = fork();
-    if (pid == 0) {
-      const std::string portText = std::to_string(port);
-      execlp("rigctld", "rigctld", "-m", "1", "-T", "127.0.0.1", "-t", portText.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    for (int i = 0; i < 200 && !canConnect(port); ++i) std::this_thread::sleep_for(10ms);
-  }
-  void stop() {
-    if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
-  }
-  // Sets the dummy rig's frequency and mode as an operator would, with rigctl.
-  void set(long hz, const char* mode) const {
-    const std::string cmd = "rigctl -m 2 -r 127.0.0.1:" + std::to_string(port) + " F " + std::to_string(hz) +
-                            " M " + mode + " 0 >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  }
-};
 
 // Waits (bounded) for a reading that satisfies want, taking every fresh one into state.
 bool awaitReading(HamlibRig& rig, RigFollowState& state, const std::function<bool(const RigReading&)>& want) {
@@ -98,14 +37,14 @@ bool awaitReading(HamlibRig& rig, RigFollowState& state, const std::function<boo
 class RigctldTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!haveProgram("rigctld") || !haveProgram("rigctl")) GTEST_SKIP() << "rigctld and rigctl (libhamlib-utils) are not installed";
+    if (!haveRigctld()) GTEST_SKIP() << "rigctld and rigctl (libhamlib-utils) are not installed";
   }
 };
 
 TEST_F(RigctldTest, BandAndModeFollowTheRigAndAFailureIsToldOnceUntilItReconnects) {
-  Rigctld server(freePort());
+  Rigctld server;
   std::string error;
-  const auto address = parseRigSetting("rigctld:127.0.0.1:" + std::to_string(server.port), &error);
+  const auto address = parseRigSetting(server.rigSetting(), &error);
   ASSERT_TRUE(address) << error;
   HamlibRig rig(*address, RigTiming{50ms, 200ms, 500});
   RigFollowState state;
@@ -127,7 +66,7 @@ TEST_F(RigctldTest, BandAndModeFollowTheRigAndAFailureIsToldOnceUntilItReconnect
                         Case{3'535'000, "CWR", kBand3_5, kModeCw}, Case{7'100'000, "LSB", kBand7, kModeSsb},
                         Case{51'000'000, "AM", kBand50, kModeAm}, Case{145'000'000, "FM", kBand144, kModeFm}}) {
     SCOPED_TRACE(c.hz);
-    server.set(c.hz, c.mode);
+    ASSERT_TRUE(server.set(c.hz, c.mode));
     ASSERT_TRUE(awaitReading(rig, state, [&](const RigReading& r) { return r.answering && r.hz == c.hz; }));
     EXPECT_TRUE(follow().notice.empty());
     EXPECT_EQ(q.band, c.band);
@@ -135,11 +74,11 @@ TEST_F(RigctldTest, BandAndModeFollowTheRigAndAFailureIsToldOnceUntilItReconnect
   }
 
   // Outside every band: the band stays, and it is said once.
-  server.set(6'000'000, "USB");
+  ASSERT_TRUE(server.set(6'000'000, "USB"));
   ASSERT_TRUE(awaitReading(rig, state, [](const RigReading& r) { return r.hz == 6'000'000; }));
   EXPECT_NE(follow().notice.find("outside every band"), std::string::npos);
   EXPECT_EQ(q.band, kBand144);
-  server.set(6'100'000, "USB");
+  ASSERT_TRUE(server.set(6'100'000, "USB"));
   ASSERT_TRUE(awaitReading(rig, state, [](const RigReading& r) { return r.hz == 6'100'000; }));
   EXPECT_TRUE(follow().notice.empty());
 
@@ -156,7 +95,7 @@ TEST_F(RigctldTest, BandAndModeFollowTheRigAndAFailureIsToldOnceUntilItReconnect
 
   // Back on the same port: the poll reconnects and the rig is followed again.
   server.start();
-  server.set(21'050'000, "CW");
+  ASSERT_TRUE(server.set(21'050'000, "CW"));
   ASSERT_TRUE(awaitReading(rig, state, [](const RigReading& r) { return r.answering && r.hz == 21'050'000; }));
   EXPECT_TRUE(follow().notice.empty());
   EXPECT_EQ(q.band, kBand21);

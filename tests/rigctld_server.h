@@ -1,0 +1,87 @@
+// Hamlib's dummy rig served by rigctld on a loopback port, started and stopped by the test, and moved
+// with rigctl as an operator would turn the radio's dial.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace tarn {
+
+// rigctld and rigctl (libhamlib-utils) are on the PATH.
+inline bool haveRigctld() {
+  return std::system("command -v rigctld >/dev/null 2>&1 && command -v rigctl >/dev/null 2>&1") == 0;
+}
+
+inline sockaddr_in loopback(int port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return a;
+}
+
+// A loopback port nobody listens on now.
+inline int freePort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a = loopback(0);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+inline bool canConnect(int port) {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  const sockaddr_in a = loopback(port);
+  const bool ok = connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+  close(s);
+  return ok;
+}
+
+// rigctld with the dummy rig (Hamlib model 1) on 127.0.0.1:port, killed when it goes.
+struct Rigctld {
+  pid_t pid = -1;
+  int port = 0;
+  explicit Rigctld(int p = freePort()) : port(p) { start(); }
+  ~Rigctld() { stop(); }
+  Rigctld(const Rigctld&) = delete;
+  Rigctld& operator=(const Rigctld&) = delete;
+
+  // Starts it and waits (bounded) until it takes connections.
+  void start() {
+    pid = fork();
+    if (pid == 0) {
+      const std::string portText = std::to_string(port);
+      execlp("rigctld", "rigctld", "-m", "1", "-T", "127.0.0.1", "-t", portText.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 200 && !canConnect(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  void stop() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  // RIG's value for this server.
+  std::string rigSetting() const { return "rigctld:127.0.0.1:" + std::to_string(port); }
+  // Sets the dummy rig's frequency and mode with rigctl; false when rigctl fails.
+  bool set(long hz, const char* mode) const {
+    const std::string cmd = "rigctl -m 2 -r 127.0.0.1:" + std::to_string(port) + " F " + std::to_string(hz) + " M " +
+                            mode + " 0 >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+  }
+};
+
+}  // namespace tarn
