@@ -1,6 +1,7 @@
 #include "core/edit_mode.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,7 @@ bool editOnCursorRow(Tarn& t, const EditCursor& c, QsoRecord& q, long editedReco
   t.entry.callCursor = t.entry.exchangePosition = t.entry.exchangeColumn = 1;
   t.entry.exchangeCopied = false;
   setReverse(s, true);
-  drawIndicators(t);
+  drawIndicators(t, q);  // the QSO's CQ flag; its operator comes with the panels at the first key wait
   entryCycle(t, q);
   setReverse(s, false);
   t.logging.editedRecord = -1;
@@ -321,8 +322,13 @@ void logChanged(Tarn& t) {
   if (t.parts.display) t.parts.display->drawStatus();
 }
 
-void enterEditMode(Tarn& t, QsoRecord& current) {
-  if (t.logging.editMode || t.log.nodes.empty()) return;
+EntryResult enterEditMode(EntryContext& ctx) {
+  Tarn& t = ctx.tarn;
+  if (t.logging.editMode || t.log.nodes.empty()) return EntryResult::kContinue;
+  QsoRecord& current = ctx.qso;
+  // What is being sent matches the call before edit mode, where the repeat check does not run.
+  std::optional<EntryResult> tab;
+  if (t.parts.sending) tab = t.parts.sending->tabUpToDate(ctx);
   EntryState& e = t.entry;
   const int callCursor = e.callCursor, column = e.exchangeColumn, position = e.exchangePosition;
   const int band = t.logging.currentBand;
@@ -336,6 +342,7 @@ void enterEditMode(Tarn& t, QsoRecord& current) {
       setReverse(*t.screen, false);
     }
   } leave{t};
+  for (Panel* panel : t.parts.panels) panel->editModeEntered();
   runEditMode(t);
   t.logging.entryRow = 21;
   t.logging.currentBand = band;
@@ -344,17 +351,14 @@ void enterEditMode(Tarn& t, QsoRecord& current) {
   e.exchangePosition = position;
   e.escEnded = false;
   t.logging.done = false;
-  (void)current;
-  drawIndicators(t);
+  for (Panel* panel : t.parts.panels) panel->editModeLeft(current);
+  drawIndicators(t, current);
+  return tab == EntryResult::kEndField && ctx.field == EntryField::kCall ? EntryResult::kEndField
+                                                                         : EntryResult::kContinue;
 }
 
 void addEditModeCommands(EntryCommands& commands) {
-  addEntryCommand(commands, {key::up, "edit mode",
-                             [](EntryContext& c) {
-                               enterEditMode(c.tarn, c.qso);
-                               return EntryResult::kContinue;
-                             },
-                             sameInBothFields});
+  addEntryCommand(commands, {key::up, "edit mode", [](EntryContext& c) { return enterEditMode(c); }, sameInBothFields});
 }
 
 }  // namespace tarn

@@ -22,6 +22,8 @@ namespace tarn {
 
 struct Tarn;
 struct EntryCommands;
+struct EntryContext;
+enum class EntryResult : std::uint8_t;
 struct QsoRecord;
 
 // Where the cursor stands: record is the 0-based record under it, row its window row (1..20).
@@ -61,9 +63,13 @@ void changeRecord(Tarn& t, std::size_t k, const QsoRecord& q);
 void deleteRecord(Tarn& t, std::size_t k);
 void insertRecord(Tarn& t, std::size_t k, const QsoRecord& q);
 
-// ↑ in either field: runs edit mode until ESC (or until the only QSO is deleted). Refused when edit
-// mode is already on or the log is empty. `current` is the QSO on the entry line, left as it was.
-void enterEditMode(Tarn& t, QsoRecord& current);
+// ↑ in either field (c.qso is the QSO on the entry line): runs edit mode until ESC (or until the only
+// QSO is deleted). Refused when edit mode is already on or the log is empty. A TAB message still
+// pending is first brought up to date for the QSO on the line; the panels over the log window step
+// aside while edit mode shows it, and on leaving every panel and the operator and CQ indicators are
+// drawn again for the QSO on the line. The result is how the field goes on: kEndField when the TAB
+// check found no duplicate in the call field (the cycle moves to the exchange), kContinue otherwise.
+EntryResult enterEditMode(EntryContext& c);
 
 // Binds ↑ in both fields of the entry line.
 void addEditModeCommands(EntryCommands& commands);

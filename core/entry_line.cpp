@@ -156,13 +156,13 @@ EntryResult lastCallCopy(EntryContext& c) {
 
 EntryResult toggleInsert(EntryContext& c) {
   c.tarn.entry.insertMode = !c.tarn.entry.insertMode;
-  drawIndicators(c.tarn);
+  drawIndicators(c.tarn, c.qso);
   return kGo;
 }
 
 EntryResult toggleJMode(EntryContext& c) {
   c.tarn.entry.jMode = !c.tarn.entry.jMode;
-  drawIndicators(c.tarn);
+  drawIndicators(c.tarn, c.qso);
   return kGo;
 }
 
@@ -174,7 +174,7 @@ EntryResult toggleCq(EntryContext& c) {
     e.cqIndicator = !e.cqIndicator;
     c.qso.cqFlag = e.cqIndicator ? 1 : 0;
   }
-  drawIndicators(c.tarn);
+  drawIndicators(c.tarn, c.qso);
   return kGo;
 }
 
@@ -184,7 +184,7 @@ void manualFollows(Tarn& t, const QsoRecord& q) {
   t.logging.manualMonth = q.month;
   t.logging.manualDay = q.day;
   t.logging.manualTimeValue = q.time;
-  drawIndicators(t);
+  drawIndicators(t, q);
 }
 
 EntryResult stampNow(EntryContext& c) {
@@ -683,11 +683,11 @@ void drawEntryLine(Tarn& t, const QsoRecord& q, int row, bool reverse) {
   if (q.newMulti) putCell(s, l.points + 1, row, frameColourToAttribute(4), '*');
 }
 
-void drawIndicators(Tarn& t) {
+void drawIndicators(Tarn& t, const QsoRecord& q) {
   TextScreen& s = *t.screen;
   writeAt(s, 76, 3, kNormal, t.entry.insertMode ? "INS" : "   ");
   writeAt(s, 1, 1, kNormal, t.entry.jMode ? "J" : " ");
-  writeAt(s, 11, 1, kNormal, t.entry.cqIndicator ? "CQ" : "  ");
+  writeAt(s, 11, 1, kNormal, q.cqFlag ? "CQ" : "  ");
   if (t.logging.manualTime) {  // the manual date in the log window's top line: month name, day
     static constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};

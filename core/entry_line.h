@@ -137,8 +137,8 @@ bool exchangeIsValid(Tarn& t, const QsoRecord& qso);
 
 // Draws the whole entry line of qso at screen row `row` (reverse video in edit mode).
 void drawEntryLine(Tarn& t, const QsoRecord& qso, int row, bool reverse = false);
-// Draws the indicators: "INS", "J", "CQ", and in manual time mode the month name and day at row 2
-// (columns 2 and 6).
-void drawIndicators(Tarn& t);
+// Draws the indicators: "INS", "J", "CQ" for q's CQ flag (the QSO on the entry line, in edit mode
+// the QSO being changed), and in manual time mode the month name and day at row 2 (columns 2 and 6).
+void drawIndicators(Tarn& t, const QsoRecord& q);
 
 }  // namespace tarn

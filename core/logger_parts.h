@@ -103,6 +103,9 @@ class Sending {
   virtual std::optional<KeyCode> pendingKey(EntryField field) = 0;
   // Before each key wait of a field (the TAB repeat check); a result ends the field that way.
   virtual std::optional<EntryResult> beforeKeyWait(EntryContext& c) = 0;
+  // Edit mode is entered: a TAB message still pending is brought up to date at once (the repeat check
+  // without waiting for the keyer); nullopt when none was pending, else how the call field goes on.
+  virtual std::optional<EntryResult> tabUpToDate(EntryContext& c) = 0;
   // A character typed into the call field (the CQ loop that stops on typing).
   virtual void callCharacterTyped() = 0;
   // The call changed (the call inside a message being sent).
@@ -133,7 +136,14 @@ class Panel {
   virtual void qsoLogged(const QsoRecord& q) = 0;
   // Before every key wait of the entry line's fields, for the QSO on the line: an open panel draws
   // itself again (its frame over whatever a command drew under it, its lines for the call as typed).
+  // In edit mode q is the QSO being changed or inserted.
   virtual void beforeKeyWait(const QsoRecord& q) = 0;
+  // Edit mode begins: a panel over the log window steps aside until edit mode ends (edit mode shows
+  // the log window drawn from the file).
+  virtual void editModeEntered() {}
+  // Edit mode ended (the log window shows the last QSOs again): the panel is drawn for the QSO on the
+  // entry line.
+  virtual void editModeLeft(const QsoRecord& /*current*/) {}
 };
 
 // What the entry line serves between its polls for a key: the remote commands of the serial line.

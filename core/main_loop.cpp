@@ -96,7 +96,7 @@ void prepareQso(Tarn& t) {
   q.serial = static_cast<std::int16_t>(serialsOn(t) ? serialCounter(t, q.band) : 0);
   stampTime(t, q);
   q.cqFlag = e.cqIndicator ? 1 : 0;
-  drawIndicators(t);
+  drawIndicators(t, q);
 }
 
 namespace {

@@ -315,7 +315,7 @@ bool startLogging(Tarn& t, std::span<const std::string> args) {
   if (t.parts.sending) t.parts.sending->drawKeyLabels();
   showTitleBox(t);
   t.logging.lastCall.fill(' ');
-  drawIndicators(t);
+  drawIndicators(t, q);
   runSteps(t.parts.lifecycle.startDevices);
   return true;
 }

@@ -13,6 +13,8 @@ std::optional<KeyCode> CwSending::pendingKey(EntryField field) {
 
 std::optional<EntryResult> CwSending::beforeKeyWait(EntryContext& c) { return tabRepeatCheck(c, messages_); }
 
+std::optional<EntryResult> CwSending::tabUpToDate(EntryContext& c) { return tarn::tabUpToDate(c, messages_); }
+
 void CwSending::callCharacterTyped() { tarn::callCharacterTyped(messages_); }
 
 void CwSending::callChanged(const QsoRecord& q) { tarn::callChanged(messages_, q); }

@@ -22,6 +22,7 @@ class CwSending final : public Sending {
   bool stopSending() override;
   std::optional<KeyCode> pendingKey(EntryField field) override;
   std::optional<EntryResult> beforeKeyWait(EntryContext& c) override;
+  std::optional<EntryResult> tabUpToDate(EntryContext& c) override;
   void callCharacterTyped() override;
   void callChanged(const QsoRecord& q) override;
   void settingsMenu() override;

@@ -103,13 +103,24 @@ std::optional<EntryResult> tabRepeatCheck(EntryContext& c, MessageModuleState& m
     if (callPos == 0) break;
     if (idleKeyReady(*t.keyboard)) return std::nullopt;
   }
+  return tabUpToDate(c, m);
+}
+
+std::optional<EntryResult> tabUpToDate(EntryContext& c, MessageModuleState& m) {
+  Tarn& t = c.tarn;
+  if (!t.entry.tabPending) return std::nullopt;
   t.entry.tabPending = false;
   QsoRecord& q = c.qso;
   if (!isDuplicate(t, q)) {
     if (!phoneWithVoice(m, q)) {
       MacroContext ctx = macroContext(t, m);
       ExpandedMessage e = expandMessage(messageText(m.bank, 1, 2), q, m.bank.cut, ctx);
-      if (!e.text.empty()) withKeyer(m, [&](KeyerState& k) { loadBank(k, 0, e.text); });
+      if (!e.text.empty()) withKeyer(m, [&](KeyerState& k) {
+        // A call still ahead of the keyer stays where the message puts it (loading moves it back
+        // past a speed prefix once).
+        if (k.callInsertPos != 0) k.callInsertPos = static_cast<std::int16_t>(e.callInsertPos);
+        loadBank(k, 0, e.text);
+      });
     }
     return R::kEndField;
   }

@@ -68,6 +68,11 @@ void callChanged(MessageModuleState& m, const QsoRecord& q);
 // The TAB repeat check: once the keyer has passed the call (or the message had none), the
 // duplicate check runs again. It watches the keyer while the operator has not typed anything.
 std::optional<EntryResult> tabRepeatCheck(EntryContext& c, MessageModuleState& m);
+// The repeat check at once, without waiting for the keyer (edit mode is entered while TAB is pending):
+// no duplicate, message 2 goes into the send buffer again for the call as it stands and the call field
+// ends (kEndField); a duplicate, message 8 in its place, the DUPE report, the QSO cleared and the field
+// goes on (kContinue). nullopt when no TAB is pending.
+std::optional<EntryResult> tabUpToDate(EntryContext& c, MessageModuleState& m);
 // The CW functions menu (GRPH C, and the main menu's CW entry).
 void cwMenu(Tarn& t, MessageModuleState& m);
 // The function-key label line for the QSO on the entry line.

@@ -3,7 +3,8 @@
 // A golden file holds the 25 text lines of the screen (trailing blanks removed), a line "--", and the
 // 25 lines of the attribute map (device/fake_terminal.h). The test target names its folder with
 // TARN_GOLDEN_DIR. Run a test with TARN_UPDATE_GOLDEN=1 to write the files it compares against; look
-// at them before committing.
+// at them before committing. A screen taken with its cursor ends in one more line, "--" and
+// "cursor X Y" (absolute column and row) or "cursor hidden".
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +20,13 @@
 namespace tarn {
 
 inline std::string goldenScreen(const TextScreen& s) { return screenText(s) + "\n--\n" + attributeMap(s); }
+
+// The same with the cursor's place.
+inline std::string goldenScreenWithCursor(const TextScreen& s) {
+  const ConsoleState& c = s.console;
+  if (!c.cursorVisible) return goldenScreen(s) + "\n--\ncursor hidden";
+  return goldenScreen(s) + "\n--\ncursor " + std::to_string(c.x1 + c.cursorX) + " " + std::to_string(c.y1 + c.cursorY);
+}
 
 // Compares a screen taken with goldenScreen with TARN_GOLDEN_DIR/<name>.txt.
 inline void expectGolden(const std::string& screen, const std::string& name) {

@@ -65,22 +65,13 @@ int CheckCallPanel::bandsInUse() const {
   return n;
 }
 
-void CheckCallPanel::toggle(const QsoRecord& q) {
-  const ConsoleState kept = screen_.console;
-  hideCursor(screen_);
-  setConsoleWindow(screen_, 43, 3, 75, 4 + bandsInUse());
-  clearWindow(screen_);
-  screen_.console = kept;
-  open = !open;
-  if (open) draw(q);
-}
-
 void CheckCallPanel::draw(const QsoRecord& q) {
-  const ConsoleState kept = screen_.console;
   const int n = bandsInUse();
-  setConsoleWindow(screen_, 43, 3, 75, 4 + n);
-  drawFrame(screen_, "CheckCall", kRoundedFrameSet, 2, 2);
-  screen_.console = kept;
+  {
+    KeptConsole kept(screen_);
+    setConsoleWindow(screen_, 43, 3, 75, 4 + n);
+    drawFrame(screen_, "CheckCall", kRoundedFrameSet, 2, 2);
+  }
   writeAt(screen_, 44, 4 + n, kPanelHint, "Alt-P");
   writeAt(screen_, 50, 4 + n, kPanelHint, "to");
   writeAt(screen_, 53, 4 + n, kPanelHint, "close");
@@ -88,7 +79,8 @@ void CheckCallPanel::draw(const QsoRecord& q) {
   int row = 4;
   for (int b = 0; b < kCheckCallBands; ++b) {
     if (!bandInUse_[b]) continue;
-    writeAt(screen_, 44, row, kPanelLabel, bandLabel4(b));
+    // The label and the blank after it: what a status drawn under the panel left there goes.
+    writeAt(screen_, 44, row, kPanelLabel, bandLabel4(b) + " ");
     std::string shown = lines[b].substr(0, kShownWidth);
     shown.resize(kShownWidth, ' ');
     writeAt(screen_, 49, row, kPanelText, shown);

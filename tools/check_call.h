@@ -13,10 +13,10 @@
 #include <string>
 
 #include "base/qso_record.h"
-#include "core/logger_parts.h"
 #include "rules/dupe_check.h"
 #include "rules/log_nodes.h"
 #include "screen/text_screen.h"
+#include "tools/side_panel.h"
 
 namespace tarn {
 
@@ -27,28 +27,16 @@ inline constexpr int kCheckCallBands = 13;   // band indices 0..12
 // holds no longer carries the call), as the duplicate check finds them.
 std::array<std::string, kCheckCallBands> checkCallLines(DupeIndex& index, const LogNodes& nodes, const QsoRecord& q);
 
-struct CheckCallPanel final : Panel {
+struct CheckCallPanel final : SidePanel {
   CheckCallPanel(TextScreen& screen, DupeIndex& index, const LogNodes& nodes,
                  const std::array<bool, kBandTableSize>& bandInUse)
-      : screen_(screen), index_(index), nodes_(nodes), bandInUse_(bandInUse) {}
-  bool open = false;
-  void toggle(const QsoRecord& q);
-  void draw(const QsoRecord& q);
-  void qsoLogged(const QsoRecord&) override {}   // the next key wait draws it for the new QSO
-  void beforeKeyWait(const QsoRecord& q) override {
-    shown_ = q;
-    if (open) draw(q);
-  }
-  // While the operator waits: drawn again for the QSO of the last key wait, over what the waiting
-  // steps drew under it (the status window's indicators).
-  void whileWaiting() {
-    if (open) draw(shown_);
-  }
+      : SidePanel(screen, false), index_(index), nodes_(nodes), bandInUse_(bandInUse) {}
+  void draw(const QsoRecord& q) override;
 
  private:
+  // Columns 43..75, rows 3 .. 4 + the number of bands in use.
+  PanelArea area() const override { return {43, 3, 75, 4 + bandsInUse()}; }
   int bandsInUse() const;
-  QsoRecord shown_;
-  TextScreen& screen_;
   DupeIndex& index_;
   const LogNodes& nodes_;
   const std::array<bool, kBandTableSize>& bandInUse_;

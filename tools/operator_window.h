@@ -31,6 +31,8 @@ struct OperatorIndicator final : Panel {
   void beforeKeyWait(const QsoRecord& q) override {
     if (table_.count > 0) showOperator(screen_, table_, q);
   }
+  // Edit mode showed the operator of the QSOs it changed: the entry line's QSO's comes back.
+  void editModeLeft(const QsoRecord& current) override { beforeKeyWait(current); }
 
  private:
   TextScreen& screen_;

@@ -12,19 +12,6 @@ namespace {
 constexpr std::uint8_t kPanelText = 0xE1;   // the panels' lines
 constexpr std::uint8_t kPanelHint = 0xC1;   // the closing hint on the bottom frame row
 
-// The console window and the cursor as they were, given back when a panel is done drawing.
-class KeptConsole {
- public:
-  explicit KeptConsole(TextScreen& s) : s_(s), kept_(s.console) {}
-  ~KeptConsole() { s_.console = kept_; }
-  KeptConsole(const KeptConsole&) = delete;
-  KeptConsole& operator=(const KeptConsole&) = delete;
-
- private:
-  TextScreen& s_;
-  ConsoleState kept_;
-};
-
 }  // namespace
 
 ScpList loadScpList(std::string_view fileBytes) {
@@ -86,19 +73,6 @@ void showSuperCheck(TextScreen& s, WindowStack& windows, Keyboard& keyboard, con
   writeInWindow(s, 2, 13, 7, "Hit any key");
   waitAnyKey(keyboard);
   clearWindow(s);
-}
-
-void SuperCheckPanel::toggle(const QsoRecord& q) {
-  if (open) {
-    open = false;
-    KeptConsole kept(screen_);
-    hideCursor(screen_);
-    setConsoleWindow(screen_, 3, 3, 26, 20);
-    clearWindow(screen_);
-    return;
-  }
-  open = true;
-  draw(q);
 }
 
 void SuperCheckPanel::draw(const QsoRecord& q) {

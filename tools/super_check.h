@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "base/qso_record.h"
-#include "core/logger_parts.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "screen/windows.h"
+#include "tools/side_panel.h"
 
 namespace tarn {
 
@@ -52,29 +52,15 @@ std::string partialCall(const QsoRecord& q);
 void showSuperCheck(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, const ScpList& list,
                     const QsoRecord& qso, bool editMode);
 
-// The SuperCheck2 panel: columns 3..26, rows 3..20, not a window of the stack (nothing under it is
-// saved; closing it leaves blanks, which the caller covers by redrawing the log window).
-struct SuperCheckPanel final : Panel {
-  SuperCheckPanel(TextScreen& screen, const ScpList& list) : screen_(screen), list_(list) {}
-  bool open = false;
-  // Opens (frame drawn, lines filled) or closes (area blanked) the panel.
-  void toggle(const QsoRecord& q);
+// The SuperCheck2 panel: columns 3..26, rows 3..20, over the log window (tools/side_panel.h: closing
+// it leaves blanks, which the caller covers by redrawing the log window; it steps aside in edit mode).
+struct SuperCheckPanel final : SidePanel {
+  SuperCheckPanel(TextScreen& screen, const ScpList& list) : SidePanel(screen, true), list_(list) {}
   // Frame and lines: the first 16 entries wildMatch accepts for the partial call.
-  void draw(const QsoRecord& q);
-  void qsoLogged(const QsoRecord&) override {}   // the next key wait draws it for the new QSO
-  void beforeKeyWait(const QsoRecord& q) override {
-    shown_ = q;
-    if (open) draw(q);
-  }
-  // While the operator waits: drawn again for the QSO of the last key wait, over what the waiting
-  // steps drew under it (the status window's indicators).
-  void whileWaiting() {
-    if (open) draw(shown_);
-  }
+  void draw(const QsoRecord& q) override;
 
  private:
-  QsoRecord shown_;
-  TextScreen& screen_;
+  PanelArea area() const override { return {3, 3, 26, 20}; }
   const ScpList& list_;
 };
 

@@ -295,3 +295,141 @@ TEST(EditModeProgram, DeletingTheOnlyQsoLeavesEditMode) {
 
 }  // namespace
 }  // namespace tarn
+
+namespace tarn {
+namespace {
+
+// The station of the screens below: two operators, a super check partial file, a log where JA1ABC
+// was worked on 7 and 14 MHz and JA1BBB is operator 3's QSO flagged CQ.
+struct ScreensRig : EditRig {
+  explicit ScreensRig(const std::string& name) : EditRig(name, log()) {
+    std::ofstream(dir / "tarn.op") << "; operators\r\n"
+                                   << "TARO                H\r\n"
+                                   << "HANAKO              L\r\n";
+    std::ofstream(dir / "TARN.SPC") << "JA1ABC\r\nJA1ABD\r\nJH1XYZ\r\n";
+  }
+  static std::vector<QsoRecord> log() {
+    std::vector<QsoRecord> l = {logged("JA1AAA", "100101H", 2, kModeSsb), logged("JA1ABC", "100104M", 2, kModeSsb),
+                                logged("JA1BBB", "100110H", 2, kModeSsb), logged("JA1CCC", "100105L", 2, kModeSsb),
+                                logged("JA1ABC", "100104M", 3, kModeSsb), logged("JA1DDD", "100113P", 2, kModeSsb)};
+    for (std::size_t i = 0; i < l.size(); ++i) {
+      l[i].time = static_cast<std::int16_t>(2100 + i);
+      l[i].operatorNo = 2;
+    }
+    l[2].operatorNo = 3;
+    l[2].cqFlag = 1;
+    return l;
+  }
+  // Columns x .. x+n-1 of screen row y as the program shows them now.
+  std::string at(int x, int y, int n) { return textAt(p.screen, x, y, n); }
+};
+
+// Edit mode's screens with both panels open and a call on the entry line: the edit window drawn
+// from the file with the super check panel stepped aside and the check call panel beside it, the
+// delete question, a QSO being changed (reverse video, its operator and CQ flag on the top line), the
+// band menu, and the screen after leaving (the last QSOs, both panels back for the call on the entry
+// line, from the log as it now is, and the entry line's operator again).
+TEST(EditModeScreens, EditWindowQuestionsMenuAndLeaving) {
+  ScreensRig r("screens");
+  r.keys.keys({key::shiftNfer, key::grphP});
+  r.keys.type("JA1ABC");
+  r.keys.key(key::up);
+  r.keys.shot("edit_window", true);
+  r.keys.keys({key::up, key::up, key::up, key::up, key::del});  // JA1ABC on 7 MHz
+  r.keys.shot("edit_delete", true);
+  r.keys.key(key::enter);
+  r.keys.call([&] {
+    EXPECT_EQ(readLog(r.logFile()).size(), 5u);
+    EXPECT_EQ(r.at(44, 6, 31), "7                              ") << "JA1ABC left 7 MHz";
+    EXPECT_EQ(r.at(44, 7, 20), "14   2104 JA1ABC    ");
+  });
+  r.keys.keys({key::down, key::enter});  // JA1BBB, operator 3's QSO with the CQ flag
+  r.keys.shot("edit_change", true);
+  r.keys.key(key::q);
+  r.keys.call([&] { EXPECT_EQ(r.at(11, 1, 2), "  ") << "q clears the CQ flag of the QSO being changed"; });
+  r.keys.key(key::esc);  // given up
+  r.keys.call([&] {
+    EXPECT_EQ(readLog(r.logFile())[1].cqFlag, 1);
+    EXPECT_TRUE(r.p.t.logging.editMode);
+  });
+  r.keys.keys({key::b, key::enter});
+  r.keys.shot("edit_band_menu", true);
+  r.keys.keys({key::down, key::down, key::down, key::enter});  // 14 MHz for JA1BBB and later
+  r.keys.call([&] {
+    const std::vector<QsoRecord> file = readLog(r.logFile());
+    ASSERT_EQ(file.size(), 5u);
+    EXPECT_EQ(file[0].band, 2);
+    for (std::size_t i = 1; i < file.size(); ++i) EXPECT_EQ(file[i].band, 3) << i;
+    EXPECT_EQ(r.at(44, 7, 20), "14   2102 JA1BBB    ") << "the panel shows the QSO it followed, moved";
+  });
+  r.keys.key(key::esc);
+  r.keys.shot("edit_left", true);
+  EXPECT_EQ(r.exit(), 1);
+  for (const char* shot : {"edit_window", "edit_delete", "edit_change", "edit_band_menu", "edit_left"}) {
+    SCOPED_TRACE(shot);
+    r.expectShot(shot);
+  }
+}
+
+// Without an operator list the top line still shows the CQ flag of the QSO being changed ("q" turns
+// it over), and on leaving the one of the QSO on the entry line.
+TEST(EditModeScreens, CqIndicatorFollowsTheQsoBeingChanged) {
+  std::vector<QsoRecord> log = {logged("JA1AAA", "100101H", 2, kModeSsb), logged("JA1BBB", "100104M", 2, kModeSsb)};
+  log[0].cqFlag = 1;
+  EditRig r("cq", log);
+  r.keys.keys({key::up, key::up, key::enter});  // JA1AAA, flagged CQ
+  r.keys.call([&] { EXPECT_EQ(textAt(r.p.screen, 11, 1, 2), "CQ"); });
+  r.keys.key(key::q);
+  r.keys.call([&] { EXPECT_EQ(textAt(r.p.screen, 11, 1, 2), "  "); });
+  r.keys.key(key::enter);  // written without the flag
+  r.keys.keys({key::down, key::enter, key::q});
+  r.keys.call([&] {
+    EXPECT_EQ(textAt(r.p.screen, 11, 1, 2), "CQ");
+    EXPECT_EQ(readLog(r.logFile())[0].cqFlag, 0);
+  });
+  r.keys.keys({key::enter, key::esc});
+  r.keys.call([&] {
+    EXPECT_EQ(textAt(r.p.screen, 11, 1, 2), "  ") << "the entry line's QSO is not flagged";
+    const std::vector<QsoRecord> file = readLog(r.logFile());
+    EXPECT_EQ(file[1].cqFlag, 1);
+    EXPECT_EQ(r.p.t.logging.currentQso.cqFlag, 0);
+  });
+  EXPECT_EQ(r.exit(), 1);
+}
+
+// A TAB message still pending when ↑ is pressed is brought up to date first: a new station's call
+// field ends as the repeat check ends it, so after edit mode the exchange typed goes into the
+// exchange field; a duplicate gets its report before the edit window and leaves the call cleared.
+TEST(EditModeScreens, PendingTabIsBroughtUpToDateOnEntering) {
+  EditRig r("tab", {logged("JA1AAA", "100101H", 2, kModeSsb)});
+  r.keys.type("JA1NEW");
+  r.keys.keys({key::tab, key::up});
+  r.keys.call([&] {
+    EXPECT_TRUE(r.p.t.logging.editMode);
+    EXPECT_FALSE(r.p.t.entry.tabPending);
+  });
+  r.keys.key(key::esc);
+  r.keys.type("100110H\r");
+  r.keys.call([&] {
+    const std::vector<QsoRecord> file = readLog(r.logFile());
+    ASSERT_EQ(file.size(), 2u);
+    EXPECT_EQ(callOf(file[1]), "JA1NEW");
+    EXPECT_EQ(std::string(file[1].exchange.data(), 7), "100110H");
+  });
+  r.keys.type("JA1AAA");
+  r.keys.keys({key::tab, key::up});
+  r.keys.shot("tab_dupe");
+  r.keys.key(key::space);  // closes the report; edit mode follows
+  r.keys.call([&] { EXPECT_TRUE(r.p.t.logging.editMode); });
+  r.keys.key(key::esc);
+  r.keys.call([&] {
+    EXPECT_FALSE(r.p.t.logging.editMode);
+    EXPECT_EQ(callOf(r.p.t.logging.currentQso), "");
+  });
+  EXPECT_EQ(r.exit(), 1);
+  const std::string& dupe = r.keys.shots.at("tab_dupe");
+  EXPECT_NE(dupe.find("2100 JA1AAA"), std::string::npos) << dupe;
+}
+
+}  // namespace
+}  // namespace tarn

@@ -40,11 +40,13 @@ class SessionKeys : public KeyInput {
   void type(std::string_view text) {
     for (char ch : text) key(ch == '\r' ? key::enter : ch == ' ' ? key::space : characterKey(ch));
   }
-  // The screen as it stands when the program next asks for a key.
-  void shot(const std::string& name) {
+  // The screen as it stands when the program next asks for a key; with `cursor`, the cursor's place
+  // too (tests/golden_screen.h).
+  void shot(const std::string& name, bool cursor = false) {
     Step step;
     step.kind = Step::kShot;
     step.shot = name;
+    step.cursor = cursor;
     steps_.push_back(step);
   }
   // Runs `check` when the program next asks for a key (the state between two keys).
@@ -65,7 +67,7 @@ class SessionKeys : public KeyInput {
   std::optional<KeyEvent> nextKey(int timeoutMs) override {
     while (!steps_.empty() && steps_.front().kind != Step::kKey) {
       const Step& step = steps_.front();
-      if (step.kind == Step::kShot) shots[step.shot] = goldenScreen(screen_);
+      if (step.kind == Step::kShot) shots[step.shot] = step.cursor ? goldenScreenWithCursor(screen_) : goldenScreen(screen_);
       else if (step.kind == Step::kCall) step.check();
       else clock_.advanceMs(step.seconds * 1000LL);
       steps_.pop_front();
@@ -89,6 +91,7 @@ class SessionKeys : public KeyInput {
     std::function<void()> check;
     KeyEvent key;
     std::string shot;
+    bool cursor = false;
     int seconds = 0;
   };
   const TextScreen& screen_;

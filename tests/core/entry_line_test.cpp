@@ -192,7 +192,7 @@ TEST(EntryEditors, ManualDateAtTheTopLeft) {
   b.t.logging.manualTimeValue = 2359;
   QsoRecord& q = b.t.logging.currentQso;
   stampTime(b.t, q);
-  drawIndicators(b.t);
+  drawIndicators(b.t, q);
   EXPECT_EQ(cellsText(b.screen, 2, 2, 6), "Feb 29");
   b.keys.push({key::ctrlP, key::enter});
   editCall(b.t, q);

@@ -220,6 +220,39 @@ TEST_F(KeysFixture, TabOnADuplicateSendsEightAtOnceAndReportsOnce) {
   EXPECT_TRUE(slotHolds(k, 2, '8'));
 }
 
+// Edit mode brings a pending TAB up to date at once, while the call is still ahead of the keyer: the
+// message is loaded again for the call as it now stands (the call's place kept across a speed prefix)
+// and the call field ends; a duplicate is reported and cleared; nothing pending gives no answer.
+TEST_F(KeysFixture, TabBroughtUpToDateWithoutWaitingForTheKeyer) {
+  t.settings.messages[0][1] = ">25$C TU";
+  applyMessageSettings(m, t.settings);
+  EntryContext c{t, qso(), EntryField::kCall, 0, false};
+  EXPECT_FALSE(sending.tabUpToDate(c).has_value());
+  press(key::tab);
+  ASSERT_EQ(k.callInsertPos, 1);
+  const int at = k.sendPos;
+  setField(qso().call, "JH1XYZ");  // changed behind the keyer's back
+  const auto r = sending.tabUpToDate(c);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, EntryResult::kEndField);
+  EXPECT_FALSE(t.entry.tabPending);
+  EXPECT_EQ(k.callInsertPos, 1);
+  EXPECT_TRUE(slotHolds(k, 1, 'J'));
+  EXPECT_TRUE(slotHolds(k, 2, 'H'));
+  EXPECT_TRUE(k.sending);
+  EXPECT_EQ(k.sendPos, at);  // it goes on where it was
+
+  duplicate = true;
+  press(key::tab);
+  const auto d = sending.tabUpToDate(c);
+  ASSERT_TRUE(d.has_value());
+  EXPECT_EQ(*d, EntryResult::kContinue);
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(callText(qso()), "");
+  EXPECT_TRUE(slotHolds(k, 2, '8'));
+  EXPECT_FALSE(sending.tabUpToDate(c).has_value());
+}
+
 TEST_F(KeysFixture, ConfirmSendsThreeOrFourAndEndsTheField) {
   for (KeyCode key : {key::semicolon, key::plus, key::down}) {
     valid = true;
