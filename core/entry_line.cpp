@@ -425,7 +425,8 @@ bool editField(Tarn& t, QsoRecord& q, EntryField field) {
         typeExchangeCharacter(t.entry, q, ch, exchangeWidth(t), freeExchange);
       }
     }
-    if (field == EntryField::kCall && sending) sending->callChanged(q);
+    // The call going out is the entry line's: a logged QSO's call changed in edit mode never reaches it.
+    if (field == EntryField::kCall && sending && !t.logging.editMode) sending->callChanged(q);
     if (r == kGo) continue;
     drawEntryLine(t, q, entryScreenRow(t), t.logging.editMode);
     bool done = r == R::kEndFieldDone;

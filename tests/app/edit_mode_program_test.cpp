@@ -3,6 +3,7 @@
 // every figure derived from the log equals the same figure computed from scratch from the file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -429,6 +430,38 @@ TEST(EditModeScreens, PendingTabIsBroughtUpToDateOnEntering) {
   EXPECT_EQ(r.exit(), 1);
   const std::string& dupe = r.keys.shots.at("tab_dupe");
   EXPECT_NE(dupe.find("2100 JA1AAA"), std::string::npos) << dupe;
+}
+
+
+// The call in a message still to go out is the entry line's: changing a logged QSO's call in edit mode
+// leaves it as it was (the keyer in virtual time sends nothing, so the message waits in bank 0).
+TEST(EditModeScreens, ChangingALoggedCallLeavesTheCallInTheMessageGoingOut) {
+  EditRig r("message", {logged("JA1AAA", "100101H", 2, kModeCw)});
+  const auto callInMessage = [&r] {
+    const KeyerState& k = r.p.keyer;
+    std::string call;
+    if (k.callInsertPos <= 0) return call;
+    for (int slot = k.callInsertPos; slot < k.callInsertPos + 10; ++slot)
+      for (int ch = 0x20; ch < 0x7F; ++ch)
+        if (std::equal(k.table.entries[static_cast<std::size_t>(ch)].begin(),
+                       k.table.entries[static_cast<std::size_t>(ch)].end(),
+                       k.buffer.banks[0].begin() + (slot - 1) * kSlotSize + 1)) {
+          call += static_cast<char>(ch);
+          break;
+        }
+    return call;
+  };
+  r.keys.type("JA1NEW");
+  r.keys.keys({key::tab, key::up, key::enter});  // the message for JA1NEW pending; JA1AAA opened for change
+  r.keys.call([&] { ASSERT_EQ(callInMessage().substr(0, 6), "JA1NEW"); });
+  r.keys.type("JR");
+  r.keys.call([&] {
+    EXPECT_EQ(callOf(r.p.t.logging.currentQso), "JA1NEW");
+    EXPECT_EQ(callInMessage().substr(0, 6), "JA1NEW") << "the QSO being changed reached the message";
+  });
+  r.keys.keys({key::esc, key::esc});  // the change given up, edit mode left
+  EXPECT_EQ(r.exit(), 1);
+  EXPECT_EQ(callOf(readLog(r.logFile())[0]), "JA1AAA");
 }
 
 }  // namespace
