@@ -115,6 +115,10 @@ void startRig(Program& p) {
   }
   p.rig = std::make_unique<HamlibRig>(*address);
   if (p.wakeSources) p.rigWatch = p.wakeSources->watch(p.rig->wakeFd(), [&p] { p.rig->drainWake(); });
+  // A call being typed: the rig is read at once and quickly, so the QSO takes the band it is on.
+  p.rigFollower.callTyped = [&p] {
+    if (p.rig) p.rig->hurry();
+  };
 }
 
 void stopRig(Program& p) {

@@ -1,48 +1,69 @@
-// The rig's poll thread at rest: rigctld with Hamlib's dummy rig on a loopback port, the rig read four
-// times a second for 20 s, and the CPU the process spent (user + system) as a share of one core.
+// The rig's poll thread: rigctld with Hamlib's dummy rig on a loopback port, and the CPU the process
+// spends (user + system) as a share of one core, measured over 20 s with getrusage
+//   at rest: the rig still, nobody typing (the idle figure, target <= 0.05 %), and
+//   typing:  a call typed all the while (a hurry every 150 ms, from a thread that wakes for it), the
+//            quick pace with the mode each time.
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <thread>
 
 #include "device/hamlib_rig.h"
+#include "tests/rigctld_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+double cpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return secs(u.ru_utime) + secs(u.ru_stime);
+}
+
+// The share of a core the process spent while during ran for the given time.
+template <typename During>
+double coreShare(std::chrono::seconds span, During during) {
+  const double cpu = cpuSeconds();
+  const auto start = Clock::now();
+  while (Clock::now() - start < span) during();
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  return 100.0 * (cpuSeconds() - cpu) / wall;
+}
+
+}  // namespace
 
 int main() {
-  using namespace std::chrono_literals;
-  const int port = 47000 + static_cast<int>(getpid() % 1000);
-  const pid_t server = fork();
-  if (server == 0) {
-    const std::string p = std::to_string(port);
-    execlp("rigctld", "rigctld", "-m", "1", "-T", "127.0.0.1", "-t", p.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+  if (!tarn::haveRigctld()) {
+    std::printf("rig poll thread: skipped -- rigctld and rigctl (libhamlib-utils) are not installed\n");
+    return 0;
   }
-  std::this_thread::sleep_for(500ms);
+  tarn::Rigctld server;
   std::string error;
-  auto address = tarn::parseRigSetting("rigctld:127.0.0.1:" + std::to_string(port), &error);
-  double share = -1;
+  const auto address = tarn::parseRigSetting(server.rigSetting(), &error);
+  const tarn::RigTiming timing;
+  double rest = -1, typing = -1;
   bool answered = false;
   {
-    tarn::HamlibRig rig(*address);
-    std::this_thread::sleep_for(1s);  // opened and polling
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
-    const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(20s);
-    getrusage(RUSAGE_SELF, &after);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    const double cpu = secs(after.ru_utime) - secs(before.ru_utime) + secs(after.ru_stime) - secs(before.ru_stime);
-    share = 100.0 * cpu / wall;
+    tarn::HamlibRig rig(*address, timing);
+    // Opened, then still for longer than the settle time: the rest pace.
+    std::this_thread::sleep_for(timing.settle + 1s);
+    rest = coreShare(20s, [] { std::this_thread::sleep_for(20s); });
+    typing = coreShare(20s, [&rig] {
+      rig.hurry();
+      std::this_thread::sleep_for(150ms);
+    });
     answered = rig.latest().answering;
   }
-  kill(server, SIGKILL);
-  waitpid(server, nullptr, 0);
-  std::printf("rig poll thread, 4 polls/s of rigctld's dummy rig: %.4f %% of a core (target <= 0.05 %%)%s\n", share,
+  std::printf("rig poll thread, rigctld's dummy rig at rest (a reading every %lld ms, the mode every %d): %.4f %% of a "
+              "core (target <= 0.05 %%)%s\n",
+              static_cast<long long>(timing.rest.count()), timing.modeEveryAtRest, rest,
               answered ? "" : " -- the rig did not answer");
+  std::printf("rig poll thread, a call being typed (frequency and mode every %lld ms): %.4f %% of a core\n",
+              static_cast<long long>(timing.poll.count()), typing);
   return answered ? 0 : 1;
 }

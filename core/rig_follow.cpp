@@ -113,6 +113,10 @@ RigChange followRig(RigFollowState& state, const QsoRecord& q, bool warc,
 }
 
 RigMove RigFollower::follow(const QsoRecord& q) {
+  if (q.call != lastCall_) {
+    lastCall_ = q.call;
+    if (callTyped) callTyped();
+  }
   RigChange change = followRig(state_, q, t_.settings.warc, t_.logging.bandEnabled);
   if (!change.notice.empty() && t_.screen && t_.keyboard) {
     TextScreen& screen = *t_.screen;

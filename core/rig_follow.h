@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,10 +66,14 @@ class RigFollower : public Transceiver {
  public:
   RigFollower(RigFollowState& state, Tarn& t) : state_(state), t_(t) {}
   RigMove follow(const QsoRecord& q) override;
+  // Called when the call field's text has changed since the last follow: the operator is typing a
+  // call, and the rig is to be read at the quick pace (app/ gives the rig's hurry).
+  std::function<void()> callTyped;
 
  private:
   RigFollowState& state_;
   Tarn& t_;
+  std::array<char, kCallWidth> lastCall_{};
 };
 
 }  // namespace tarn

@@ -1,8 +1,14 @@
 #include "device/hamlib_rig.h"
 
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdlib>
 #include <hamlib/rig.h>
+#include <mutex>
+
+#include "device/wake_signal.h"
 
 namespace tarn {
 namespace {
@@ -22,8 +28,11 @@ bool allDigits(const std::string& s) {
   return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
-std::string hamlibProblem(const char* what, int code) {
-  return std::string(what) + ": " + rigerror(code);
+// Hamlib's short text for an error code (rigerror adds its kept debugging lines to it).
+std::string hamlibError(int code) {
+  std::string text = rigerror2(code);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
 }
 
 struct RigHandle {
@@ -50,14 +59,16 @@ RIG* openRig(const RigAddress& a, int timeoutMs, std::string* problem) {
   if (rc == RIG_OK) rc = rig_set_conf(rig, rig_token_lookup(rig, "retry"), "0");
   if (rc == RIG_OK && a.baud > 0)
     rc = rig_set_conf(rig, rig_token_lookup(rig, "serial_speed"), std::to_string(a.baud).c_str());
+  // Every poll reads the rig itself; a reading inside one poll may still be taken from the cache.
+  if (rc == RIG_OK) rc = rig_set_cache_timeout_ms(rig, HAMLIB_CACHE_ALL, 100);
   if (rc != RIG_OK) {
-    *problem = hamlibProblem("settings", rc);
+    *problem = "settings: " + hamlibError(rc);
     rig_cleanup(rig);
     return nullptr;
   }
   rc = rig_open(rig);
   if (rc != RIG_OK) {
-    *problem = "cannot be opened (" + std::string(rigerror(rc)) + ")";
+    *problem = "cannot be opened (" + hamlibError(rc) + ")";
     rig_cleanup(rig);
     return nullptr;
   }
@@ -106,72 +117,158 @@ std::optional<RigAddress> parseRigSetting(const std::string& value, std::string*
   return std::nullopt;
 }
 
-HamlibRig::HamlibRig(const RigAddress& address, RigTiming timing) : address_(address), timing_(timing) {
-  silenceHamlib();
-  thread_ = std::thread([this] { pollLoop(); });
+void PollPace::read(Time now, bool changed, bool withMode) {
+  last_ = now;
+  if (changed) quickUntil_ = std::max(quickUntil_, now + timing_.settle);
+  sinceMode_ = withMode ? 0 : sinceMode_ + 1;
 }
 
-HamlibRig::~HamlibRig() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  stopCv_.notify_all();
-  thread_.join();
-}
+void PollPace::hurry(Time now) { quickUntil_ = std::max(quickUntil_, now + timing_.settle); }
 
-RigReading HamlibRig::latest(bool* fresh) {
-  std::lock_guard lock(mutex_);
-  if (fresh) *fresh = slotFresh_;
-  slotFresh_ = false;
-  return slot_;
-}
+PollPace::Time PollPace::due() const { return last_ + (quick(last_) ? timing_.poll : timing_.rest); }
 
-void HamlibRig::publish(RigReading reading) {
-  {
-    std::lock_guard lock(mutex_);
-    if (published_ && reading.answering == slot_.answering && reading.hz == slot_.hz &&
-        reading.mode == slot_.mode && reading.problem == slot_.problem)
-      return;  // nothing new: the main thread is not woken
-    slot_ = std::move(reading);
-    slotFresh_ = true;
-    published_ = true;
-  }
-  wake_.raise();
-}
+bool PollPace::modeDue(Time now) const { return quick(now) || sinceMode_ + 1 >= timing_.modeEveryAtRest; }
 
-bool HamlibRig::sleepFor(std::chrono::milliseconds d) {
-  std::unique_lock lock(mutex_);
-  return !stopCv_.wait_for(lock, d, [this] { return stopping_; });
-}
+struct HamlibRig::Shared {
+  std::mutex mutex;
+  std::condition_variable cv;   // stopping, hurried, finished
+  bool stopping = false;
+  bool hurried = false;
+  bool finished = false;        // the poll thread has closed the rig and ends
+  RigReading slot;
+  bool slotFresh = false;
+  bool published = false;
+  WakeSignal wake;
 
-void HamlibRig::pollLoop() {
+  void publish(RigReading reading);
+  // Sleeps for d; false once stopping.
+  bool sleepFor(std::chrono::milliseconds d);
+  // Sleeps until the pace's next reading is due, taking the hurries that come; false once stopping.
+  bool sleepUntilDue(PollPace& pace);
+};
+
+namespace {
+
+void pollLoop(HamlibRig::Shared& s, const RigAddress& address, const RigTiming& timing) {
   RigHandle handle;
+  PollPace pace(timing);
+  std::int64_t hz = -1;  // the last reading's, -1 before the first after an open
+  std::string mode;
+  bool modeKnown = false;
   while (true) {
     if (!handle.rig) {
       std::string problem;
-      handle.rig = openRig(address_, timing_.timeoutMs, &problem);
+      handle.rig = openRig(address, timing.timeoutMs, &problem);
       if (!handle.rig) {
-        publish({false, 0, "", problem});
-        if (!sleepFor(timing_.reconnect)) return;
+        s.publish({false, 0, "", problem});
+        if (!s.sleepFor(timing.reconnect)) return;
         continue;
       }
+      pace = PollPace(timing);
+      hz = -1;
+      modeKnown = false;
     }
+    const auto now = std::chrono::steady_clock::now();
     freq_t freq = 0;
-    rmode_t mode = RIG_MODE_NONE;
-    pbwidth_t width = 0;
     int rc = rig_get_freq(handle.rig, RIG_VFO_CURR, &freq);
-    if (rc == RIG_OK) rc = rig_get_mode(handle.rig, RIG_VFO_CURR, &mode, &width);
+    const std::int64_t newHz = std::llround(freq);
+    const bool moved = newHz != hz;
+    const bool withMode = rc == RIG_OK && (moved || !modeKnown || pace.modeDue(now));
+    std::string newMode = mode;
+    if (withMode) {
+      rmode_t m = RIG_MODE_NONE;
+      pbwidth_t width = 0;
+      rc = rig_get_mode(handle.rig, RIG_VFO_CURR, &m, &width);
+      newMode = rig_strrmode(m);
+    }
     if (rc != RIG_OK) {
       // Stopped answering or went away: closed, and opened again after the pause.
       handle.reset();
-      publish({false, 0, "", "stopped answering (" + std::string(rigerror(rc)) + ")"});
-      if (!sleepFor(timing_.reconnect)) return;
+      s.publish({false, 0, "", "stopped answering (" + hamlibError(rc) + ")"});
+      if (!s.sleepFor(timing.reconnect)) return;
       continue;
     }
-    publish({true, static_cast<std::int64_t>(freq + 0.5), rig_strrmode(mode), ""});
-    if (!sleepFor(timing_.poll)) return;
+    pace.read(now, moved || newMode != mode, withMode);
+    hz = newHz;
+    mode = std::move(newMode);
+    modeKnown = modeKnown || withMode;
+    s.publish({true, hz, mode, ""});
+    if (!s.sleepUntilDue(pace)) return;
   }
+}
+
+}  // namespace
+
+HamlibRig::HamlibRig(const RigAddress& address, RigTiming timing)
+    : timing_(timing), shared_(std::make_shared<Shared>()) {
+  silenceHamlib();
+  // The thread holds its own share, the address and the timing: nothing of this object.
+  thread_ = std::thread([shared = shared_, address, timing] {
+    pollLoop(*shared, address, timing);
+    std::lock_guard lock(shared->mutex);
+    shared->finished = true;
+    shared->cv.notify_all();
+  });
+}
+
+HamlibRig::~HamlibRig() {
+  std::unique_lock lock(shared_->mutex);
+  shared_->stopping = true;
+  shared_->cv.notify_all();
+  const bool finished = shared_->cv.wait_for(lock, timing_.stopWait, [this] { return shared_->finished; });
+  lock.unlock();
+  // A thread still inside a Hamlib call that hangs ends by itself when the call returns.
+  if (finished) thread_.join();
+  else thread_.detach();
+}
+
+int HamlibRig::wakeFd() const { return shared_->wake.fd(); }
+
+void HamlibRig::drainWake() { shared_->wake.drain(); }
+
+RigReading HamlibRig::latest(bool* fresh) {
+  std::lock_guard lock(shared_->mutex);
+  if (fresh) *fresh = shared_->slotFresh;
+  shared_->slotFresh = false;
+  return shared_->slot;
+}
+
+void HamlibRig::hurry() {
+  std::lock_guard lock(shared_->mutex);
+  shared_->hurried = true;
+  shared_->cv.notify_all();
+}
+
+void HamlibRig::Shared::publish(RigReading reading) {
+  {
+    std::lock_guard lock(mutex);
+    if (published && reading.answering == slot.answering && reading.hz == slot.hz && reading.mode == slot.mode &&
+        reading.problem == slot.problem)
+      return;  // nothing new: the main thread is not woken
+    slot = std::move(reading);
+    slotFresh = true;
+    published = true;
+  }
+  wake.raise();
+}
+
+bool HamlibRig::Shared::sleepFor(std::chrono::milliseconds d) {
+  std::unique_lock lock(mutex);
+  return !cv.wait_for(lock, d, [this] { return stopping; });
+}
+
+bool HamlibRig::Shared::sleepUntilDue(PollPace& pace) {
+  std::unique_lock lock(mutex);
+  while (!stopping) {
+    if (hurried) {
+      hurried = false;
+      pace.hurry(std::chrono::steady_clock::now());
+    }
+    const PollPace::Time due = pace.due();
+    if (std::chrono::steady_clock::now() >= due) return true;
+    cv.wait_until(lock, due, [this] { return stopping || hurried; });
+  }
+  return false;
 }
 
 }  // namespace tarn

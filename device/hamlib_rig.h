@@ -2,24 +2,33 @@
 // Hamlib's model number) or a rigctld already serving one (rigctld:HOST:PORT, through Hamlib's network
 // model). No radio's protocol is spoken here.
 //
-// A poll thread owns the Hamlib handle: it opens the rig, reads the frequency and mode a few times a
-// second, and sleeps on a condition variable in between (no busy wait). A reading that differs from
-// the last one is put into a locked slot and the wake signal raised, so the main thread's wait for a
-// key ends and takes it (latest). A rig that cannot be opened or stops answering gives a reading with
-// the reason; the thread closes it and tries again every few seconds. Hamlib's own messages are kept
-// off the terminal.
+// A poll thread owns the Hamlib handle: it opens the rig, reads it, and sleeps on a condition variable
+// in between (no busy wait). A reading that differs from the last one is put into a locked slot and
+// the wake signal raised, so the main thread's wait for a key ends and takes it (latest). A rig that
+// cannot be opened or stops answering gives a reading with the reason; the thread closes it and tries
+// again every few seconds. Hamlib's own messages are kept off the terminal.
+//
+// The pace: every Hamlib call costs a few hundred microseconds of CPU however little it carries
+// (Hamlib 4.5 formats and keeps about fifty lines of its debugging text per call, whatever the debug
+// level, and reads a rigctld's answer a byte at a time), so the rig is read only as often as following
+// it needs. The frequency is read at every poll: every `poll` while the rig moves (for `settle` after
+// its frequency or mode last changed) and while the operator types a call (hurry), every `rest` once
+// the rig has been still for `settle`. The mode is read with the frequency while the pace is quick,
+// whenever the frequency moved, and otherwise every `modeEveryAtRest`-th reading. Hamlib's cache is
+// kept shorter than `poll`, so every poll reads the rig itself.
+//
+// Stopping never waits long on Hamlib: a call that hangs (a connect to a host that never answers, a
+// name lookup) is left to end by itself on its thread, which holds everything it touches (the slot,
+// the wake signal, its Hamlib handle) and finds the stop when the call returns.
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "core/rig_follow.h"
-#include "device/wake_signal.h"
 
 namespace tarn {
 
@@ -33,39 +42,63 @@ struct RigAddress {
 std::optional<RigAddress> parseRigSetting(const std::string& value, std::string* error);
 
 struct RigTiming {
-  std::chrono::milliseconds poll{250};        // between readings
+  std::chrono::milliseconds poll{250};        // between readings while the rig moves or a call is typed
+  std::chrono::milliseconds rest{1000};       // between readings once the rig is still
+  std::chrono::milliseconds settle{3000};     // still this long: the rest pace
+  int modeEveryAtRest = 5;                    // at rest the mode is read every this many readings
   std::chrono::milliseconds reconnect{2000};  // between attempts to open a rig that failed
   int timeoutMs = 800;                        // an answer later than this is a failure
+  std::chrono::milliseconds stopWait{500};    // the longest a stop waits for a Hamlib call to return
+};
+
+// When the poll thread reads the rig next, and whether that reading takes the mode too. Pure: the
+// times are given.
+class PollPace {
+ public:
+  using Time = std::chrono::steady_clock::time_point;
+  explicit PollPace(const RigTiming& timing) : timing_(timing) {}
+  // A reading taken at now; changed: its frequency or mode differs from the reading before (the first
+  // reading after an open counts as a change).
+  void read(Time now, bool changed, bool withMode);
+  // The operator is typing a call at now: the quick pace, from the last reading on.
+  void hurry(Time now);
+  Time due() const;
+  // The reading at now takes the mode (besides when its frequency moved).
+  bool modeDue(Time now) const;
+
+ private:
+  bool quick(Time t) const { return t < quickUntil_; }
+  RigTiming timing_;
+  Time last_{};          // the last reading
+  Time quickUntil_{};    // the quick pace lasts until then
+  int sinceMode_ = 0;    // readings since the mode was read
 };
 
 class HamlibRig {
  public:
   // Starts the poll thread on the rig at address.
   HamlibRig(const RigAddress& address, RigTiming timing = {});
-  ~HamlibRig();  // stops the thread and closes the rig
+  // Stops the thread (it closes the rig); waits for it at most timing.stopWait.
+  ~HamlibRig();
   HamlibRig(const HamlibRig&) = delete;
   HamlibRig& operator=(const HamlibRig&) = delete;
 
   // Readable when a new reading is in the slot, until drainWake.
-  int wakeFd() const { return wake_.fd(); }
-  void drainWake() { wake_.drain(); }
+  int wakeFd() const;
+  void drainWake();
   // The newest reading and whether it was not taken before.
   RigReading latest(bool* fresh = nullptr);
+  // The operator is typing a call: the rig is read at once (at most every `poll`) and at the quick
+  // pace until `settle` after the last hurry. Never blocks.
+  void hurry();
+
+  // What the poll thread shares with its owner; the thread holds it too, so it outlives a stop that
+  // did not wait for the thread.
+  struct Shared;
 
  private:
-  void pollLoop();
-  void publish(RigReading reading);
-  bool sleepFor(std::chrono::milliseconds d);  // false once stopping
-
-  RigAddress address_;
   RigTiming timing_;
-  WakeSignal wake_;
-  std::mutex mutex_;
-  std::condition_variable stopCv_;
-  bool stopping_ = false;
-  RigReading slot_;
-  bool slotFresh_ = false;
-  bool published_ = false;
+  std::shared_ptr<Shared> shared_;
   std::thread thread_;
 };
 

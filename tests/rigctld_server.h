@@ -4,10 +4,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -48,6 +50,46 @@ inline bool canConnect(int port) {
   close(s);
   return ok;
 }
+
+// A host that never answers a connect, as a black-holed address does: a loopback listener that accepts
+// nobody, its queue of one connection already taken, so the kernel drops every further SYN and a
+// connect waits until it gives up (about two minutes).
+struct SilentHost {
+  int listener = -1;
+  int port = 0;
+  std::array<int, 2> queued{-1, -1};
+  SilentHost() {
+    listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = loopback(0);
+    bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(listener, 0);
+    socklen_t n = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
+    port = ntohs(a.sin_port);
+    for (int& q : queued) {
+      q = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      connect(q, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the queue is full
+  }
+  ~SilentHost() {
+    for (int q : queued) close(q);
+    close(listener);
+  }
+  SilentHost(const SilentHost&) = delete;
+  SilentHost& operator=(const SilentHost&) = delete;
+  std::string rigSetting() const { return "rigctld:127.0.0.1:" + std::to_string(port); }
+  // A connect to it is still waiting after timeoutMs (the host stands in for a black hole).
+  bool swallowsConnects(int timeoutMs) const {
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    const sockaddr_in a = loopback(port);
+    connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    pollfd p{s, POLLOUT, 0};
+    const bool waiting = poll(&p, 1, timeoutMs) == 0;
+    close(s);
+    return waiting;
+  }
+};
 
 // rigctld with the dummy rig (Hamlib model 1) on 127.0.0.1:port, killed when it goes.
 struct Rigctld {

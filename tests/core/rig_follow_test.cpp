@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "core/tarn.h"
+
 namespace tarn {
 namespace {
 
@@ -88,6 +92,27 @@ TEST(RigFollow, AFailureIsToldOnceUntilTheRigAnswersAgain) {
   EXPECT_EQ(f.q.band, kBand14);
   takeRigReading(f.state, {false, 0, "", "stopped answering (timeout)"});
   EXPECT_FALSE(followRig(f.state, f.q, false, f.enabled).notice.empty());
+}
+
+// Each change of the call field's text asks the rig for a quick reading; a wait with the same call
+// does not.
+TEST(RigFollow, ACallBeingTypedHurriesTheRig) {
+  RigFollowState state;
+  Tarn t;
+  RigFollower follower(state, t);
+  int hurries = 0;
+  follower.callTyped = [&hurries] { ++hurries; };
+  QsoRecord q;
+  follower.follow(q);  // the first wait of the entry line
+  const int atStart = hurries;
+  follower.follow(q);
+  EXPECT_EQ(hurries, atStart);
+  for (const char* typed : {"J", "JA", "JA1"}) {
+    std::copy(typed, typed + std::char_traits<char>::length(typed), q.call.begin());
+    follower.follow(q);
+    follower.follow(q);
+  }
+  EXPECT_EQ(hurries, atStart + 3);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST_F(RigctldTest, BandAndModeFollowTheRigAndAFailureIsToldOnceUntilItReconnect
   std::string error;
   const auto address = parseRigSetting(server.rigSetting(), &error);
   ASSERT_TRUE(address) << error;
-  HamlibRig rig(*address, RigTiming{50ms, 200ms, 500});
+  HamlibRig rig(*address, RigTiming{.poll = 50ms, .rest = 100ms, .settle = 200ms, .reconnect = 200ms, .timeoutMs = 500});
   RigFollowState state;
   state.name = "rigctld";
   std::array<bool, kBandTableSize> enabled;
@@ -61,13 +61,16 @@ TEST_F(RigctldTest, BandAndModeFollowTheRigAndAFailureIsToldOnceUntilItReconnect
     return c;
   };
 
+  // The last case changes only the mode, once the rig is at rest.
   struct Case { long hz; const char* mode; int band, logMode; };
   for (const Case& c : {Case{7'020'000, "CW", kBand7, kModeCw}, Case{14'250'000, "USB", kBand14, kModeSsb},
                         Case{3'535'000, "CWR", kBand3_5, kModeCw}, Case{7'100'000, "LSB", kBand7, kModeSsb},
-                        Case{51'000'000, "AM", kBand50, kModeAm}, Case{145'000'000, "FM", kBand144, kModeFm}}) {
-    SCOPED_TRACE(c.hz);
+                        Case{51'000'000, "AM", kBand50, kModeAm}, Case{145'000'000, "AM", kBand144, kModeAm},
+                        Case{145'000'000, "FM", kBand144, kModeFm}}) {
+    SCOPED_TRACE(std::to_string(c.hz) + " " + c.mode);
+    if (c.hz == 145'000'000 && std::string(c.mode) == "FM") std::this_thread::sleep_for(400ms);
     ASSERT_TRUE(server.set(c.hz, c.mode));
-    ASSERT_TRUE(awaitReading(rig, state, [&](const RigReading& r) { return r.answering && r.hz == c.hz; }));
+    ASSERT_TRUE(awaitReading(rig, state, [&](const RigReading& r) { return r.answering && r.hz == c.hz && r.mode == c.mode; }));
     EXPECT_TRUE(follow().notice.empty());
     EXPECT_EQ(q.band, c.band);
     EXPECT_EQ(q.mode, c.logMode);
@@ -124,10 +127,69 @@ TEST(HamlibRig, RigSettingForms) {
 }
 
 TEST(HamlibRig, ARigThatCannotBeOpenedGivesItsReason) {
-  HamlibRig rig(RigAddress{1035, "/dev/tarn-no-such-tty", 0}, RigTiming{50ms, 100ms, 200});
+  HamlibRig rig(RigAddress{1035, "/dev/tarn-no-such-tty", 0}, RigTiming{.reconnect = 100ms, .timeoutMs = 200});
   RigFollowState state;
   ASSERT_TRUE(awaitReading(rig, state, [](const RigReading& r) { return !r.answering; }));
-  EXPECT_NE(state.reading.problem.find("cannot be opened"), std::string::npos) << state.reading.problem;
+  // One line with Hamlib's short reason, none of the debugging lines Hamlib keeps.
+  EXPECT_EQ(state.reading.problem.rfind("cannot be opened (", 0), 0u) << state.reading.problem;
+  EXPECT_EQ(state.reading.problem.find('\n'), std::string::npos) << state.reading.problem;
+  EXPECT_LT(state.reading.problem.size(), 60u) << state.reading.problem;
+}
+
+// A rigctld host that never answers a connect: the rig's stop returns within its bound, and the poll
+// thread, still inside Hamlib's connect, is left holding only its own state.
+TEST(HamlibRig, AStopDoesNotWaitOnAConnectThatHangs) {
+  SilentHost host;
+  ASSERT_TRUE(host.swallowsConnects(300)) << "the kernel accepted a connect the full queue should drop";
+  std::string error;
+  const auto address = parseRigSetting(host.rigSetting(), &error);
+  ASSERT_TRUE(address) << error;
+  auto rig = std::make_unique<HamlibRig>(*address, RigTiming{.stopWait = 200ms});
+  std::this_thread::sleep_for(300ms);  // the poll thread is in the connect
+  EXPECT_FALSE(rig->latest().answering);
+  const auto start = std::chrono::steady_clock::now();
+  rig.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}
+
+// The pace of the poll thread in virtual time: quick while the rig moves or a call is typed, the rest
+// pace once the rig has been still for the settle time, the mode read every few readings at rest.
+TEST(PollPace, QuickWhileTheRigMovesOrACallIsTypedRestingOtherwise) {
+  const RigTiming timing{.poll = 250ms, .rest = 1000ms, .settle = 3000ms, .modeEveryAtRest = 4};
+  PollPace pace(timing);
+  PollPace::Time t{};
+  t += 1h;
+  pace.read(t, true, true);  // the first reading after the open
+  // Quick for the settle time after the change, each reading with the mode; the reading when it is
+  // over is the first at rest, and at rest the mode goes with every fourth reading.
+  auto readings = [&](int n) {
+    std::string modes;
+    for (int i = 0; i < n; ++i) {
+      const auto step = pace.due() - t;
+      t = pace.due();
+      const bool mode = pace.modeDue(t);
+      modes += step == 250ms ? (mode ? 'M' : 'm') : (mode ? 'R' : 'r');
+      pace.read(t, false, mode);
+    }
+    return modes;
+  };
+  EXPECT_EQ(readings(12), "MMMMMMMMMMMm");
+  EXPECT_EQ(readings(8), "rrRrrrRr");
+  // A call typed half-way to the next reading: the next one is due at once (a quick step after the
+  // last), and the pace stays quick for the settle time after the hurry.
+  const PollPace::Time typed = t + 500ms;
+  pace.hurry(typed);
+  EXPECT_EQ(pace.due(), t + 250ms);
+  EXPECT_TRUE(pace.modeDue(typed));
+  t = typed;
+  pace.read(t, false, true);
+  EXPECT_EQ(pace.due(), t + 250ms);
+  pace.read(typed + 3000ms, false, true);
+  EXPECT_EQ(pace.due(), typed + 4000ms);
+  // A frequency that moves at rest makes the pace quick again.
+  t = pace.due();
+  pace.read(t, true, true);
+  EXPECT_EQ(pace.due(), t + 250ms);
 }
 
 }  // namespace

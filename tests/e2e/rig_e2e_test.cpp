@@ -2,10 +2,14 @@
 // moved with rigctl while tarn waits at the entry line.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/qso_record.h"
 #include "tests/e2e/tmux_harness.h"
@@ -19,25 +23,36 @@ using e2e::TmuxSession;
 
 const std::string kTarn = std::string(TARN_BIN_DIR) + "/tarn";
 
+// tarn on the log LOG in a scratch folder whose tarn.cfg names the rig, at its entry line; dir gets
+// the folder.
+std::unique_ptr<TmuxSession> tarnWithRig(const std::string& rig, const std::string& log, std::string* dir) {
+  *dir = e2e::makeScratchDir("tarn_e2e_rig");
+  std::ofstream(fs::path(*dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100110\r\nRIG " << rig << "\r\n";
+  fs::copy_file(TARN_EXAMPLES "/ACAG.DAT", fs::path(*dir) / "ACAG.DAT");
+  e2e::TmuxOptions o;
+  o.workingDir = *dir;
+  auto s = std::make_unique<TmuxSession>(kTarn, std::vector<std::string>{log}, o);
+  if (!s->waitForText("Version ACAG 4.1")) return nullptr;
+  s->sendKey("Enter");
+  if (!s->waitForText("DATA Window")) return nullptr;
+  return s;
+}
+
 TEST(RigSession, AQsoLoggedAfterTheRigMovedCarriesTheRigsBand) {
   if (!haveRigctld()) GTEST_SKIP() << "rigctld and rigctl (libhamlib-utils) are not installed";
   Rigctld server;
   ASSERT_TRUE(server.set(14'250'000, "USB"));
 
-  const std::string dir = e2e::makeScratchDir("tarn_e2e_rig");
-  std::ofstream(fs::path(dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100110\r\nRIG " << server.rigSetting() << "\r\n";
-  fs::copy_file(TARN_EXAMPLES "/ACAG.DAT", fs::path(dir) / "ACAG.DAT");
-  e2e::TmuxOptions o;
-  o.workingDir = dir;
-  TmuxSession s(kTarn, {"rig"}, o);
-  ASSERT_TRUE(s.waitForText("Version ACAG 4.1")) << s.lastCapture();
-  s.sendKey("Enter");
-  ASSERT_TRUE(s.waitForText("DATA Window")) << s.lastCapture();
+  std::string dir;
+  const auto session = tarnWithRig(server.rigSetting(), "rig", &dir);
+  ASSERT_TRUE(session) << "tarn did not reach its entry line";
+  TmuxSession& s = *session;
   ASSERT_TRUE(s.waitForText("14250.0kHz")) << s.lastCapture();
 
   // The rig moves to 7.020 MHz CW while tarn waits: the next QSO is on 7 MHz CW.
   ASSERT_TRUE(server.set(7'020'000, "CW"));
   ASSERT_TRUE(s.waitForText("7020.0kHz")) << s.lastCapture();
+
   s.typeText("ja1abc");
   s.sendKey("Space");
   s.typeText("100110h");
@@ -55,6 +70,25 @@ TEST(RigSession, AQsoLoggedAfterTheRigMovedCarriesTheRigsBand) {
   EXPECT_EQ(callText(q), "JA1ABC");
   EXPECT_EQ(q.band, kBand7);
   EXPECT_EQ(q.mode, kModeCw);
+}
+
+// A rigctld host that never answers a connect (a black-holed address): the exit command ends tarn at
+// once; it does not wait for the connect to give up.
+TEST(RigSession, TarnExitsAtOnceWithARigctldHostThatNeverAnswers) {
+  SilentHost host;
+  ASSERT_TRUE(host.swallowsConnects(300)) << "the kernel accepted a connect the full queue should drop";
+  std::string dir;
+  const auto session = tarnWithRig(host.rigSetting(), "silent", &dir);
+  ASSERT_TRUE(session) << "tarn did not reach its entry line";
+  TmuxSession& s = *session;
+  s.sendKey("M-x");
+  ASSERT_TRUE(s.waitForText("Hit ESC to cancel")) << s.lastCapture();
+  const auto asked = std::chrono::steady_clock::now();
+  s.sendKey("Enter");
+  const std::optional<int> code = s.waitForExit(std::chrono::seconds(10));
+  ASSERT_TRUE(code.has_value()) << s.lastCapture();
+  EXPECT_EQ(*code, 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
 }
 
 }  // namespace
