@@ -159,6 +159,11 @@ void wireProgram(Program& p, PlainLine plain) {
   p.tools.readSubScreen = subScreenFile;
   p.tools.superCheckPanel = &p.superCheckPanel;
   p.tools.checkCallPanel = &p.checkCallPanel;
+  // The scratch sheet offers the rig's frequency on a new line while the rig answers.
+  p.tools.rigFrequency = [&p]() -> std::int64_t {
+    const RigReading& r = p.rigState.reading;
+    return p.rig && r.answering ? r.hz : 0;
+  };
   addToolCommands(t.entryCommands, p.tools);
   addMessageCommands(t.entryCommands, p.messages);
   addKeyerCommands(t.entryCommands, p.messages, p.keyerKeys);

@@ -50,10 +50,10 @@ void insertAt(std::string& text, int pos, uint8_t ch, int maxLen) {
 }  // namespace
 
 void lineInput(TextScreen& s, Keyboard& keyboard, uint8_t x, uint8_t y, uint8_t maxLen, InputGroups groups,
-               std::string_view initial, std::string& result, bool& escaped) {
+               std::string_view initial, std::string& result, bool& escaped, int cursor) {
   const FieldOrigin at = fieldOrigin(s, x, y);
   result = std::string(initial.substr(0, maxLen));
-  int cursor = 1;
+  cursor = std::clamp(cursor, 1, std::max(1, std::min(static_cast<int>(result.size()) + 1, static_cast<int>(maxLen))));
   escaped = false;
   auto redraw = [&] {
     std::string shown = result;
@@ -62,7 +62,7 @@ void lineInput(TextScreen& s, Keyboard& keyboard, uint8_t x, uint8_t y, uint8_t 
   };
   gotoXY(s, x, y);
   writeAt(s, at.x, at.y, kAttrWhite, result);
-  gotoXY(s, x, y);
+  gotoXY(s, x + cursor - 1, y);
   for (;;) {
     const KeyCode k = waitKey(keyboard);
     const uint8_t ch = characterOf(k);

@@ -32,12 +32,13 @@ struct InputGroups {
 };
 
 // Edits a field of at most maxLen characters at (x, y), starting from initial (cut to maxLen) with the
-// cursor on its first character. Typing inserts at the cursor (the last character falls off a full
+// cursor on its character `cursor` (1: the first; the text's length + 1: after it, where typing goes
+// on). Typing inserts at the cursor (the last character falls off a full
 // field); BS deletes before the cursor, DEL at it (on the last character it becomes a space); <- and ->
 // move, -> stopping on the last character. RETURN ends; ESC ends at once with escaped set. Either way
 // result holds what was typed: callers that must discard it test escaped.
 void lineInput(TextScreen& screen, Keyboard& keyboard, uint8_t x, uint8_t y, uint8_t maxLen,
-               InputGroups groups, std::string_view initial, std::string& result, bool& escaped);
+               InputGroups groups, std::string_view initial, std::string& result, bool& escaped, int cursor = 1);
 
 // Edits a text of up to maxLen characters through a field of width cells at (x, y) that scrolls with
 // the cursor. The three groups and "(" ")" can be typed. Keys: RETURN accepts (result := the text),

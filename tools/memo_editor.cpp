@@ -83,8 +83,14 @@ void copyScratchLine(const std::string& line, QsoRecord& qso) {
   for (std::size_t i = 0; i < qso.exchange.size() && i + 20 < line.size(); ++i) qso.exchange[i] = line[i + 20];
 }
 
+std::string scratchFrequency(std::int64_t hz) {
+  if (hz < 1000) return {};
+  std::string kHz = std::to_string(hz / 1000);
+  return kHz.size() <= 7 ? kHz : std::string();
+}
+
 bool showScratchSheet(TextScreen& s, WindowStack& windows, Keyboard& keyboard, ScratchSheet& sheet, QsoRecord& qso,
-                      bool editMode) {
+                      bool editMode, std::string_view frequency) {
   DoubleByteOn doubleByte(s);
   int n = 0;
   std::size_t w = 0;
@@ -117,10 +123,11 @@ bool showScratchSheet(TextScreen& s, WindowStack& windows, Keyboard& keyboard, S
         writeAt(s, 48, 18, kAttrYellow, "freq");
         writeAt(s, 56, 18, kAttrYellow, "call");
         writeAt(s, 66, 18, kAttrYellow, "exchange");
+        const std::string offered = frequency.empty() ? std::string() : std::string(frequency) + " ";
         std::string typed;
         bool escaped = false;
         showCursor(s);
-        lineInput(s, keyboard, 1, 1, 28, InputGroups{}, "", typed, escaped);
+        lineInput(s, keyboard, 1, 1, 28, InputGroups{}, offered, typed, escaped, static_cast<int>(offered.size()) + 1);
         if (!escaped) noteScratchLine(sheet, scratchLine(typed));
       }
     } else if (cur > 1) {

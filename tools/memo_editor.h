@@ -8,7 +8,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/qso_record.h"
 #include "core/log_store.h"
@@ -38,9 +40,14 @@ void noteScratchLine(ScratchSheet& sheet, std::string line);
 // Copies a noted line into the QSO: the call from its characters 9..18, the exchange positions from
 // its characters 21 on (positions the line does not reach keep their content).
 void copyScratchLine(const std::string& line, QsoRecord& qso);
+// The rig's frequency as the frequency word of a new line: whole kHz, as the rig's display shows them
+// ("7025" on 7.025 60 MHz); empty without a frequency (below 1 kHz) or when the kHz do not fit the word's 7
+// characters.
+std::string scratchFrequency(std::int64_t hz);
 // The sheet's window: RETURN on "New data" asks for a line and notes it; RETURN on a noted line copies
-// it into the QSO (true); ESC leaves.
+// it into the QSO (true); ESC leaves. A frequency word given (the rig's) is offered on a new line: the
+// line starts with it and a blank, the cursor after them.
 bool showScratchSheet(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, ScratchSheet& sheet,
-                      QsoRecord& qso, bool editMode);
+                      QsoRecord& qso, bool editMode, std::string_view frequency = {});
 
 }  // namespace tarn

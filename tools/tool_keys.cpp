@@ -87,8 +87,10 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
   addEntryCommand(commands, {key::grphS, "scratch sheet",
                              [&state](EntryContext& c) {
                                Tarn& t = c.tarn;
+                               const std::string frequency =
+                                   state.rigFrequency ? scratchFrequency(state.rigFrequency()) : std::string();
                                showScratchSheet(*t.screen, t.windows, *t.keyboard, state.scratch, c.qso,
-                                                t.logging.editMode);
+                                                t.logging.editMode, frequency);
                                return EntryResult::kContinue;
                              },
                              sameInBothFields});

@@ -37,6 +37,8 @@ struct ToolsState {
   CheckCallPanel* checkCallPanel = nullptr;
   OperatorTable operators = emptyOperatorTable();   // tarn.op, loaded at start-up
   ScratchSheet scratch;                // the scratch sheet, for this run only
+  // The rig's frequency in Hz, 0 while no rig answers (app/ gives it with RIG; empty: no rig).
+  std::function<std::int64_t()> rigFrequency;
 };
 
 void addToolCommands(EntryCommands& commands, ToolsState& state);

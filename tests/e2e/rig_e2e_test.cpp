@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/qso_record.h"
@@ -52,6 +53,29 @@ TEST(RigSession, AQsoLoggedAfterTheRigMovedCarriesTheRigsBand) {
   // The rig moves to 7.020 MHz CW while tarn waits: the next QSO is on 7 MHz CW.
   ASSERT_TRUE(server.set(7'020'000, "CW"));
   ASSERT_TRUE(s.waitForText("7020.0kHz")) << s.lastCapture();
+
+  // A new scratch-sheet line starts with the rig's frequency in kHz; the call and exchange follow it.
+  // (The window is gone when its frame's texts are.)
+  auto closed = [&s] {
+    for (int i = 0; i < 100; ++i) {
+      const std::string screen = s.capture();
+      if (screen.find("New  data") == std::string::npos && screen.find("exchange") == std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  s.sendKey("M-s");
+  ASSERT_TRUE(s.waitForText("New  data")) << s.lastCapture();
+  s.sendKey("Enter");
+  ASSERT_TRUE(s.waitForText("exchange")) << s.lastCapture();
+  s.typeText("ja1xyz 100110");
+  ASSERT_TRUE(s.waitForText("7020 JA1XYZ 100110")) << s.lastCapture();
+  s.sendKey("Enter");
+  ASSERT_TRUE(closed()) << s.lastCapture();
+  s.sendKey("M-s");
+  ASSERT_TRUE(s.waitForText(" 7020   JA1XYZ      100110")) << s.lastCapture();
+  s.sendEscape();
+  ASSERT_TRUE(closed()) << s.lastCapture();
 
   s.typeText("ja1abc");
   s.sendKey("Space");

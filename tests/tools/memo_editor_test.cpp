@@ -118,5 +118,38 @@ TEST(ScratchSheet, NotedLinesCopiedAndTheEleventhPushesOutTheOldest) {
   EXPECT_FALSE(showScratchSheet(b.screen, b.windows, b.keyboard, sheet, qso, false));
 }
 
+// The rig's frequency as a new line's frequency word: whole kHz as the rig shows them, nothing where
+// they would not fit the word.
+TEST(ScratchSheet, TheRigsFrequencyAsTheFrequencyWord) {
+  struct Case {
+    std::int64_t hz;
+    const char* word;
+  } cases[] = {
+      {7'025'600, "7025"},        {14'250'000, "14250"},   {1'910'000, "1910"},     {145'000'000, "145000"},
+      {5'760'100'000, "5760100"}, {10'368'000'000, ""},    {0, ""},                 {999, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(scratchFrequency(c.hz), c.word) << c.hz;
+}
+
+// A new line with the rig's frequency offered: typed after it, or typed over it.
+TEST(ScratchSheet, ANewLineStartsWithTheRigsFrequency) {
+  struct Case {
+    const char* keys;
+    const char* noted;
+  } cases[] = {
+      {"\rja1abc 1005h\r", " 7025   JA1ABC      1005H    "},
+      {"\r\b\b\b\b\b7030 ja1abc\r", " 7030   JA1ABC               "},
+  };
+  for (const Case& c : cases) {
+    ToolBench b;
+    ScratchSheet sheet;
+    QsoRecord qso;
+    b.keys.pushBytes(c.keys);
+    EXPECT_FALSE(showScratchSheet(b.screen, b.windows, b.keyboard, sheet, qso, false, scratchFrequency(7'025'600)));
+    EXPECT_EQ(sheet.slots[1], c.noted) << c.keys;
+    EXPECT_EQ(b.windows.top, nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace tarn
