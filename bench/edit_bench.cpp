@@ -1,8 +1,10 @@
 // Edit mode on a 100,000-QSO log (a plain main: every figure is one line), the log on the disk of the
 // temporary folder, the rules replaying with the example multiplier list:
 //   move / page per key: the cursor moved and the 20 rows of the log window read from the file and drawn
-//   change in place: the record written and synced, the log replayed, the status drawn (a change of
-//     the report alone, which scores nothing, is not replayed)
+//   change in place: the record written and synced, the QSO booked again where the change reaches
+//     (the records settled anew written back), the status drawn: exchange and report together right
+//     after a delete and insert, then one scored field at a time in a row (exchange, call, band, mode);
+//     a change of the report alone, which scores nothing, books nothing
 //   delete / insert: the full atomic rewrite (5.6 MB) with its syncs, the log replayed
 // Each figure once with the default rules and once with COUNTHIGH and MODE on (the costliest replay).
 #include <unistd.h>
@@ -74,6 +76,9 @@ void run(bool countHigh, const std::filesystem::path& folder) {
   openMemoFile(t.log);
   rules.replayLog();
   std::printf("%s, %zu QSOs:\n", countHigh ? "COUNTHIGH and MODE on" : "default rules", t.log.nodes.size());
+  std::size_t bookingBytes = sizeof(t.bookings) + t.bookings.positions.capacity() * sizeof(std::vector<std::uint32_t>);
+  for (const auto& v : t.bookings.positions) bookingBytes += v.capacity() * sizeof(std::uint32_t);
+  std::printf("  multiplier bookings after the replay: %.0f KB\n", static_cast<double>(bookingBytes) / 1024.0);
 
   std::mt19937 rng(5);
   const std::pair<EditAction, int> moves[] = {{EditAction::kPrevious, 40}, {EditAction::kNext, 40},
@@ -115,6 +120,22 @@ void run(bool countHigh, const std::filesystem::path& folder) {
     insertRecord(t, k, kept);
     ins.push_back(msSince(start));
   }
+  // Changes in a row, each of one scored field in turn: a multiplier's mark, a duplicate key, a band
+  // and a mode group move.
+  std::vector<double> scored;
+  for (int i = 0; i < 200; ++i) {
+    const std::size_t k = rng() % t.log.nodes.size();
+    QsoRecord q = t.log.nodes[k].qso;
+    switch (i % 4) {
+      case 0: setField(q.exchange, std::to_string(1000 + rng() % 900)); break;
+      case 1: setField(q.call, "JA" + std::to_string(rng() % 10) + "X" + std::to_string(rng() % 997)); break;
+      case 2: q.band = static_cast<std::uint8_t>((q.band + 1) % 13); break;
+      default: q.mode = static_cast<std::uint8_t>(q.mode ^ 1); break;
+    }
+    const auto start = Steady::now();
+    changeRecord(t, k, q);
+    scored.push_back(msSince(start));
+  }
   std::vector<double> reportOnly;
   for (int i = 0; i < 50; ++i) {
     const std::size_t k = rng() % t.log.nodes.size();
@@ -132,6 +153,7 @@ void run(bool countHigh, const std::filesystem::path& folder) {
     writeOnly.push_back(msSince(start));
   }
   print("change in place (20)", figuresOf(change));
+  print("change in place, one scored field (200)", figuresOf(scored));
   print("  of it the record written and synced (50)", figuresOf(writeOnly));
   print("change in place, report only (50)", figuresOf(reportOnly));
   print("delete (20)", figuresOf(del));

@@ -6,6 +6,7 @@
 #include "core/startup.h"
 #include "core/tarn.h"
 #include "rules/dupe_check.h"
+#include "rules/multiplier_bookings.h"
 #include "rules/multiplier_list.h"
 #include "rules/statistics.h"
 #include "rules/status_display.h"
@@ -81,7 +82,7 @@ bool ListRules::isDuplicate(const QsoRecord& q) {
 }
 
 bool ListRules::isDuplicateInEdit(const QsoRecord& q, long editedRecord) {
-  t_.dupes.result = checkDuplicateInEdit(t_.log.nodes, q, editedRecord, modeRule(t_));
+  t_.dupes.result = checkDuplicateInEdit(t_.dupes.index, t_.log.nodes, q, editedRecord, modeRule(t_));
   return t_.dupes.result.duplicate;
 }
 
@@ -102,8 +103,9 @@ std::optional<std::string> ListRules::exchangeWorkedElsewhere(const QsoRecord& q
 int ListRules::points(int band, int mode) { return tablePoints(t_.settings, band, mode); }
 
 void ListRules::book(QsoRecord& q) {
-  markMultiplier(t_.multipliers, t_.settings, t_.ruleSwitches, q);
-  recordRate(t_.rates, secondsOfDay(t_));
+  // The QSO becomes the next node of the log.
+  bookMultiplier(t_.bookings, t_.multipliers, t_.settings, t_.ruleSwitches, t_.log.nodes.size(), q);
+  recordRate(t_.rates, t_.log.nodes.size(), secondsOfDay(t_));
   showMultiplierInfo(checkView(t_), q);
   QsoRecord* partner = nullptr;
   if (t_.settings.countHigh) {
@@ -116,8 +118,19 @@ void ListRules::book(QsoRecord& q) {
 }
 
 void ListRules::replayLog() {
-  recomputeStatistics(t_.statistics, t_.multipliers, t_.dupes.index, t_.log.nodes, t_.settings, t_.ruleSwitches);
+  recomputeStatistics(t_.statistics, t_.multipliers, t_.dupes.index, t_.log.nodes, t_.settings, t_.ruleSwitches,
+                      &t_.bookings);
 }
+
+bool ListRules::rebookChanged(std::size_t k, const QsoRecord& was, std::vector<std::size_t>& settled) {
+  const LogFigures figures{t_.statistics, t_.multipliers, t_.bookings, t_.dupes.index,
+                           t_.log.nodes,  t_.settings,    t_.ruleSwitches};
+  return rebookChangedQso(figures, k, was, settled);
+}
+
+void ListRules::qsoDeleted(std::size_t k) { rateQsoDeleted(t_.rates, k); }
+
+void ListRules::qsoInserted(std::size_t k, const QsoRecord& q) { rateQsoInserted(t_.rates, k, q.time); }
 
 void StatusScreen::drawFixedScreen() {
   tarn::drawFixedScreen(*t_.screen, frameColour(t_), serialsOn(t_));

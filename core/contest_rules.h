@@ -32,6 +32,9 @@ class ListRules final : public ContestRules {
   int points(int band, int mode) override;
   void book(QsoRecord& q) override;
   void replayLog() override;
+  bool rebookChanged(std::size_t k, const QsoRecord& was, std::vector<std::size_t>& settled) override;
+  void qsoDeleted(std::size_t k) override;
+  void qsoInserted(std::size_t k, const QsoRecord& q) override;
 
  private:
   Tarn& t_;

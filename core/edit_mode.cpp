@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/sjis.h"
@@ -254,25 +255,32 @@ void followSerials(Tarn& t) {
 }  // namespace
 
 void changeRecord(Tarn& t, std::size_t k, const QsoRecord& q) {
-  const bool replay = scoringChanged(t.log.nodes.at(k).qso, q);
+  const QsoRecord was = t.log.nodes.at(k).qso;
   changeQso(t.log, k, q);
-  if (!replay) {  // the figures stand as they were; only the serial counters may follow the record
-    followSerials(t);
-    if (t.parts.display) t.parts.display->drawStatus();
+  std::vector<std::size_t> settled;
+  if (!scoringChanged(was, q)) {
+    // The figures stand as they were; only the serial counters may follow the record.
+  } else if (t.parts.rules != nullptr && t.parts.rules->rebookChanged(k, was, settled)) {
+    // Booked again where the change reaches: the records the rules settled anew reach the file too.
+    if (!(t.log.nodes[k].qso == q)) settled.insert(std::upper_bound(settled.begin(), settled.end(), k), k);
+    writeNodesInPlace(t.log, settled);
+  } else {
+    logChanged(t);
     return;
   }
-  logChanged(t);
-  // The replay settles the record's multiplier mark and points: the file shows them too.
-  if (!(t.log.nodes[k].qso == q)) changeQso(t.log, k, t.log.nodes[k].qso);
+  followSerials(t);
+  if (t.parts.display) t.parts.display->drawStatus();
 }
 
 void deleteRecord(Tarn& t, std::size_t k) {
   deleteQso(t.log, k);
+  if (t.parts.rules) t.parts.rules->qsoDeleted(k);
   logChanged(t);
 }
 
 void insertRecord(Tarn& t, std::size_t k, const QsoRecord& q) {
   insertQso(t.log, k, q);
+  if (t.parts.rules) t.parts.rules->qsoInserted(k, q);
   logChanged(t);
 }
 
@@ -317,7 +325,20 @@ bool moveEditCursor(EditCursor& c, EditAction action, long count) {
 }
 
 void logChanged(Tarn& t) {
-  if (t.parts.rules) t.parts.rules->replayLog();
+  if (t.parts.rules) {
+    // The replay settles every QSO's points and multiplier mark again; the records it changed are
+    // written back, so the file holds what the status shows.
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> before;
+    before.reserve(t.log.nodes.size());
+    for (const LogNode& n : t.log.nodes) before.emplace_back(n.qso.points, n.qso.newMulti);
+    t.parts.rules->replayLog();
+    std::vector<std::size_t> settled;
+    for (std::size_t i = 0; i < t.log.nodes.size(); ++i) {
+      const QsoRecord& q = t.log.nodes[i].qso;
+      if (before[i] != std::pair{q.points, q.newMulti}) settled.push_back(i);
+    }
+    writeNodesInPlace(t.log, settled);
+  }
   followSerials(t);
   if (t.parts.display) t.parts.display->drawStatus();
 }

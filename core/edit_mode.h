@@ -7,8 +7,11 @@
 //   change in place   one positioned write of the record, fdatasync, before the next key
 //   delete            the log without the record written beside, synced, renamed over the log
 //   insert, band/mode full rewrite with the backup generation
-// After every change the contest rules replay the log (multiplier tables, duplicate index, statistics
-// and points), the serial counters follow the log as at load, and the status is drawn.
+// After every change the figures follow the log: a change in place of a scored field is booked again
+// by the contest rules where it reaches (its multiplier slots, its duplicate keys), a deletion, an
+// insertion and a band / mode change replay the whole log (multiplier tables, duplicate index,
+// statistics and points); the records whose points or multiplier mark were settled anew are written
+// back in place, the serial counters follow the log as at load, and the status is drawn.
 #pragma once
 
 #include <cstddef>
@@ -57,8 +60,8 @@ inline long recordAtRow(const EditCursor& c, int r) { return c.record - c.row + 
 // The log window's 20 rows as the cursor shows them, read from the log file.
 void drawEditWindow(Tarn& t, const EditCursor& c);
 
-// The changes of edit mode, each followed by logChanged: record k changed in place (written again
-// when the replay settled its points or multiplier mark), deleted, a QSO inserted before it.
+// The changes of edit mode: record k changed in place (booked again by the rules, or followed by
+// logChanged when they cannot), deleted, a QSO inserted before it (each followed by logChanged).
 void changeRecord(Tarn& t, std::size_t k, const QsoRecord& q);
 void deleteRecord(Tarn& t, std::size_t k);
 void insertRecord(Tarn& t, std::size_t k, const QsoRecord& q);
@@ -74,9 +77,10 @@ EntryResult enterEditMode(EntryContext& c);
 // Binds ↑ in both fields of the entry line.
 void addEditModeCommands(EntryCommands& commands);
 
-// What every change of the log is followed by: the contest rules replay the log, the serial counters
-// follow its records as at load (the QSO on the entry line takes its band's next serial), the status
-// is drawn.
+// What a change of the log is followed by: the contest rules replay the log and every record whose
+// points or multiplier mark the replay changed is written back in place (one fdatasync), the serial
+// counters follow its records as at load (the QSO on the entry line takes its band's next serial),
+// the status is drawn.
 void logChanged(Tarn& t);
 
 }  // namespace tarn

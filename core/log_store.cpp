@@ -206,6 +206,18 @@ void changeQso(LogStore& log, std::size_t k, const QsoRecord& q) {
   storeNode(log.nodes.at(k), q);
 }
 
+void writeNodesInPlace(LogStore& log, const std::vector<std::size_t>& positions) {
+  if (positions.empty()) return;
+  finishBackupCopy(log);
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    const std::size_t k = positions[i];
+    const RecordBytes r = encodeRecord(log.nodes.at(k).qso);
+    // The last write carries the sync of them all.
+    if (i + 1 == positions.size()) log.files->writeDurably(log.fd, k * kRecordSize, r.data(), r.size(), log.logPath);
+    else if (!log.files->writeAt(log.fd, k * kRecordSize, r.data(), r.size())) fail("write " + log.logPath);
+  }
+}
+
 void deleteQso(LogStore& log, std::size_t k) {
   if (k >= log.nodes.size()) return;
   const LogNodes& nodes = log.nodes;

@@ -80,6 +80,9 @@ void rewriteLog(LogStore& log);
 std::vector<QsoRecord> readLogRecords(const LogStore& log, std::size_t first, std::size_t count);
 // Record k changed in place: one positioned write of its 56 bytes, fdatasync, then the node.
 void changeQso(LogStore& log, std::size_t k, const QsoRecord& q);
+// The records of nodes changed in memory (the points and multiplier marks the rules settled) written
+// in place: one positioned write each, one fdatasync for all of them.
+void writeNodesInPlace(LogStore& log, const std::vector<std::size_t>& positions);
 // Record k deleted: the log without it is written beside the old one, synced and renamed over it
 // (no backup generation: the backup file keeps the log of the last full rewrite), then the node goes.
 void deleteQso(LogStore& log, std::size_t k);

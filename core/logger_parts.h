@@ -28,6 +28,7 @@
 // device, a step in Lifecycle::whileWaiting for work done while the operator thinks.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -74,6 +75,15 @@ class ContestRules {
   virtual void book(QsoRecord& q) = 0;
   // Multiplier tables and statistics rebuilt from the whole log (start-up, backup, exit).
   virtual void replayLog() = 0;
+  // Node k of the log was changed in place from `was`: the multiplier tables, the duplicate index, the
+  // statistics and the points become what replayLog gives, booking again only what the change can
+  // touch; `settled` receives the other nodes whose points or multiplier mark changed. False, with
+  // nothing done, when the rules cannot: the caller replays the log.
+  virtual bool rebookChanged(std::size_t k, const QsoRecord& was, std::vector<std::size_t>& settled) = 0;
+  // Node k of the log was deleted, or a QSO inserted as node k, in edit mode: the QSO rates become those
+  // of the log as it now is (before the replay that follows).
+  virtual void qsoDeleted(std::size_t k) = 0;
+  virtual void qsoInserted(std::size_t k, const QsoRecord& q) = 0;
 };
 
 // What the logger shows besides the entry line. Empty: nothing but the entry line is drawn.

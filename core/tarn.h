@@ -18,6 +18,7 @@
 #include "base/contest_variant.h"
 #include "rules/dupe_check.h"
 #include "rules/exchange_rules.h"
+#include "rules/multiplier_bookings.h"
 #include "rules/multiplier_list.h"
 #include "rules/statistics.h"
 #include "screen/keyboard.h"
@@ -96,6 +97,7 @@ struct Tarn {
 
   // ---- rules and checks: multiplier list, exchange rules, duplicate checks, statistics ----
   MultiplierList multipliers;
+  MultiplierBookings bookings;   // where each QSO booked its multiplier (a change in place follows it)
   RuleSwitches ruleSwitches;     // -NC, -NP, -FD / -6D as the rules read them
   DupeCheckState dupes;          // index by dupeCall, last check results, the duplicate beep
   Statistics statistics;

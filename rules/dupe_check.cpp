@@ -54,16 +54,22 @@ void growSlots(DupeIndex& index, std::size_t keys) {
   }
 }
 
-}  // namespace
-
-const DupeIndex::Chain* findChain(const DupeIndex& index, const PackedCall& key) {
-  if (index.slots.empty()) return nullptr;
+// The slot that holds a key; the size of the table when none does.
+std::size_t slotHolding(const DupeIndex& index, const PackedCall& key) {
+  if (index.slots.empty()) return 0;
   const std::size_t mask = index.slots.size() - 1;
   for (std::size_t i = slotOf(key, mask);; i = (i + 1) & mask) {
     const DupeIndex::Slot& s = index.slots[i];
-    if (s.chain.first == DupeIndex::kNoNode) return nullptr;
-    if (s.key == key) return &s.chain;
+    if (s.chain.first == DupeIndex::kNoNode) return index.slots.size();
+    if (s.key == key) return i;
   }
+}
+
+}  // namespace
+
+const DupeIndex::Chain* findChain(const DupeIndex& index, const PackedCall& key) {
+  const std::size_t slot = slotHolding(index, key);
+  return slot < index.slots.size() ? &index.slots[slot].chain : nullptr;
 }
 
 DupeIndex::Chain& chainOf(DupeIndex& index, const PackedCall& key) {
@@ -132,11 +138,12 @@ bool isPhoneGroup(int mode) { return mode == kModeSsb || mode == kModeFm; }
 
 namespace {
 
-// The walk of the normal check over a chain; result.previous is left to the caller when no duplicate.
+// The walk of the normal check over a chain, up to the node at `before`; result.previous is left to the
+// caller when no duplicate.
 DupeCheckResult walkChain(const DupeIndex& index, std::uint32_t first, const QsoRecord& qso, bool modeRule,
-                          bool countHigh) {
+                          bool countHigh, std::uint32_t before = DupeIndex::kNoNode) {
   DupeCheckResult r;
-  for (std::uint32_t p = first; p != DupeIndex::kNoNode; p = index.links[p].next) {
+  for (std::uint32_t p = first; p != DupeIndex::kNoNode && p < before; p = index.links[p].next) {
     const DupeIndex::Link& other = index.links[p];
     if (other.band != qso.band) {
       r.workedOtherBand = true;
@@ -195,20 +202,103 @@ DupeCheckResult checkDuplicateAmongEarlier(DupeIndex& index, std::size_t positio
   return r;
 }
 
-DupeCheckResult checkDuplicateInEdit(const LogNodes& nodes, const QsoRecord& qso, long editedPosition,
-                                     bool modeRule) {
+DupeCheckResult checkDuplicateBefore(const DupeIndex& index, std::size_t position, const QsoRecord& qso,
+                                     bool modeRule, bool countHigh) {
+  const DupeIndex::Chain* chain = findChain(index, packCall(dupeKey(qso)));
+  if (chain == nullptr) return DupeCheckResult{};
+  return walkChain(index, chain->first, qso, modeRule, countHigh, static_cast<std::uint32_t>(position));
+}
+
+DupeCheckResult checkDuplicateInEdit(DupeIndex& index, const LogNodes& nodes, const QsoRecord& qso,
+                                     long editedPosition, bool modeRule) {
   DupeCheckResult r;
-  const std::string key = dupeKey(qso);
-  for (std::size_t p = 0; p < nodes.size(); ++p) {
-    r.previous = static_cast<long>(p);
-    if (static_cast<long>(p) == editedPosition) continue;
-    const LogNode& n = nodes[p];
-    if (dupeCall(n) != key || n.qso.band != qso.band) continue;
-    if (modeRule && n.qso.mode != qso.mode) continue;
+  if (nodes.empty()) return r;
+  r.previous = static_cast<long>(nodes.size()) - 1;   // the walk of the whole log ends there
+  for (std::uint32_t p = freshChain(index, nodes, dupeKey(qso)); p != DupeIndex::kNoNode; p = index.links[p].next) {
+    const DupeIndex::Link& n = index.links[p];
+    if (static_cast<long>(p) == editedPosition || n.band != qso.band) continue;
+    if (modeRule && n.mode != qso.mode) continue;
     r.duplicate = true;
+    r.previous = static_cast<long>(p);
     break;
   }
   return r;
+}
+
+namespace {
+
+// Frees the slot of a key whose chain became empty; the keys after it in its run of slots move back,
+// so that every look-up still finds its key before the first free slot.
+void eraseSlot(DupeIndex& index, std::size_t hole) {
+  const std::size_t mask = index.slots.size() - 1;
+  index.slots[hole] = DupeIndex::Slot{};
+  --index.keys;
+  for (std::size_t j = (hole + 1) & mask; index.slots[j].chain.first != DupeIndex::kNoNode; j = (j + 1) & mask) {
+    const std::size_t home = slotOf(index.slots[j].key, mask);
+    // The key at j stays where it is when its home lies in (hole, j].
+    const bool homeBetween = hole < j ? (home > hole && home <= j) : (home > hole || home <= j);
+    if (homeBetween) continue;
+    index.slots[hole] = index.slots[j];
+    index.slots[j] = DupeIndex::Slot{};
+    hole = j;
+  }
+}
+
+// Takes node p out of its chain; false when the chain does not hold it.
+bool unlinkNode(DupeIndex& index, const PackedCall& key, std::uint32_t p) {
+  const std::size_t slot = slotHolding(index, key);
+  if (slot == index.slots.size()) return false;
+  DupeIndex::Chain& chain = index.slots[slot].chain;
+  std::uint32_t before = DupeIndex::kNoNode;
+  std::uint32_t at = chain.first;
+  while (at != DupeIndex::kNoNode && at != p) {
+    before = at;
+    at = index.links[at].next;
+  }
+  if (at == DupeIndex::kNoNode) return false;
+  const std::uint32_t next = index.links[p].next;
+  if (before == DupeIndex::kNoNode) chain.first = next;
+  else index.links[before].next = next;
+  if (chain.last == p) chain.last = before;
+  if (chain.first == DupeIndex::kNoNode) eraseSlot(index, slot);
+  return true;
+}
+
+// Links node p into its key's chain at its place in log order.
+void linkNode(DupeIndex& index, const PackedCall& key, std::uint32_t p, const QsoRecord& q) {
+  DupeIndex::Chain& chain = chainOf(index, key);
+  index.links[p] = DupeIndex::Link{DupeIndex::kNoNode, q.band, q.mode};
+  std::uint32_t before = DupeIndex::kNoNode;
+  for (std::uint32_t at = chain.first; at != DupeIndex::kNoNode && at < p; at = index.links[at].next) before = at;
+  if (before == DupeIndex::kNoNode) {
+    index.links[p].next = chain.first;
+    chain.first = p;
+  } else {
+    index.links[p].next = index.links[before].next;
+    index.links[before].next = p;
+  }
+  if (index.links[p].next == DupeIndex::kNoNode) chain.last = p;
+}
+
+}  // namespace
+
+void relinkDupeIndex(DupeIndex& index, const LogNodes& nodes, std::size_t position, const QsoRecord& was) {
+  const auto p = static_cast<std::uint32_t>(position);
+  const QsoRecord& now = nodes.at(position).qso;
+  if (index.indexed != nodes.size() || !unlinkNode(index, packCall(dupeKey(was)), p)) {
+    rebuildDupeIndex(index, nodes);
+    return;
+  }
+  linkNode(index, packCall(dupeKey(now)), p, now);
+}
+
+std::vector<std::size_t> keyPositionsOnBand(const DupeIndex& index, std::string_view key, int band) {
+  std::vector<std::size_t> out;
+  const DupeIndex::Chain* chain = findChain(index, packCall(key));
+  if (chain == nullptr) return out;
+  for (std::uint32_t p = chain->first; p != DupeIndex::kNoNode; p = index.links[p].next)
+    if (index.links[p].band == band) out.push_back(p);
+  return out;
 }
 
 std::string earlierExchange(DupeIndex& index, const LogNodes& nodes, const QsoRecord& qso) {

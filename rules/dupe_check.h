@@ -4,8 +4,8 @@
 // the previous QSO (the duplicate, or the last node when there is none), the count-high partner. To
 // keep the operator from waiting on a long log, DupeIndex keeps the positions of the nodes of every
 // dupeCall in log order; it follows appends by itself (syncDupeIndex) and is rebuilt whenever the log
-// shrank or a position it holds no longer carries its key. Edit mode changes nodes in place: it must
-// call rebuildDupeIndex (recomputeStatistics does) before the next check.
+// shrank or a position it holds no longer carries its key. A node changed in place moves to the chain
+// of its new key with relinkDupeIndex (or the whole index is built again, as recomputeStatistics does).
 #pragma once
 
 #include <cstddef>
@@ -101,10 +101,20 @@ DupeCheckResult checkDuplicate(DupeIndex& index, const LogNodes& nodes, const Qs
 // linked into the index. The index must hold exactly the nodes before `position`.
 DupeCheckResult checkDuplicateAmongEarlier(DupeIndex& index, std::size_t position, const QsoRecord& qso,
                                            bool modeRule, bool countHigh);
+// What the check of the node at `position` found when the index was built from the first node on:
+// the walk over the nodes of its key before it. The index must hold every node.
+DupeCheckResult checkDuplicateBefore(const DupeIndex& index, std::size_t position, const QsoRecord& qso,
+                                     bool modeRule, bool countHigh);
 // Edit-mode check: the node at editedPosition is never a duplicate of itself; with MODE only the same
 // mode is a duplicate; workedOtherBand and the partner are not set.
-DupeCheckResult checkDuplicateInEdit(const LogNodes& nodes, const QsoRecord& qso, long editedPosition,
-                                     bool modeRule);
+DupeCheckResult checkDuplicateInEdit(DupeIndex& index, const LogNodes& nodes, const QsoRecord& qso,
+                                     long editedPosition, bool modeRule);
+// The node at `position` was changed in place from `was` (its key, band or mode): its link moves to its
+// place in log order in the chain of its new key. An index that does not hold the log as it was is
+// built again.
+void relinkDupeIndex(DupeIndex& index, const LogNodes& nodes, std::size_t position, const QsoRecord& was);
+// The positions of the nodes of a key on a band, in log order. The index must hold every node.
+std::vector<std::size_t> keyPositionsOnBand(const DupeIndex& index, std::string_view key, int band);
 
 // The exchange of the first logged QSO with the same key; empty when there is none.
 std::string earlierExchange(DupeIndex& index, const LogNodes& nodes, const QsoRecord& qso);

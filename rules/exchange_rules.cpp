@@ -82,28 +82,50 @@ bool exchangeValid(MultiplierList& list, const Settings& s, const RuleSwitches& 
   return lookupMultiplier(list, s, sw, qso) != 0;
 }
 
-void markMultiplier(MultiplierList& list, const Settings& s, const RuleSwitches& sw, QsoRecord& qso) {
+MultiplierSlot multiplierSlot(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const QsoRecord& qso) {
   const int idx = lookupMultiplier(list, s, sw, qso);
-  qso.newMulti = 0;
-  if (idx < 0) return;
   const int band = qso.band;
-  if (band >= kBandTableSize) return;   // WARC bands book no multiplier
+  if (idx < 0 || band >= kBandTableSize) return {};   // WARC bands book no multiplier
   const bool local = isLocal(s, qso);
-  if (s.lmulckOff && local) return;
-  if (s.mulckOff && !local) return;
+  if (s.lmulckOff && local) return {};
+  if (s.mulckOff && !local) return {};
   if (usesPrefectureNumbers(sw.contestVariant, band)) {
     const int j = idx <= 100 ? idx : idx - 50;
-    if (j < 0 || j >= kVariantIndexCount || list.variantWorked[band][j]) return;
-    list.variantWorked[band][j] = 1;
-    qso.newMulti = 1;
-    ++list.bandMultCount[band];
+    if (j < 0 || j >= kVariantIndexCount) return {};
+    return {MultiplierSlot::kVariant, band, j};
+  }
+  if (idx >= kMultiplierTableSize) return {};
+  return {MultiplierSlot::kTable, band, idx};
+}
+
+bool slotWorked(const MultiplierList& list, const MultiplierSlot& slot) {
+  const auto band = static_cast<std::size_t>(slot.band);
+  const auto i = static_cast<std::size_t>(slot.index);
+  switch (slot.kind) {
+    case MultiplierSlot::kTable: return list.table[i].worked[band] != 0;
+    case MultiplierSlot::kVariant: return list.variantWorked[band][i] != 0;
+    default: return false;
+  }
+}
+
+void markSlot(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const MultiplierSlot& slot,
+              QsoRecord& qso) {
+  qso.newMulti = 0;
+  if (slot.kind == MultiplierSlot::kNone || slotWorked(list, slot)) return;
+  const auto band = static_cast<std::size_t>(slot.band);
+  const auto i = static_cast<std::size_t>(slot.index);
+  ++list.bandMultCount[band];
+  qso.newMulti = 1;
+  if (slot.kind == MultiplierSlot::kVariant) {
+    list.variantWorked[band][i] = 1;
     return;
   }
-  if (idx >= kMultiplierTableSize || list.table[idx].worked[band]) return;
-  ++list.bandMultCount[band];
-  list.table[idx].worked[band] = 1;
-  qso.newMulti = 1;
-  list.prefWorked[band][prefectureOf(s, sw, qso)] = 1;
+  list.table[i].worked[band] = 1;
+  list.prefWorked[band][static_cast<std::size_t>(prefectureOf(s, sw, qso))] = 1;
+}
+
+void markMultiplier(MultiplierList& list, const Settings& s, const RuleSwitches& sw, QsoRecord& qso) {
+  markSlot(list, s, sw, multiplierSlot(list, s, sw, qso), qso);
 }
 
 int prefectureOf(const Settings& s, const RuleSwitches& sw, const QsoRecord& qso) {

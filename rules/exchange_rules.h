@@ -8,6 +8,7 @@
 // multiplier; no per-band table is touched for them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -42,7 +43,25 @@ MultiplierKey multiplierKey(const Settings& s, const RuleSwitches& sw, const Qso
 int lookupMultiplier(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const QsoRecord& qso);
 // An exchange is valid when lookupMultiplier is not 0.
 bool exchangeValid(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const QsoRecord& qso);
-// Books the QSO's multiplier on its band and sets its newMulti.
+// Where a QSO books its multiplier: on its band, an entry of the multiplier table (kTable), or in
+// contest variants 2 and 3 the place of its prefecture or subprefecture number in variantWorked
+// (kVariant); kNone for a QSO that books none (no multiplier, a WARC band, MULCK / LMULCK off).
+struct MultiplierSlot {
+  enum Kind : std::uint8_t { kNone, kTable, kVariant };
+  Kind kind = kNone;
+  int band = 0;
+  int index = 0;
+  friend bool operator==(const MultiplierSlot&, const MultiplierSlot&) = default;
+};
+// The look-up may grow the open list.
+MultiplierSlot multiplierSlot(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const QsoRecord& qso);
+// Whether a slot is worked on its band (false for kNone).
+bool slotWorked(const MultiplierList& list, const MultiplierSlot& slot);
+// Books the QSO on its slot: newMulti is set when the slot was not yet worked on the band, which it
+// then is (bandMultCount, and for a table entry prefWorked of the QSO's prefecture).
+void markSlot(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const MultiplierSlot& slot,
+              QsoRecord& qso);
+// Books the QSO's multiplier on its band and sets its newMulti (markSlot of its multiplierSlot).
 void markMultiplier(MultiplierList& list, const Settings& s, const RuleSwitches& sw, QsoRecord& qso);
 // Prefecture number 1..50 of the exchange, or 0.
 int prefectureOf(const Settings& s, const RuleSwitches& sw, const QsoRecord& qso);

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "program_rig.h"
+#include "config/config_file.h"
 #include "core/edit_mode.h"
 #include "core/entry_line.h"
 #include "rules/dupe_check.h"
@@ -55,6 +56,11 @@ std::vector<QsoRecord> readLog(const fs::path& p) {
   return out;
 }
 
+std::string bytesOf(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::string callOf(const QsoRecord& q) {
   std::string c(q.call.data(), q.call.size());
   return c.substr(0, c.find(' '));
@@ -74,11 +80,13 @@ void expectDerivedFollowTheFile(Tarn& t, const fs::path& logFile) {
   EXPECT_EQ(stats, t.statistics);
   EXPECT_EQ(list.bandMultCount, t.multipliers.bandMultCount);
   EXPECT_EQ(list.prefWorked, t.multipliers.prefWorked);
+  EXPECT_EQ(list.variantWorked, t.multipliers.variantWorked);
   for (std::size_t i = 0; i < list.table.size(); ++i) ASSERT_EQ(list.table[i].worked, t.multipliers.table[i].worked) << i;
   EXPECT_EQ(totalScore(stats, list), totalScore(t.statistics, t.multipliers));
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     SCOPED_TRACE(i);
     ASSERT_EQ(nodes[i].qso, t.log.nodes[i].qso) << "the QSO settled from the file is the program's";
+    ASSERT_EQ(file[i], t.log.nodes[i].qso) << "the file holds the points and the mark the program settled";
     ASSERT_EQ(dupeCall(nodes[i]), dupeCall(t.log.nodes[i]));
   }
   // The duplicate index answers as one built from the file, for every call of the log on every band.
@@ -101,13 +109,32 @@ void expectDerivedFollowTheFile(Tarn& t, const fs::path& logFile) {
   EXPECT_EQ(serials.band, t.logging.serials.band);
 }
 
+// The log as the program leaves it on disk: every QSO's points and multiplier mark settled under the
+// rig's configuration and multiplier list.
+std::vector<QsoRecord> settledAsLogged(const fs::path& dir, const std::vector<QsoRecord>& log) {
+  Settings s;
+  readConfiguration(s, bytesOf(dir / "tarn.cfg"), "", ConfigHooks{});
+  MultiplierList list;
+  loadMultiplierList(list, bytesOf(dir / "ACAG.DAT"));
+  LogNodes nodes;
+  for (const QsoRecord& q : log) storeNode(nodes.emplace_back(), q);
+  Statistics stats;
+  DupeIndex index;
+  recomputeStatistics(stats, list, index, nodes, s, RuleSwitches{});
+  std::vector<QsoRecord> out;
+  for (const LogNode& n : nodes) out.push_back(n.qso);
+  return out;
+}
+
 struct EditRig : ProgramRig {
   explicit EditRig(const std::string& name, const std::vector<QsoRecord>& log, bool countHigh = false)
       : ProgramRig(name) {
     if (countHigh) std::ofstream(dir / "tarn.cfg", std::ios::app) << "COUNTHIGH ON\r\nMODE ON\r\n";
-    writeLog(dir / "EDIT.bin", log);
+    written = settledAsLogged(dir, log);
+    writeLog(dir / "EDIT.bin", written);
     keys.key(key::enter);  // the title box
   }
+  std::vector<QsoRecord> written;   // the log file the program starts on
   fs::path logFile() const { return dir / "EDIT.bin"; }
   void checkFollows() {
     keys.call([this] { expectDerivedFollowTheFile(p.t, logFile()); });
@@ -232,11 +259,6 @@ TEST(EditModeProgram, EveryDerivedFigureFollowsRandomChanges) {
   EXPECT_EQ(readLog(r.logFile()).size(), model.size());
 }
 
-std::string bytesOf(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A call edited into one already worked on the band is refused with the DUPE report and ESC gives the
 // change up; the same QSO edited without changing its call is no duplicate of itself, and its change
 // is written in place, the backup file untouched.
@@ -250,7 +272,7 @@ TEST(EditModeProgram, DuplicateRuleAndChangeInPlace) {
   r.keys.shot("dupe");                  // the DUPE report waits for a key
   r.keys.key(key::space);
   r.keys.key(key::esc);                 // the change given up
-  r.keys.call([&] { EXPECT_EQ(readLog(r.logFile()), log); });
+  r.keys.call([&] { EXPECT_EQ(readLog(r.logFile()), r.written); });
   r.keys.keys({key::enter, key::space, key::ctrlW});   // the same QSO, its call kept, a new exchange
   r.keys.type("100113P\r");
   r.keys.call([&] {
@@ -258,8 +280,8 @@ TEST(EditModeProgram, DuplicateRuleAndChangeInPlace) {
     ASSERT_EQ(file.size(), 3u);
     EXPECT_EQ(callOf(file[1]), "JA1BBB");
     EXPECT_EQ(std::string(file[1].exchange.data(), 7), "100113P");
-    EXPECT_EQ(file[0], log[0]);
-    EXPECT_EQ(file[2], log[2]);
+    EXPECT_EQ(file[0], r.written[0]);
+    EXPECT_EQ(file[2], r.written[2]);
     EXPECT_EQ(bytesOf(r.dir / "EDIT.bak"), "the previous generation");
   });
   r.checkFollows();
@@ -292,6 +314,30 @@ TEST(EditModeProgram, DeletingTheOnlyQsoLeavesEditMode) {
   r.keys.call([&] { EXPECT_TRUE(r.p.t.logging.editMode); });
   r.keys.key(key::esc);
   EXPECT_EQ(r.exit(), 1);
+}
+
+// The rates follow the log: eleven QSOs logged a minute apart, the last after ten minutes more, give
+// 33.3 an hour over the last ten; deleting that last one in edit mode gives the 66.6 of the ten before
+// it, in the status too.
+TEST(EditModeProgram, RatesFollowADeletion) {
+  EditRig r("rates", someQsos(3));
+  for (int i = 0; i < 11; ++i) {
+    r.keys.wait(i == 10 ? 600 : 60);
+    r.keys.type("JH1R" + std::string(1, static_cast<char>('A' + i)) + " 100104M\r");
+  }
+  r.keys.call([&] { EXPECT_DOUBLE_EQ(r.p.t.rates.rate10, 10.0 / 1080 * 3600); });
+  r.keys.keys({key::up, key::del, key::enter});   // the newest QSO deleted
+  r.keys.shot("deleted");
+  r.keys.call([&] {
+    EXPECT_EQ(readLog(r.logFile()).size(), 13u);
+    EXPECT_DOUBLE_EQ(r.p.t.rates.rate10, 10.0 / 540 * 3600);
+  });
+  r.keys.key(key::esc);
+  EXPECT_EQ(r.exit(), 1);
+  const std::string& screen = r.keys.shots.at("deleted");
+  std::size_t row4 = 0;
+  for (int row = 1; row < 4; ++row) row4 = screen.find('\n', row4) + 1;
+  EXPECT_NE(screen.substr(row4, screen.find('\n', row4) - row4).find("66.6 /hr (10)"), std::string::npos) << screen;
 }
 
 }  // namespace

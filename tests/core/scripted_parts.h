@@ -30,6 +30,9 @@ struct ScriptedRules final : ContestRules {
   int points(int band, int mode) override { return tablePoints(tarn.settings, band, mode); }
   void book(QsoRecord&) override {}
   void replayLog() override {}
+  bool rebookChanged(std::size_t, const QsoRecord&, std::vector<std::size_t>&) override { return false; }
+  void qsoDeleted(std::size_t) override {}
+  void qsoInserted(std::size_t, const QsoRecord&) override {}
 };
 
 // A logged QSO's line is its entry line, as without a display.

@@ -119,15 +119,15 @@ TEST(CheckDuplicate, EditModeSkipsTheEditedQsoAndComparesModesExactly) {
   b.log("JA1ABC", kBand7, kModeCw);
   b.log("JR3XYZ", kBand7, kModeCw);
   b.log("JA1ABC", kBand7, kModeAm);
-  DupeCheckResult r = checkDuplicateInEdit(b.nodes, typed("JA1ABC", kBand7, kModeCw), 0, false);
+  DupeCheckResult r = checkDuplicateInEdit(b.dupes.index, b.nodes, typed("JA1ABC", kBand7, kModeCw), 0, false);
   EXPECT_TRUE(r.duplicate);   // record 2, any mode without MODE
   EXPECT_EQ(r.previous, 2);
-  r = checkDuplicateInEdit(b.nodes, typed("JA1ABC", kBand7, kModeCw), 0, true);
+  r = checkDuplicateInEdit(b.dupes.index, b.nodes, typed("JA1ABC", kBand7, kModeCw), 0, true);
   EXPECT_FALSE(r.duplicate);  // AM is another mode
   EXPECT_FALSE(r.workedOtherBand);
-  r = checkDuplicateInEdit(b.nodes, typed("JA1ABC", kBand7, kModeSsb), 1, true);
+  r = checkDuplicateInEdit(b.dupes.index, b.nodes, typed("JA1ABC", kBand7, kModeSsb), 1, true);
   EXPECT_FALSE(r.duplicate);
-  r = checkDuplicateInEdit(b.nodes, typed("JA1ABC", kBand7, kModeAm), 0, true);
+  r = checkDuplicateInEdit(b.dupes.index, b.nodes, typed("JA1ABC", kBand7, kModeAm), 0, true);
   EXPECT_TRUE(r.duplicate);
 }
 
