@@ -131,6 +131,45 @@ TEST(CheckDuplicate, EditModeSkipsTheEditedQsoAndComparesModesExactly) {
   EXPECT_TRUE(r.duplicate);
 }
 
+// Nodes changed in place move between chains; keys whose last node left are taken out of the table
+// while many keys share runs of slots: every answer stays that of an index built from the log.
+TEST(CheckDuplicate, RelinkedNodesAnswerAsARebuiltIndex) {
+  CheckBench b;
+  for (int i = 0; i < 300; ++i) b.log("JA" + std::to_string(i), kBand7 + i % 2, i % 3 == 0 ? kModeCw : kModeSsb);
+  rebuildDupeIndex(b.dupes.index, b.nodes);
+  auto expectAsRebuilt = [&b] {
+    DupeIndex fresh;
+    rebuildDupeIndex(fresh, b.nodes);
+    EXPECT_EQ(b.dupes.index.keys, fresh.keys);
+    for (int i = 0; i < 300; ++i) {
+      for (int band : {kBand7, kBand14}) {
+        const QsoRecord probe = typed("JA" + std::to_string(i), band, kModeCw);
+        const DupeCheckResult mine = checkDuplicateBefore(b.dupes.index, b.nodes.size(), probe, true, true);
+        const DupeCheckResult built = checkDuplicateBefore(fresh, b.nodes.size(), probe, true, true);
+        ASSERT_EQ(mine.duplicate, built.duplicate) << i;
+        ASSERT_EQ(mine.workedOtherBand, built.workedOtherBand) << i;
+        ASSERT_EQ(mine.previous, built.previous) << i;
+        ASSERT_EQ(mine.countHighPartner, built.countHighPartner) << i;
+        ASSERT_EQ(keyPositionsOnBand(b.dupes.index, dupeKey(probe), band), keyPositionsOnBand(fresh, dupeKey(probe), band));
+      }
+    }
+  };
+  // Every other call becomes JA7 (its key keeps one chain of 150 nodes), then half of them JA0 again.
+  for (std::size_t k = 1; k < 300; k += 2) {
+    const QsoRecord was = b.nodes[k].qso;
+    setField(b.nodes[k].qso.call, "JA7");
+    relinkDupeIndex(b.dupes.index, b.nodes, k, was);
+  }
+  expectAsRebuilt();
+  for (std::size_t k = 1; k < 300; k += 4) {
+    const QsoRecord was = b.nodes[k].qso;
+    setField(b.nodes[k].qso.call, "JA0");
+    b.nodes[k].qso.band = kBand14;
+    relinkDupeIndex(b.dupes.index, b.nodes, k, was);
+  }
+  expectAsRebuilt();
+}
+
 TEST(PartialCheck, MatchingRules) {
   struct Case {
     PartialKind kind;
