@@ -100,6 +100,9 @@ void changeUnderCursor(Tarn& t, const EditCursor& c) {
   QsoRecord q = unchanged;
   if (editOnCursorRow(t, c, q, c.record) && !(q == unchanged)) {
     changeRecord(t, static_cast<std::size_t>(c.record), q);
+    // Other QSOs in view may have taken a multiplier mark or points from the change: all rows again.
+    drawEditWindow(t, c);
+    return;
   }
   drawRowsFromFile(t, c, c.row, c.row);
 }

@@ -3,6 +3,7 @@
 // the operator left and TXTLOG lists them in that order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -114,6 +115,74 @@ TEST(EditModeSession, CorrectDeleteInsertThenExitLeavesExactlyTheseQsos) {
   ASSERT_EQ(lines.size(), order.size());
   for (std::size_t i = 0; i < order.size(); ++i) EXPECT_NE(lines[i].find(order[i]), std::string::npos) << lines[i];
   EXPECT_NE(lines[2].find("100110"), std::string::npos) << "the corrected exchange: " << lines[2];
+  fs::remove_all(dir);
+}
+
+// The log window part (columns 1..41) of the screen row that shows `call`; empty when none does.
+std::string logWindowLine(const std::string& screen, const std::string& call) {
+  std::size_t start = 0;
+  while (start < screen.size()) {
+    const std::size_t end = std::min(screen.find('\n', start), screen.size());
+    const std::string line = screen.substr(start, end - start);
+    const std::size_t frame = line.find("\u2502", 1);   // the frame line after the log window
+    const std::string left = line.substr(0, frame);
+    if (left.find(call) != std::string::npos) return left;
+    start = end + 1;
+  }
+  return {};
+}
+
+// Two QSOs of one multiplier on the band: the first carries its "*". Changing the first's exchange in
+// edit mode moves the mark to the second, which the window, drawn from the file, shows at once; the
+// file holds both marks while the logger still runs.
+TEST(EditModeSession, MarkMovesToTheNextQsoOnScreenAndOnDisk) {
+  const std::string dir = e2e::makeScratchDir("tarn_e2e_edit_mark");
+  const fs::path log = fs::path(dir) / "MARK.bin";
+  std::ofstream(fs::path(dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100104\r\nUNDEFMULTI ON\r\n";
+  auto marks = [&log] {
+    std::ifstream in(log, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<int> out;
+    for (std::size_t at = 0; at + kRecordSize <= bytes.size(); at += kRecordSize)
+      out.push_back(decodeRecord(reinterpret_cast<const std::uint8_t*>(bytes.data() + at)).newMulti);
+    return out;
+  };
+  e2e::TmuxOptions o;
+  o.workingDir = dir;
+  TmuxSession s(kTarn, {"MARK"}, o);
+  ASSERT_TRUE(s.waitForText("Version ACAG 4.1")) << s.lastCapture();
+  s.sendKey("Enter");
+  ASSERT_TRUE(s.waitForText("INS")) << s.lastCapture();
+  for (const char* call : {"ja1aaa", "ja2bbb"}) {
+    s.typeText(call);
+    s.sendKey("Space");
+    s.typeText("100110");
+    s.sendKey("Enter");
+  }
+  ASSERT_TRUE(s.waitForText("JA2BBB")) << s.lastCapture();
+  for (int i = 0; i < 150 && marks() != std::vector<int>{1, 0}; ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(marks(), (std::vector<int>{1, 0}));
+  EXPECT_EQ(logWindowLine(s.capture(), "JA2BBB").find('*'), std::string::npos) << s.lastCapture();
+
+  s.sendKeys({"Up", "Up", "Enter", "Space", "C-w"});
+  s.typeText("120113");   // another multiplier (the cut key 12011, where 100110 gives 10011)
+  s.sendKey("Enter");
+  bool shown = false;
+  for (int i = 0; i < 150 && !shown; ++i) {
+    shown = logWindowLine(s.capture(), "JA2BBB").find('*') != std::string::npos;
+    if (!shown) std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(shown) << s.lastCapture();
+  EXPECT_NE(logWindowLine(s.lastCapture(), "JA1AAA").find("120113"), std::string::npos) << s.lastCapture();
+  EXPECT_EQ(marks(), (std::vector<int>{1, 1})) << "both marks on disk before the exit's rewrite";
+
+  s.sendEscape();
+  s.sendKey("M-x");
+  ASSERT_TRUE(s.waitForText("Hit ESC to cancel")) << s.lastCapture();
+  s.sendKey("Enter");
+  auto code = s.waitForExit();
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(marks(), (std::vector<int>{1, 1}));
   fs::remove_all(dir);
 }
 
