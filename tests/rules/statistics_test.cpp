@@ -138,6 +138,18 @@ struct RebookBench : CheckBench {
     file.clear();
     for (const LogNode& n : nodes) file.push_back(n.qso);
   }
+  // A QSO logged: booked as the main loop books it, then appended to the log and its file.
+  void book(QsoRecord q) {
+    bookMultiplier(bookings, multipliers, settings, ruleSwitches, nodes.size(), q);
+    const DupeCheckResult r = checkDuplicate(dupes.index, nodes, q, settings.mode, settings.countHigh);
+    QsoRecord* partner = r.countHighPartner >= 0 ? &nodes[static_cast<std::size_t>(r.countHighPartner)].qso : nullptr;
+    countQso(statistics, settings, q, settings.countHigh ? partner : nullptr);
+    storeNode(nodes.emplace_back(), q);
+    file.push_back(q);
+    // The partner's new points stay in memory until the next full rewrite; the model's file takes them
+    // so that it stands for the log the changes start from.
+    if (partner != nullptr) file[static_cast<std::size_t>(r.countHighPartner)] = *partner;
+  }
   // Record k changed in place to q; the positions the rebooking settled besides k.
   std::vector<std::size_t> change(std::size_t k, const QsoRecord& q) {
     const QsoRecord was = nodes[k].qso;
@@ -226,11 +238,19 @@ TEST(RebookChangedQso, EqualsAReplayAfterEveryChange) {
     b.ruleSwitches.contestVariant = c.variant;
     std::mt19937 rng(23);
     auto pick = [&rng](const auto& from) { return from[rng() % std::size(from)]; };
-    for (int i = 0; i < 40; ++i) {
+    // Twenty QSOs loaded and replayed, twenty more logged one by one as the main loop books them.
+    for (int i = 0; i < 20; ++i) {
       QsoRecord& q = b.log(pick(calls), pick(bands), static_cast<int>(rng() % 4), pick(exchanges));
       q.points = static_cast<std::uint8_t>(rng() % 4);
     }
     b.replay();
+    for (int i = 0; i < 20; ++i) {
+      QsoRecord q = typed(pick(calls), pick(bands), static_cast<int>(rng() % 4), pick(exchanges));
+      q.points = static_cast<std::uint8_t>(rng() % 4);
+      b.book(q);
+    }
+    ASSERT_TRUE(bookingsStand(b.bookings, b.nodes.size()));
+    b.expectAsReplayedFromTheFile();
     int moved = 0;
     for (int step = 0; step < 150; ++step) {
       SCOPED_TRACE(step);
