@@ -104,6 +104,14 @@ void stopSerialLine(Program& p) {
   p.serialTty.reset();
 }
 
+// The rig's newest reading, when there is one not taken yet, for the entry line to follow.
+void takeNewRigReading(Program& p) {
+  if (!p.rig) return;
+  bool fresh = false;
+  RigReading reading = p.rig->latest(&fresh);
+  if (fresh) takeRigReading(p.rigState, std::move(reading));
+}
+
 // The rig named by RIG, polled on its own thread; a RIG that names no rig is told as its failure.
 void startRig(Program& p) {
   p.rigState.name = p.t.settings.rig;
@@ -119,6 +127,8 @@ void startRig(Program& p) {
   p.rigFollower.callTyped = [&p] {
     if (p.rig) p.rig->hurry();
   };
+  // The entry line follows the newest reading, also the one that ended its wait for a key.
+  p.rigFollower.takeReadings = [&p] { takeNewRigReading(p); };
 }
 
 void stopRig(Program& p) {
@@ -131,9 +141,7 @@ void stopRig(Program& p) {
 // free columns while nothing covers them.
 void rigIdle(Program& p) {
   if (!p.rig) return;
-  bool fresh = false;
-  RigReading reading = p.rig->latest(&fresh);
-  if (fresh) takeRigReading(p.rigState, reading);
+  takeNewRigReading(p);
   if (!mainScreenUncovered(p.screen, p.t.windows)) return;
   const RigReading& shown = p.rigState.reading;
   std::string text = shown.answering ? rigFrequencyText(shown.hz) : "";

@@ -117,6 +117,7 @@ RigMove RigFollower::follow(const QsoRecord& q) {
     lastCall_ = q.call;
     if (callTyped) callTyped();
   }
+  if (takeReadings) takeReadings();
   RigChange change = followRig(state_, q, t_.settings.warc, t_.logging.bandEnabled);
   if (!change.notice.empty() && t_.screen && t_.keyboard) {
     TextScreen& screen = *t_.screen;

@@ -1,7 +1,9 @@
 // The entry line following the transceiver (RIG): the rig's frequency picks the band of the QSO being
 // entered, its mode the mode. The rig is read by a device on its own thread; each reading reaches the
-// main thread (takeRigReading) and is followed at the next poll of the call field's key wait, so a QSO
-// is logged on the band the rig showed when its call was completed, and nothing moves in edit mode.
+// main thread (takeRigReading; the follower takes the newest itself before it follows) and is followed
+// at the poll of the call field's key wait that the reading ends, so the band moves as soon as the rig
+// does, a QSO is logged on the band the rig showed when its call was completed, and nothing moves in
+// edit mode.
 //
 // Only a change on the rig is followed: the operator's own band and mode keys stand until the rig's
 // band (or mode) changes again. A band the rig shows that POWER leaves out, a frequency outside every
@@ -69,6 +71,8 @@ class RigFollower : public Transceiver {
   // Called when the call field's text has changed since the last follow: the operator is typing a
   // call, and the rig is to be read at the quick pace (app/ gives the rig's hurry).
   std::function<void()> callTyped;
+  // Takes the device's readings not taken yet into the state, before each follow (app/ gives it).
+  std::function<void()> takeReadings;
 
  private:
   RigFollowState& state_;

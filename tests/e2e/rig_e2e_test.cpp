@@ -53,6 +53,8 @@ TEST(RigSession, AQsoLoggedAfterTheRigMovedCarriesTheRigsBand) {
   // The rig moves to 7.020 MHz CW while tarn waits: the next QSO is on 7 MHz CW.
   ASSERT_TRUE(server.set(7'020'000, "CW"));
   ASSERT_TRUE(s.waitForText("7020.0kHz")) << s.lastCapture();
+  // The entry line's band and mode follow without a key.
+  ASSERT_TRUE(s.waitForText("599          7    CW")) << s.lastCapture();
 
   // A new scratch-sheet line starts with the rig's frequency in kHz; the call and exchange follow it.
   // (The window is gone when its frame's texts are.)
