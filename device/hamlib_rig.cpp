@@ -1,11 +1,18 @@
 #include "device/hamlib_rig.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdlib>
+#include <fcntl.h>
 #include <hamlib/rig.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <mutex>
 
 #include "device/wake_signal.h"
@@ -46,8 +53,44 @@ struct RigHandle {
   }
 };
 
+// Whether rigctld's host takes a TCP connection to HOST:PORT within `wait` (the connection is closed
+// at once). A name that does not resolve or a refusal is left to Hamlib, which tells it.
+bool rigctldTakesConnections(const std::string& hostPort, std::chrono::milliseconds wait) {
+  const std::size_t colon = hostPort.rfind(':');
+  std::string host = hostPort.substr(0, colon);
+  const std::string port = hostPort.substr(colon + 1);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return true;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  bool answered = false;
+  for (addrinfo* ai = found; ai && !answered; ai = ai->ai_next) {
+    const int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
+    if (fd < 0) continue;
+    if (connect(fd, ai->ai_addr, ai->ai_addrlen) == 0 || errno != EINPROGRESS) {
+      answered = true;  // connected, or refused at once: Hamlib's own open tells which
+    } else {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd p{fd, POLLOUT, 0};
+      answered = left.count() > 0 && poll(&p, 1, static_cast<int>(left.count())) > 0;
+    }
+    close(fd);
+  }
+  freeaddrinfo(found);
+  return answered;
+}
+
 // Opens the rig; the reason in *problem when it cannot be.
-RIG* openRig(const RigAddress& a, int timeoutMs, std::string* problem) {
+RIG* openRig(const RigAddress& a, const RigTiming& timing, std::string* problem) {
+  if (a.model == RIG_MODEL_NETRIGCTL && !rigctldTakesConnections(a.path, timing.connect)) {
+    *problem = "cannot be opened (no answer from " + a.path + " within " +
+               std::to_string(timing.connect.count()) + " ms)";
+    return nullptr;
+  }
+  const int timeoutMs = timing.timeoutMs;
   RIG* rig = rig_init(static_cast<rig_model_t>(a.model));
   if (!rig) {
     *problem = "Hamlib knows no rig model " + std::to_string(a.model);
@@ -158,7 +201,7 @@ void pollLoop(HamlibRig::Shared& s, const RigAddress& address, const RigTiming& 
   while (true) {
     if (!handle.rig) {
       std::string problem;
-      handle.rig = openRig(address, timing.timeoutMs, &problem);
+      handle.rig = openRig(address, timing, &problem);
       if (!handle.rig) {
         s.publish({false, 0, "", problem});
         if (!s.sleepFor(timing.reconnect)) return;

@@ -49,6 +49,9 @@ struct RigTiming {
   std::chrono::milliseconds reconnect{2000};  // between attempts to open a rig that failed
   int timeoutMs = 800;                        // an answer later than this is a failure
   std::chrono::milliseconds stopWait{500};    // the longest a stop waits for a Hamlib call to return
+  std::chrono::milliseconds connect{3000};    // a rigctld host that takes no connection in this time
+                                              // is told as not answering (Hamlib's own connect waits
+                                              // for the kernel to give up, about two minutes)
 };
 
 // When the poll thread reads the rig next, and whether that reading takes the mode too. Pure: the

@@ -152,6 +152,24 @@ TEST(HamlibRig, AStopDoesNotWaitOnAConnectThatHangs) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
 }
 
+// A host that takes no connection is told within the connect time, with its address, and the poll
+// goes on trying.
+TEST(HamlibRig, AHostThatTakesNoConnectionIsToldWithinTheConnectTime) {
+  SilentHost host;
+  ASSERT_TRUE(host.swallowsConnects(300)) << "the kernel accepted a connect the full queue should drop";
+  std::string error;
+  const auto address = parseRigSetting(host.rigSetting(), &error);
+  ASSERT_TRUE(address) << error;
+  HamlibRig rig(*address, RigTiming{.reconnect = 100ms, .stopWait = 200ms, .connect = 300ms});
+  RigReading r;
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < 3s && (r = rig.latest()).problem.empty())
+    std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(r.answering);
+  EXPECT_EQ(r.problem, "cannot be opened (no answer from 127.0.0.1:" + std::to_string(host.port) + " within 300 ms)");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
 // The pace of the poll thread in virtual time: quick while the rig moves or a call is typed, the rest
 // pace once the rig has been still for the settle time, the mode read every few readings at rest.
 TEST(PollPace, QuickWhileTheRigMovesOrACallIsTypedRestingOtherwise) {
