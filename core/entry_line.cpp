@@ -688,7 +688,7 @@ void drawIndicators(Tarn& t, const QsoRecord& q) {
   TextScreen& s = *t.screen;
   writeAt(s, 76, 3, kNormal, t.entry.insertMode ? "INS" : "   ");
   writeAt(s, 1, 1, kNormal, t.entry.jMode ? "J" : " ");
-  writeAt(s, 11, 1, kNormal, q.cqFlag ? "CQ" : "  ");
+  writeAt(s, 11, 1, q.cqFlag ? kAttrRed : kNormal, q.cqFlag ? "CQ" : "  ");  // red, as with the operator's
   if (t.logging.manualTime) {  // the manual date in the log window's top line: month name, day
     static constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};

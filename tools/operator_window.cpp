@@ -83,7 +83,7 @@ void showOperator(TextScreen& s, const OperatorTable& table, const QsoRecord& qs
   writeAt(s, 2, 1, 0x07, std::string(21, ' '));
   if (qso.operatorNo >= 2 && qso.operatorNo < kOperatorSlots)
     writeText(s, 2, 1, 7, table.entries[qso.operatorNo].name);
-  writeAt(s, 11, 1, 0x41, qso.cqFlag ? "CQ" : "  ");
+  writeAt(s, 11, 1, kAttrRed, qso.cqFlag ? "CQ" : "  ");
 }
 
 }  // namespace tarn
