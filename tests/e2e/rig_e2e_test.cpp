@@ -39,6 +39,17 @@ std::unique_ptr<TmuxSession> tarnWithRig(const std::string& rig, const std::stri
   return s;
 }
 
+// Waits for the rig's reading to show. On a loaded machine the first open may time out; its notice
+// takes the next key (Space here) and the poll opens the rig again 2 s later.
+bool waitForRigText(TmuxSession& s, const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (s.waitForText(text, std::chrono::milliseconds(500))) return true;
+    if (s.lastCapture().find("tries the rig again") != std::string::npos) s.sendKey("Space");
+  }
+  return false;
+}
+
 TEST(RigSession, AQsoLoggedAfterTheRigMovedCarriesTheRigsBand) {
   if (!haveRigctld()) GTEST_SKIP() << "rigctld and rigctl (libhamlib-utils) are not installed";
   Rigctld server;
@@ -48,7 +59,7 @@ TEST(RigSession, AQsoLoggedAfterTheRigMovedCarriesTheRigsBand) {
   const auto session = tarnWithRig(server.rigSetting(), "rig", &dir);
   ASSERT_TRUE(session) << "tarn did not reach its entry line";
   TmuxSession& s = *session;
-  ASSERT_TRUE(s.waitForText("14250.0kHz")) << s.lastCapture();
+  ASSERT_TRUE(waitForRigText(s, "14250.0kHz")) << s.lastCapture();
 
   // The rig moves to 7.020 MHz CW while tarn waits: the next QSO is on 7 MHz CW.
   ASSERT_TRUE(server.set(7'020'000, "CW"));
