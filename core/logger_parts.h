@@ -116,6 +116,10 @@ class Sending {
   // Edit mode is entered: a TAB message still pending is brought up to date at once (the repeat check
   // without waiting for the keyer); nullopt when none was pending, else how the call field goes on.
   virtual std::optional<EntryResult> tabUpToDate(EntryContext& c) = 0;
+  // A tool window is about to open from the call field: with a TAB message pending and the keyer
+  // sending, the same check at once, so that what goes out matches the call while the window is up;
+  // nullopt when nothing was checked, else how the call field goes on once the window has closed.
+  virtual std::optional<EntryResult> beforeToolWindow(EntryContext& c) = 0;
   // A character typed into the call field (the CQ loop that stops on typing).
   virtual void callCharacterTyped() = 0;
   // The call changed (the call inside a message being sent).

@@ -23,6 +23,7 @@ class CwSending final : public Sending {
   std::optional<KeyCode> pendingKey(EntryField field) override;
   std::optional<EntryResult> beforeKeyWait(EntryContext& c) override;
   std::optional<EntryResult> tabUpToDate(EntryContext& c) override;
+  std::optional<EntryResult> beforeToolWindow(EntryContext& c) override;
   void callCharacterTyped() override;
   void callChanged(const QsoRecord& q) override;
   void settingsMenu() override;

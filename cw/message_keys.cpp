@@ -106,6 +106,14 @@ std::optional<EntryResult> tabRepeatCheck(EntryContext& c, MessageModuleState& m
   return tabUpToDate(c, m);
 }
 
+std::optional<EntryResult> tabBeforeToolWindow(EntryContext& c, MessageModuleState& m) {
+  if (!c.tarn.entry.tabPending || c.field != EntryField::kCall || c.tarn.logging.editMode) return std::nullopt;
+  bool sending = false;
+  withKeyer(m, [&](KeyerState& k) { sending = k.sending; });
+  if (!sending) return std::nullopt;
+  return tabUpToDate(c, m);
+}
+
 std::optional<EntryResult> tabUpToDate(EntryContext& c, MessageModuleState& m) {
   Tarn& t = c.tarn;
   if (!t.entry.tabPending) return std::nullopt;

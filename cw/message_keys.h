@@ -73,6 +73,9 @@ std::optional<EntryResult> tabRepeatCheck(EntryContext& c, MessageModuleState& m
 // ends (kEndField); a duplicate, message 8 in its place, the DUPE report, the QSO cleared and the field
 // goes on (kContinue). nullopt when no TAB is pending.
 std::optional<EntryResult> tabUpToDate(EntryContext& c, MessageModuleState& m);
+// Before a tool window opens from the call field: tabUpToDate while the keyer is sending; nullopt when
+// no TAB is pending or nothing is being sent.
+std::optional<EntryResult> tabBeforeToolWindow(EntryContext& c, MessageModuleState& m);
 // The CW functions menu (GRPH C, and the main menu's CW entry).
 void cwMenu(Tarn& t, MessageModuleState& m);
 // The function-key label line for the QSO on the entry line.

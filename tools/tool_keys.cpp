@@ -1,5 +1,7 @@
 #include "tools/tool_keys.h"
 
+#include <optional>
+
 #include "core/entry_line.h"
 #include "core/tarn.h"
 #include "tools/qso_graph.h"
@@ -15,10 +17,23 @@ void multiplierStatus(Tarn& t, ToolsState& state, const QsoRecord& qso) {
                        t.logging.editMode);
 }
 
+// A tool window's row: with a TAB message pending and the keyer sending, the repeat check runs before
+// the window opens (a duplicate gets its report and the call is cleared), and the call field ends as
+// that check ends it once the window has closed.
+void addToolWindow(EntryCommands& commands, EntryCommand row) {
+  if (row.call) row.call = [window = std::move(row.call)](EntryContext& c) {
+    Sending* sending = c.tarn.parts.sending;
+    const std::optional<EntryResult> tab = sending ? sending->beforeToolWindow(c) : std::nullopt;
+    const EntryResult r = window(c);
+    return tab.value_or(r);
+  };
+  addEntryCommand(commands, std::move(row));
+}
+
 }  // namespace
 
 void addToolCommands(EntryCommands& commands, ToolsState& state) {
-  addEntryCommand(commands, {key::grphI, "Info window: QSOs, multipliers and score by band",
+  addToolWindow(commands, {key::grphI, "Info window: QSOs, multipliers and score by band",
                              [](EntryContext& c) {
                                Tarn& t = c.tarn;
                                showScoreSummary(*t.screen, t.windows, *t.keyboard, t.statistics, t.multipliers,
@@ -26,7 +41,7 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
                                return EntryResult::kContinue;
                              },
                              sameInBothFields});
-  addEntryCommand(commands, {key::grphZ, "multiplier status window",
+  addToolWindow(commands, {key::grphZ, "multiplier status window",
                              [&state](EntryContext& c) {
                                multiplierStatus(c.tarn, state, c.qso);
                                return EntryResult::kContinue;
@@ -36,8 +51,8 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
     showHelp(*c.tarn.screen, c.tarn.windows, *c.tarn.keyboard, state.help, c.tarn.logging.editMode);
     return EntryResult::kContinue;
   };
-  for (KeyCode k : {key::h, key::grphH, key::help}) addEntryCommand(commands, {k, "command help", help, sameInBothFields});
-  addEntryCommand(commands, {key::grphG, "QSO graph",
+  for (KeyCode k : {key::h, key::grphH, key::help}) addToolWindow(commands, {k, "command help", help, sameInBothFields});
+  addToolWindow(commands, {key::grphG, "QSO graph",
                              [](EntryContext& c) {
                                Tarn& t = c.tarn;
                                showQsoGraph(*t.screen, t.windows, *t.keyboard, t.log.nodes, t.settings.start,
@@ -51,10 +66,10 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
       showMemoryGauge(*t.screen, t.windows, *t.keyboard, *state.freeMemory, t.logging.editMode);
       return EntryResult::kContinue;
     };
-    for (KeyCode k : {key::grphL, key::grphM}) addEntryCommand(commands, {k, "free memory", gauge, sameInBothFields});
+    for (KeyCode k : {key::grphL, key::grphM}) addToolWindow(commands, {k, "free memory", gauge, sameInBothFields});
   }
   if (state.readSubScreen) {
-    addEntryCommand(commands, {key::underscore, "sub-screen",
+    addToolWindow(commands, {key::underscore, "sub-screen",
                                [&state](EntryContext& c) {
                                  showSubScreen(*c.tarn.screen, *c.tarn.keyboard, state.subScreen, c.tarn.settings.sub,
                                                state.readSubScreen);
@@ -68,8 +83,8 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
     return EntryResult::kContinue;
   };
   for (KeyCode k : {key::nfer, key::caret, key::grphU, key::ctrlF10})
-    addEntryCommand(commands, {k, "super check partial window", superCheck, sameInBothFields});
-  addEntryCommand(commands, {key::grphO, "operator list: choose the operator",
+    addToolWindow(commands, {k, "super check partial window", superCheck, sameInBothFields});
+  addToolWindow(commands, {key::grphO, "operator list: choose the operator",
                              [&state](EntryContext& c) {
                                Tarn& t = c.tarn;
                                showOperatorWindow(*t.screen, t.windows, *t.keyboard, state.operators, c.qso,
@@ -77,14 +92,14 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
                                return EntryResult::kContinue;
                              },
                              sameInBothFields});
-  addEntryCommand(commands, {key::grphN, "memo of this QSO",
+  addToolWindow(commands, {key::grphN, "memo of this QSO",
                              [](EntryContext& c) {
                                Tarn& t = c.tarn;
                                editMemo(*t.screen, t.windows, *t.keyboard, t.log, c.qso, t.logging.editMode);
                                return EntryResult::kContinue;
                              },
                              sameInBothFields});
-  addEntryCommand(commands, {key::grphS, "scratch sheet",
+  addToolWindow(commands, {key::grphS, "scratch sheet",
                              [&state](EntryContext& c) {
                                Tarn& t = c.tarn;
                                const std::string frequency =

@@ -66,6 +66,14 @@ std::string callOf(const QsoRecord& q) {
   return c.substr(0, c.find(' '));
 }
 
+// The log holds two QSOs, the second JA1NEW with the exchange 100110H typed after a TAB check.
+void expectSecondQsoIsJa1New(const fs::path& logFile) {
+  const std::vector<QsoRecord> file = readLog(logFile);
+  ASSERT_EQ(file.size(), 2u);
+  EXPECT_EQ(callOf(file[1]), "JA1NEW");
+  EXPECT_EQ(std::string(file[1].exchange.data(), 7), "100110H");
+}
+
 // Every figure derived from the log, recomputed from the file with fresh tables, against the
 // program's own.
 void expectDerivedFollowTheFile(Tarn& t, const fs::path& logFile) {
@@ -457,12 +465,7 @@ TEST(EditModeScreens, PendingTabIsBroughtUpToDateOnEntering) {
   });
   r.keys.key(key::esc);
   r.keys.type("100110H\r");
-  r.keys.call([&] {
-    const std::vector<QsoRecord> file = readLog(r.logFile());
-    ASSERT_EQ(file.size(), 2u);
-    EXPECT_EQ(callOf(file[1]), "JA1NEW");
-    EXPECT_EQ(std::string(file[1].exchange.data(), 7), "100110H");
-  });
+  r.keys.call([&] { expectSecondQsoIsJa1New(r.logFile()); });
   r.keys.type("JA1AAA");
   r.keys.keys({key::tab, key::up});
   r.keys.shot("tab_dupe");
@@ -508,6 +511,36 @@ TEST(EditModeScreens, ChangingALoggedCallLeavesTheCallInTheMessageGoingOut) {
   r.keys.keys({key::esc, key::esc});  // the change given up, edit mode left
   EXPECT_EQ(r.exit(), 1);
   EXPECT_EQ(callOf(readLog(r.logFile())[0]), "JA1AAA");
+}
+
+
+// A tool window opened while a TAB message is still going out: the repeat check runs first. The call
+// was corrected into a duplicate after TAB, so its report comes before the QSO graph opens and the
+// call is cleared. For a new station the call field ends once the window
+// has closed (the exchange typed next goes into the exchange field).
+TEST(PendingTab, IsCheckedBeforeAToolWindowOpens) {
+  EditRig r("tabtool", {logged("JA1AAA", "100101H", 2, kModeCw)});
+  r.keys.type("JA1AAB");
+  r.keys.key(key::tab);
+  r.keys.call([&] { EXPECT_TRUE(r.p.t.entry.tabPending); });
+  r.keys.key(key::bs);
+  r.keys.type("A");   // now JA1AAA, worked before
+  r.keys.key(key::grphG);
+  r.keys.shot("report");
+  r.keys.key(key::space);   // closes the report; the graph opens
+  r.keys.shot("graph");
+  r.keys.key(key::space);   // closes the graph
+  r.keys.call([&] {
+    EXPECT_FALSE(r.p.t.entry.tabPending);
+    EXPECT_EQ(callOf(r.p.t.logging.currentQso), "");
+  });
+  r.keys.type("JA1NEW");
+  r.keys.keys({key::tab, key::grphG, key::space});
+  r.keys.type("100110H\r");
+  r.keys.call([&] { expectSecondQsoIsJa1New(r.logFile()); });
+  EXPECT_EQ(r.exit(), 1);
+  EXPECT_NE(r.keys.shots.at("report").find("2100 JA1AAA"), std::string::npos) << r.keys.shots.at("report");
+  EXPECT_NE(r.keys.shots.at("graph").find("QSO Graph"), std::string::npos) << r.keys.shots.at("graph");
 }
 
 }  // namespace
