@@ -2,6 +2,9 @@
 // SSB and CW, all on one evening.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,6 +30,12 @@ inline void writeSyntheticLog(const std::filesystem::path& path, int count) {
     bytes.append(r.begin(), r.end());
   }
   std::ofstream(path, std::ios::binary) << bytes;
+  // On disk, as a log tarn wrote is: the first sync a benchmark times must not flush it.
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
 }
 
 }  // namespace tarn::bench
