@@ -48,6 +48,7 @@
 #include "device/host_log_files.h"
 #include "device/scripted_keys.h"
 #include "bench/synthetic_log.h"
+#include "core/main_menu.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

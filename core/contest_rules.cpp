@@ -2,8 +2,7 @@
 
 #include "core/clock.h"
 #include "core/entry_line.h"
-#include "core/main_loop.h"
-#include "core/startup.h"
+#include "core/qso_fields.h"
 #include "core/tarn.h"
 #include "rules/dupe_check.h"
 #include "rules/multiplier_bookings.h"

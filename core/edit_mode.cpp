@@ -9,11 +9,12 @@
 #include "base/sjis.h"
 #include "core/entry_line.h"
 #include "core/main_loop.h"
-#include "core/startup.h"
+#include "core/qso_fields.h"
 #include "core/tarn.h"
 #include "screen/menu.h"
 #include "screen/text_screen.h"
 #include "screen/windows.h"
+#include "core/main_menu.h"
 
 namespace tarn {
 

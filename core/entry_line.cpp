@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/main_loop.h"
-#include "core/startup.h"
+#include "core/qso_fields.h"
+#include "core/main_menu.h"
 #include "core/tarn.h"
 #include "core/clock.h"
 #include "screen/line_input.h"
@@ -702,5 +702,25 @@ void drawIndicators(Tarn& t, const QsoRecord& q) {
 
 bool editCall(Tarn& t, QsoRecord& qso) { return editField(t, qso, EntryField::kCall); }
 bool editExchange(Tarn& t, QsoRecord& qso) { return editField(t, qso, EntryField::kExchange); }
+
+void askTimeInPlace(Tarn& t, QsoRecord& q) {
+  TextScreen& s = *t.screen;
+  setConsoleWindow(s, 1, 1, kScreenColumns, kScreenRows);
+  EntryLayout l = entryLayout(serialsOn(t));
+  char initial[8];
+  std::snprintf(initial, sizeof initial, "%04d", std::clamp<int>(q.time, 0, 9999));
+  std::string result;
+  timeInput(s, *t.keyboard, result, static_cast<std::uint8_t>(l.time),
+            static_cast<std::uint8_t>(t.logging.entryRow + 2), 4, 4, initial, t.logging.editMode);
+  std::string digits = result.substr(0, result.find_last_not_of(' ') + 1);
+  std::size_t lead = digits.find_first_not_of(' ');
+  digits = lead == std::string::npos ? "" : digits.substr(lead);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return;
+  int v = std::stoi(digits);
+  if (v < 0 || v > 2400) return;
+  q.time = static_cast<std::int16_t>(v);
+  t.logging.manualTimeValue = v;
+  t.entry.timeByHand = true;
+}
 
 }  // namespace tarn

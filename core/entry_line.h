@@ -140,5 +140,7 @@ void drawEntryLine(Tarn& t, const QsoRecord& qso, int row, bool reverse = false)
 // Draws the indicators: "INS", "J", "CQ" for q's CQ flag (the QSO on the entry line, in edit mode
 // the QSO being changed), and in manual time mode the month name and day at row 2 (columns 2 and 6).
 void drawIndicators(Tarn& t, const QsoRecord& q);
+// CTRL V (and "-TI" before each QSO): the time typed in place on the entry line.
+void askTimeInPlace(Tarn& t, QsoRecord& q);
 
 }  // namespace tarn

@@ -4,81 +4,13 @@
 #include <cstdio>
 
 #include "core/entry_line.h"
-#include "core/startup.h"
+#include "core/qso_fields.h"
 #include "core/clock.h"
 #include "screen/line_input.h"
 #include "screen/menu.h"
+#include "core/main_menu.h"
 
 namespace tarn {
-
-void stampTime(Tarn& t, QsoRecord& q) {
-  if (t.logging.manualTime) {
-    q.month = static_cast<std::uint8_t>(t.logging.manualMonth);
-    q.day = static_cast<std::uint8_t>(t.logging.manualDay);
-    q.time = static_cast<std::int16_t>(t.logging.manualTimeValue);
-    return;
-  }
-  LocalDateTime now = t.clock->localNow();
-  q.month = static_cast<std::uint8_t>(now.month);
-  q.day = static_cast<std::uint8_t>(now.day);
-  q.time = static_cast<std::int16_t>(now.hour * 100 + now.minute);
-}
-
-bool serialsOn(const Tarn& t) { return t.settings.serial != SerialMode::kOff; }
-
-int& serialCounter(Tarn& t, int band) {
-  auto& c = t.logging.serials;
-  if (t.settings.serial == SerialMode::kBand && band >= 0 && band < kBandTableSize) return c.band[band];
-  return c.all;
-}
-
-int tablePoints(const Settings& s, int band, int mode) {
-  if (band >= kBandTableSize) return 1;  // the WARC bands have no row in the point tables
-  return pointTableEntry(s, band, mode);
-}
-
-int qsoPoints(Tarn& t, int band, int mode) {
-  if (t.parts.rules) return t.parts.rules->points(band, mode);
-  return tablePoints(t.settings, band, mode);
-}
-
-void askTimeInPlace(Tarn& t, QsoRecord& q) {
-  TextScreen& s = *t.screen;
-  setConsoleWindow(s, 1, 1, kScreenColumns, kScreenRows);
-  EntryLayout l = entryLayout(serialsOn(t));
-  char initial[8];
-  std::snprintf(initial, sizeof initial, "%04d", std::clamp<int>(q.time, 0, 9999));
-  std::string result;
-  timeInput(s, *t.keyboard, result, static_cast<std::uint8_t>(l.time),
-            static_cast<std::uint8_t>(t.logging.entryRow + 2), 4, 4, initial, t.logging.editMode);
-  std::string digits = result.substr(0, result.find_last_not_of(' ') + 1);
-  std::size_t lead = digits.find_first_not_of(' ');
-  digits = lead == std::string::npos ? "" : digits.substr(lead);
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return;
-  int v = std::stoi(digits);
-  if (v < 0 || v > 2400) return;
-  q.time = static_cast<std::int16_t>(v);
-  t.logging.manualTimeValue = v;
-  t.entry.timeByHand = true;
-}
-
-void freshQsoDefaults(Tarn& t) {
-  QsoRecord& q = t.logging.currentQso;
-  int first = t.logging.contestVariant == ContestVariant::kSixD ? kBand50 : kBand1_9;
-  int band = first;
-  for (int b = first; b < kBandTableSize; ++b)
-    if (t.logging.bandEnabled[b]) {
-      band = b;
-      break;
-    }
-  q.band = static_cast<std::uint8_t>(band);
-  q.mode = band == kBand1_9 ? kModeCw : kModeSsb;
-  q.rst = 59;
-  q.points = 1;
-  q.operatorNo = 0;
-  q.power = t.logging.bandPower[band];
-  t.entry.insertMode = true;
-}
 
 void prepareQso(Tarn& t) {
   QsoRecord& q = t.logging.currentQso;

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "core/startup.h"
 #include "core/tarn.h"
 #include "screen/menu.h"
 

@@ -108,4 +108,17 @@ struct Tarn {
   Tarn& operator=(const Tarn&) = delete;
 };
 
+// Thrown to end the program with an exit code once everything the exit needs is done.
+struct ProgramEnd {
+  int code;
+  std::string message = {};  // UTF-8, printed on the plain terminal once the screen is gone
+};
+
+inline constexpr std::uint8_t kDefaultFrameColour = 5;
+// The frame colour of windows: the -C switch or the default.
+inline std::uint8_t frameColour(const Tarn& t) {
+  return t.commandLine.frameColour >= 0 ? static_cast<std::uint8_t>(t.commandLine.frameColour)
+                                        : kDefaultFrameColour;
+}
+
 }  // namespace tarn

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/entry_line.h"
-#include "core/startup.h"
 #include "core/tarn.h"
 #include "cw/keyer.h"
 #include "cw/messages.h"

@@ -4,7 +4,6 @@
 
 #include "core/clock.h"
 #include "core/entry_line.h"
-#include "core/startup.h"
 #include "core/tarn.h"
 #include "rules/status_display.h"
 #include "screen/menu.h"

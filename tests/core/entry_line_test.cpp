@@ -8,6 +8,7 @@
 #include "device/clock.h"
 #include "device/scripted_keys.h"
 #include "logger_rig.h"
+#include "core/qso_fields.h"
 
 namespace tarn {
 namespace {

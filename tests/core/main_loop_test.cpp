@@ -16,6 +16,7 @@
 #include "device/fake_terminal.h"
 #include "device/scripted_keys.h"
 #include "logger_rig.h"
+#include "core/main_menu.h"
 
 namespace tarn {
 namespace {

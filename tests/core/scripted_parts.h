@@ -7,7 +7,7 @@
 
 #include "core/entry_line.h"
 #include "core/logger_parts.h"
-#include "core/main_loop.h"
+#include "core/qso_fields.h"
 #include "core/tarn.h"
 
 namespace tarn {
