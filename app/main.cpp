@@ -17,7 +17,7 @@
 #include "app/program.h"
 #include "base/config_line.h"
 #include "core/command_line.h"
-#include "device/clock.h"
+#include "device/host_clock.h"
 #include "screen/glyph_map.h"
 #include "base/runtime_error.h"
 #include "device/shutdown.h"

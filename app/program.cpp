@@ -6,7 +6,7 @@
 #include "core/startup.h"
 #include "cw/keyer_settings.h"
 #include "device/audio.h"
-#include "device/clock.h"
+#include "device/host_clock.h"
 #include "device/host_files.h"
 #include "base/runtime_error.h"
 #include "base/sjis.h"

@@ -43,7 +43,7 @@
 #include "core/startup.h"
 #include "tools/super_check.h"
 #include "core/tarn.h"
-#include "device/clock.h"
+#include "device/host_clock.h"
 #include "device/host_files.h"
 #include "device/host_log_files.h"
 #include "device/scripted_keys.h"

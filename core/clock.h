@@ -1,6 +1,6 @@
 // Time as the logger sees it: the wall clock's local date and time (QSO time stamps, the optional
 // clock of the idle task), a monotonic millisecond count (rates, timeouts, the lone ESC) and a pause.
-// device/clock.h implements it for the host and for tests.
+// device/host_clock.h implements it for the host and for tests.
 #pragma once
 
 #include <cstdint>

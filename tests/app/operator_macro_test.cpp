@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/program.h"
-#include "device/clock.h"
+#include "device/host_clock.h"
 
 namespace tarn {
 namespace {

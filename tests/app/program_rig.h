@@ -18,7 +18,7 @@
 
 #include "../golden_screen.h"
 #include "app/program.h"
-#include "device/clock.h"
+#include "device/host_clock.h"
 #include "device/scripted_keys.h"
 
 namespace tarn {

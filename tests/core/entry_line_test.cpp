@@ -5,7 +5,7 @@
 #include "core/entry_line.h"
 #include "core/main_loop.h"
 #include "core/tarn.h"
-#include "device/clock.h"
+#include "device/host_clock.h"
 #include "device/scripted_keys.h"
 #include "logger_rig.h"
 #include "core/qso_fields.h"

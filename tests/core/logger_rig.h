@@ -15,7 +15,7 @@
 #include "core/main_loop.h"
 #include "core/startup.h"
 #include "core/tarn.h"
-#include "device/clock.h"
+#include "device/host_clock.h"
 #include "device/host_log_files.h"
 #include "device/scripted_keys.h"
 #include "scripted_parts.h"

@@ -12,7 +12,7 @@
 #include "core/main_loop.h"
 #include "core/startup.h"
 #include "core/tarn.h"
-#include "device/clock.h"
+#include "device/host_clock.h"
 #include "device/fake_terminal.h"
 #include "device/scripted_keys.h"
 #include "logger_rig.h"

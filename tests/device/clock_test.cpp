@@ -1,6 +1,6 @@
 // The fake clock moves only when told, wall clock and monotonic count together, across midnight,
 // month ends and leap days; the real clock's monotonic count never goes back.
-#include "device/clock.h"
+#include "device/host_clock.h"
 
 #include <gtest/gtest.h>
 

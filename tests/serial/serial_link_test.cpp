@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/tarn.h"
-#include "device/clock.h"
+#include "device/host_clock.h"
 #include "device/fake_terminal.h"
 #include "recording_port.h"
 #include "device/scripted_keys.h"

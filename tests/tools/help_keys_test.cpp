@@ -12,7 +12,7 @@
 #include "app/program.h"
 #include "core/edit_mode.h"
 #include "core/entry_line.h"
-#include "device/clock.h"
+#include "device/host_clock.h"
 #include "base/sjis.h"
 #include "tools/help_viewer.h"
 

@@ -1,4 +1,4 @@
-#include "device/clock.h"
+#include "device/host_clock.h"
 
 #include <cerrno>
 #include <ctime>
