@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Fails when an #include runs against the layers of the source folders, lowest first:
+# Fails when an #include, or a library a target links (target_link_libraries in a folder's
+# CMakeLists.txt), runs against the layers of the source folders, lowest first:
 #   base -> screen, config -> rules -> core -> cw, voice, serial, tools -> device -> app
-# A folder includes its own headers and those of folders below it, never one beside it or above it.
-# txtlog/ (the converter) sees base/ and the device modules it needs, never the logger's modules.
-# tests/, bench/ and fuzz/ may include any folder.
+# A folder includes its own headers and those of folders below it, never one beside it or above it, and
+# its targets link only libraries of those folders (a folder's headers target tarn_<folder>_headers
+# counts as that folder). txtlog/ (the converter) sees base/ and the device modules it needs, never the
+# logger's modules. tests/, bench/ and fuzz/ may include and link any folder.
 #   scripts/check_layers.sh             check the tree (exit 1 on a violation, each one listed)
 #   scripts/check_layers.sh --matrix    also print the folder include matrix (from-folder x to-folder)
 #   scripts/check_layers.sh --root DIR  check the tree at DIR instead of this repository
@@ -22,6 +24,12 @@ rank() {
 # The device modules TXTLOG links: its console's terminal and shutdown, and the host files.
 txtlog_device_ok() {
   case $1 in device/shutdown.h|device/host_files.h|device/tty_modes.h) return 0 ;; esac
+  return 1
+}
+
+# The device libraries TXTLOG links, for those headers.
+txtlog_device_link_ok() {
+  case $1 in tarn_shutdown|tarn_host_files) return 0 ;; esac
   return 1
 }
 
@@ -88,6 +96,63 @@ for f in "${files[@]}"; do
            sed -E 's/^([0-9]+):[^"]*"([^"]+)".*/\1:\2/')
 done
 
+# The link lines: each add_library / add_executable names its folder's target, each
+# target_link_libraries (over as many lines as it takes) the libraries it links.
+cmake_commands() {
+  awk '
+    { sub(/#.*/, "") }
+    depth == 0 && match($0, /(add_library|add_executable|target_link_libraries)[[:space:]]*\(/) {
+      cmd = $0; start = NR; depth = 0
+    }
+    cmd != "" {
+      if (NR != start) cmd = cmd " " $0
+      depth += gsub(/\(/, "(", $0) - gsub(/\)/, ")", $0)
+      if (depth <= 0) {
+        gsub(/[()]/, " ", cmd)
+        print start, cmd
+        cmd = ""; depth = 0
+      }
+    }' "$1"
+}
+
+links=0
+if [ $whole_tree -eq 1 ]; then
+  declare -A target_folder=()
+  cmake_files=()
+  for c in */CMakeLists.txt; do
+    from=${c%%/*}
+    case $from in tests|bench|fuzz) continue ;; esac
+    cmake_files+=("$c")
+    while read -r _ cmd name _; do
+      case $cmd in add_library|add_executable) target_folder[$name]=$from ;; esac
+    done < <(cmake_commands "$c")
+  done
+  for c in "${cmake_files[@]}"; do
+    from=${c%%/*}
+    while read -r line cmd name rest; do
+      [ "$cmd" = target_link_libraries ] || continue
+      for lib in $rest; do
+        case $lib in tarn_*) ;; *) continue ;; esac
+        to=${target_folder[$lib]:-}
+        if [ -z "$to" ] && [[ $lib =~ ^tarn_(.+)_headers$ ]]; then to=${BASH_REMATCH[1]}; fi
+        [ -z "$to" ] && continue
+        [ "$from" = "$to" ] && continue
+        ok=0
+        case $from in
+          txtlog) if [ "$to" = base ] || txtlog_device_link_ok "$lib"; then ok=1; fi ;;
+          *)
+            rf=$(rank "$from"); rt=$(rank "$to")
+            if [ -n "$rf" ] && [ -n "$rt" ] && [ "$rt" -lt "$rf" ]; then ok=1; fi ;;
+        esac
+        if [ $ok -eq 0 ]; then
+          echo "$c:$line: target_link_libraries($name ... $lib): $from/ may not link $to/" >&2
+          links=$((links + 1))
+        fi
+      done
+    done < <(cmake_commands "$c")
+  done
+fi
+
 # The list only shrinks: an edge that is gone must leave it (checked on the whole tree only).
 if [ $whole_tree -eq 1 ] && [ $own_tree -eq 1 ]; then
   for entry in "${allowed[@]}"; do
@@ -111,7 +176,7 @@ if [ $matrix -eq 1 ]; then
   done
 fi
 
-if [ $violations -gt 0 ]; then
-  echo "check_layers: $violations include(s) against the layers" >&2
+if [ $violations -gt 0 ] || [ $links -gt 0 ]; then
+  echo "check_layers: $violations include(s) and $links link(s) against the layers" >&2
   exit 1
 fi
