@@ -206,14 +206,6 @@ void setPttLine(KeyerState& k, bool on) {
   }
 }
 
-void setTriggerLine(KeyerState& k, bool on) {
-  if (on) {
-    k.portValue |= kTriggerLine;
-  } else {
-    k.portValue &= static_cast<std::uint8_t>(~kTriggerLine);
-  }
-}
-
 bool cqLoopRunning(const KeyerState& k) {
   if (!k.sending || k.activeBank >= kBankCount) return false;
   const auto& bank = k.buffer.banks[k.activeBank];

@@ -183,9 +183,6 @@ void togglePtt(KeyerState& k);
 void raisePtt(KeyerState& k);
 // Writes the whole key port: PTT only when on, all lines off when off.
 void setPttLine(KeyerState& k, bool on);
-// The trigger line for the 30 ms pulse of an external voice keyer (device/ticker.h triggerPulse
-// writes 0x80, waits 30 ms, writes 0).
-void setTriggerLine(KeyerState& k, bool on);
 
 // load bank: a leading ">NN" sets the speed (0 or above 60 leaves it) and is removed, moving a
 // callInsertPos of bank 0 back by 3; each character's slot is copied in and the end code follows.
@@ -205,7 +202,6 @@ void resumeSending(KeyerState& k);
 // (padded or cut to 10 characters, blanks sent as "%"). Nothing when callInsertPos is 0.
 void updateCallInMessage(KeyerState& k, std::string_view callText);
 void updateCallInMessage(KeyerState& k, const QsoRecord& qso);
-inline bool isSending(const KeyerState& k) { return k.sending; }
 // The keyer plays a CQ loop: the bank being sent repeats (one of its characters counts a loop).
 bool cqLoopRunning(const KeyerState& k);
 

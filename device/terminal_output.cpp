@@ -220,8 +220,6 @@ bool openTerminalOutput(TerminalOutput& t, int outFd, int inFd, std::string* err
 
 void terminalResized(TerminalOutput& t) { t.resizePending.store(true, std::memory_order_relaxed); }
 
-void invalidateTerminal(TerminalOutput& t) { t.haveShown = false; }
-
 void attachTerminalOutput(TerminalOutput& t, TextScreen& s) {
   s.present = [&t](const TextScreen& screen) { drawScreen(t, screen); };
 }

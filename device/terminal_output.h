@@ -69,8 +69,6 @@ void drawScreen(TerminalOutput& t, const TextScreen& s);
 void attachTerminalOutput(TerminalOutput& t, TextScreen& s);
 // The terminal changed size: the next drawScreen takes the new size and repaints. Async-signal-safe.
 void terminalResized(TerminalOutput& t);
-// Forces the next drawScreen to send every cell again.
-void invalidateTerminal(TerminalOutput& t);
 // Ends ncurses and gives the terminal back as it was found; idempotent.
 void restoreTerminalOutput(TerminalOutput& t);
 // The emergency form (a ShutdownAction; context is the TerminalOutput): write(2) of the reset bytes,

@@ -161,8 +161,6 @@ std::int64_t totalScore(const Statistics& stats, const MultiplierList& list) {
   return totalScore(scoreSheetOf(stats, list));
 }
 
-void clearRateHistory(RateHistory& rates) { rates = RateHistory{}; }
-
 namespace {
 
 // The ring takes the next QSO's time and both rates follow.

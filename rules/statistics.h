@@ -92,7 +92,6 @@ struct RateHistory {
   }
 };
 
-void clearRateHistory(RateHistory& rates);
 // Stores the time of a QSO just logged (seconds since midnight), which becomes node `position` of the
 // log, and recomputes both rates.
 void recordRate(RateHistory& rates, std::size_t position, std::int32_t secondsOfDay);

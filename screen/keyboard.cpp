@@ -136,8 +136,4 @@ bool capsLocked(const Keyboard& keyboard) { return keyboard.caps; }
 
 void toggleCaps(Keyboard& keyboard) { keyboard.caps = !keyboard.caps; }
 
-// The PC-98's keyboard reset has no effect the program depends on; on a terminal there is
-// nothing to reset, and keys already typed stay waiting.
-void keyboardReset(Keyboard& /*keyboard*/) {}
-
 }  // namespace tarn

@@ -69,7 +69,5 @@ bool shiftHeld(const Keyboard& keyboard);
 // The program's CAPS state (what CAPS lock was on the PC-98 keyboard).
 bool capsLocked(const Keyboard& keyboard);
 void toggleCaps(Keyboard& keyboard);
-// Made by the entry line before its key waits; has no effect the program relies on.
-void keyboardReset(Keyboard& keyboard);
 
 }  // namespace tarn
