@@ -19,5 +19,8 @@ constexpr bool isFieldDayVariant(ContestVariant variant) { return variant != Con
 constexpr bool usesPrefectureNumbers(ContestVariant variant, int band) {
   return isFieldDayVariant(variant) && band >= kBand1_9 && band <= kBand1200;
 }
+constexpr bool usesPrefectureNumbers(ContestVariant variant, Band band) {
+  return usesPrefectureNumbers(variant, bandIndex(band));
+}
 
 }  // namespace tarn

@@ -49,6 +49,27 @@ struct QsoRecord {
   friend bool operator==(const QsoRecord&, const QsoRecord&) = default;
 };
 
+// A band and a mode as the logger passes them around; the record keeps their bytes (band and mode
+// above), which a damaged file may hold outside the tables: bandOf/modeOf give them as they are, and
+// every table look-up checks the range (bandInTable, bandIndex).
+enum class Band : std::uint8_t {
+  k1_9 = kBand1_9, k3_5 = kBand3_5, k7 = kBand7, k14 = kBand14, k21 = kBand21, k28 = kBand28, k50 = kBand50,
+  k144 = kBand144, k430 = kBand430, k1200 = kBand1200, k2400 = kBand2400, k5600 = kBand5600, k10G = kBand10G,
+  k10 = kBand10, k18 = kBand18, k24 = kBand24
+};
+enum class Mode : std::uint8_t { kSsb = kModeSsb, kCw = kModeCw, kFm = kModeFm, kAm = kModeAm };
+
+constexpr Band bandOf(const QsoRecord& q) { return static_cast<Band>(q.band); }
+constexpr Mode modeOf(const QsoRecord& q) { return static_cast<Mode>(q.mode); }
+constexpr void setBand(QsoRecord& q, Band b) { q.band = static_cast<std::uint8_t>(b); }
+constexpr void setMode(QsoRecord& q, Mode m) { q.mode = static_cast<std::uint8_t>(m); }
+// The position of a band or mode in the tables (0..15, 0..3 for the bands and modes of the tables).
+constexpr int bandIndex(Band b) { return static_cast<int>(b); }
+constexpr int modeIndex(Mode m) { return static_cast<int>(m); }
+// Bands 0..12: the per-band tables (statistics, multipliers, point tables, POWER); not the WARC bands.
+constexpr bool bandInTable(Band b) { return bandIndex(b) < kBandTableSize; }
+constexpr bool isWarcBand(Band b) { return bandIndex(b) >= kBandTableSize && bandIndex(b) < kBandCount; }
+
 using RecordBytes = std::array<std::uint8_t, kRecordSize>;
 
 RecordBytes encodeRecord(const QsoRecord& q);
@@ -68,6 +89,8 @@ std::string exchangeText(const QsoRecord& q);
 std::string_view bandLabel(int band);       // "1.9", "7", "1200", "10G", "10" ...
 std::string bandLabel4(int band);           // padded to four characters: "7   "
 std::string_view modeLabel(int mode);       // "SSB", "CW ", "FM ", "AM "
+inline std::string_view bandLabel(Band b) { return bandLabel(bandIndex(b)); }
+inline std::string_view modeLabel(Mode m) { return modeLabel(modeIndex(m)); }
 char powerLetter(int power, bool oldPower); // "PLMH" or, with OLDPOWER, "onfatbcdvex"
 // The power as the listing and the $P macro write it: "P" .. "H", or with OLDPOWER the watts
 // "001" .. "1KW".

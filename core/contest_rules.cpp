@@ -80,7 +80,7 @@ bool ListRules::isDuplicate(const QsoRecord& q) {
   return t_.dupes.result.duplicate;
 }
 
-bool ListRules::isDuplicateInEdit(const QsoRecord& q, long editedRecord) {
+bool ListRules::isDuplicateInEdit(const QsoRecord& q, std::optional<std::size_t> editedRecord) {
   t_.dupes.result = checkDuplicateInEdit(t_.dupes.index, t_.log.nodes, q, editedRecord, modeRule(t_));
   return t_.dupes.result.duplicate;
 }
@@ -99,7 +99,7 @@ std::optional<std::string> ListRules::exchangeWorkedElsewhere(const QsoRecord& q
   return ex;
 }
 
-int ListRules::points(int band, int mode) { return tablePoints(t_.settings, band, mode); }
+int ListRules::points(Band band, Mode mode) { return tablePoints(t_.settings, band, mode); }
 
 void ListRules::book(QsoRecord& q) {
   // The QSO becomes the next node of the log.
@@ -110,8 +110,7 @@ void ListRules::book(QsoRecord& q) {
   if (t_.settings.countHigh) {
     // The partner of this very QSO, whatever was checked last.
     t_.dupes.result = checkDuplicate(t_.dupes.index, t_.log.nodes, q, modeRule(t_), true);
-    if (t_.dupes.result.countHighPartner >= 0)
-      partner = &t_.log.nodes[static_cast<std::size_t>(t_.dupes.result.countHighPartner)].qso;
+    if (t_.dupes.result.countHighPartner) partner = &t_.log.nodes[*t_.dupes.result.countHighPartner].qso;
   }
   countQso(t_.statistics, t_.settings, q, partner);
 }

@@ -26,10 +26,10 @@ class ListRules final : public ContestRules {
   bool exchangeValid(const QsoRecord& q) override;
   bool freeExchange() override;
   bool isDuplicate(const QsoRecord& q) override;
-  bool isDuplicateInEdit(const QsoRecord& q, long editedRecord) override;
+  bool isDuplicateInEdit(const QsoRecord& q, std::optional<std::size_t> editedRecord) override;
   void reportDuplicate(const QsoRecord& q) override;
   std::optional<std::string> exchangeWorkedElsewhere(const QsoRecord& q) override;
-  int points(int band, int mode) override;
+  int points(Band band, Mode mode) override;
   void book(QsoRecord& q) override;
   void replayLog() override;
   bool rebookChanged(std::size_t k, const QsoRecord& was, std::vector<std::size_t>& settled) override;

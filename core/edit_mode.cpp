@@ -75,8 +75,8 @@ bool confirmFrame(Tarn& t, const EditCursor& c, const std::string& question) {
 }
 
 // The entry cycle on a QSO of the log at the cursor row, in reverse video, checked with the edit-mode
-// duplicate rule against every record but `editedRecord`; false when ESC gave the change up.
-bool editOnCursorRow(Tarn& t, const EditCursor& c, QsoRecord& q, long editedRecord) {
+// duplicate rule against every record but `editedRecord` (none: a QSO being inserted); false when ESC gave the change up.
+bool editOnCursorRow(Tarn& t, const EditCursor& c, QsoRecord& q, std::optional<std::size_t> editedRecord) {
   TextScreen& s = *t.screen;
   t.logging.entryRow = c.row;
   t.logging.editedRecord = editedRecord;
@@ -88,7 +88,7 @@ bool editOnCursorRow(Tarn& t, const EditCursor& c, QsoRecord& q, long editedReco
   drawIndicators(t, q);  // the QSO's CQ flag; its operator comes with the panels at the first key wait
   entryCycle(t, q);
   setReverse(s, false);
-  t.logging.editedRecord = -1;
+  t.logging.editedRecord.reset();
   t.entry.callCursor = t.entry.exchangePosition = t.entry.exchangeColumn = 1;
   return !t.entry.escEnded;
 }
@@ -99,7 +99,7 @@ void changeUnderCursor(Tarn& t, const EditCursor& c) {
   if (read.empty()) return;
   const QsoRecord unchanged = read.front();
   QsoRecord q = unchanged;
-  if (editOnCursorRow(t, c, q, c.record) && !(q == unchanged)) {
+  if (editOnCursorRow(t, c, q, static_cast<std::size_t>(c.record)) && !(q == unchanged)) {
     changeRecord(t, static_cast<std::size_t>(c.record), q);
     // Other QSOs in view may have taken a multiplier mark or points from the change: all rows again.
     drawEditWindow(t, c);
@@ -137,7 +137,7 @@ void insertBeforeCursor(Tarn& t, const EditCursor& c) {
   EditCursor below = c;
   ++below.record;
   if (c.row < kRows) drawRowsFromFile(t, below, c.row + 1, kRows);
-  if (editOnCursorRow(t, c, q, -1)) {
+  if (editOnCursorRow(t, c, q, std::nullopt)) {
     insertRecord(t, static_cast<std::size_t>(c.record), q);
   }
   drawEditWindow(t, c);
@@ -167,8 +167,8 @@ void bandOrModeFromCursor(Tarn& t, const EditCursor& c, bool band) {
   closeWindow(*t.screen, t.windows);
   if (choice == 0 || choice > values.size()) return;
   const std::size_t k = static_cast<std::size_t>(c.record);
-  if (band) setBandFrom(t.log, k, values[choice - 1]);
-  else setModeFrom(t.log, k, values[choice - 1]);
+  if (band) setBandFrom(t.log, k, static_cast<Band>(values[choice - 1]));
+  else setModeFrom(t.log, k, static_cast<Mode>(values[choice - 1]));
   logChanged(t);
   drawEditWindow(t, c);
 }
@@ -253,7 +253,7 @@ void followSerials(Tarn& t) {
   resetSerialCounters(t.logging.serials, t.settings.serialStart);
   for (const LogNode& n : t.log.nodes) followRecord(t.logging.serials, static_cast<int>(t.settings.serial), n.qso);
   QsoRecord& q = t.logging.currentQso;
-  if (serialsOn(t)) q.serial = static_cast<std::int16_t>(serialCounter(t, q.band));
+  if (serialsOn(t)) q.serial = static_cast<std::int16_t>(serialCounter(t, bandOf(q)));
 }
 
 }  // namespace
@@ -356,14 +356,14 @@ EntryResult enterEditMode(EntryContext& ctx) {
   if (t.parts.sending) tab = t.parts.sending->tabUpToDate(ctx);
   EntryState& e = t.entry;
   const int callCursor = e.callCursor, column = e.exchangeColumn, position = e.exchangePosition;
-  const int band = t.logging.currentBand;
+  const Band band = t.logging.currentBand;
   t.logging.editMode = true;
   e.callCursor = e.exchangeColumn = e.exchangePosition = 1;
   struct Leave {
     Tarn& t;
     ~Leave() {
       t.logging.editMode = false;
-      t.logging.editedRecord = -1;
+      t.logging.editedRecord.reset();
       setReverse(*t.screen, false);
     }
   } leave{t};

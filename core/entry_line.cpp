@@ -239,27 +239,27 @@ EntryResult timeInPlace(EntryContext& c) {  // CTRL V
 }
 
 void afterBandChange(Tarn& t, QsoRecord& q) {
-  q.points = static_cast<std::uint8_t>(qsoPoints(t, q.band, q.mode));
+  q.points = static_cast<std::uint8_t>(qsoPoints(t, bandOf(q), modeOf(q)));
   if (t.settings.serial == SerialMode::kBand && q.band < kBandTableSize)
     q.serial = static_cast<std::int16_t>(t.logging.serials.band[q.band]);
   if (q.band < kBandTableSize) q.power = t.logging.bandPower[q.band];
-  if (!t.logging.editMode) t.logging.currentBand = q.band;
+  if (!t.logging.editMode) t.logging.currentBand = bandOf(q);
 }
 
 EntryResult bandUp(EntryContext& c) {
-  c.qso.band = static_cast<std::uint8_t>(nextBand(c.qso.band, true, c.tarn.settings.warc, c.tarn.logging.bandEnabled));
+  setBand(c.qso, nextBand(bandOf(c.qso), true, c.tarn.settings.warc, c.tarn.logging.bandEnabled));
   afterBandChange(c.tarn, c.qso);
   return kGo;
 }
 EntryResult bandDown(EntryContext& c) {
-  c.qso.band = static_cast<std::uint8_t>(nextBand(c.qso.band, false, c.tarn.settings.warc, c.tarn.logging.bandEnabled));
+  setBand(c.qso, nextBand(bandOf(c.qso), false, c.tarn.settings.warc, c.tarn.logging.bandEnabled));
   afterBandChange(c.tarn, c.qso);
   return kGo;
 }
 
 EntryResult modeChange(EntryContext& c) {
-  c.qso.mode = static_cast<std::uint8_t>(nextMode(c.qso.mode, c.qso.band));
-  c.qso.points = static_cast<std::uint8_t>(qsoPoints(c.tarn, c.qso.band, c.qso.mode));
+  setMode(c.qso, nextMode(modeOf(c.qso), bandOf(c.qso)));
+  c.qso.points = static_cast<std::uint8_t>(qsoPoints(c.tarn, bandOf(c.qso), modeOf(c.qso)));
   if (c.tarn.parts.sending) c.tarn.parts.sending->drawKeyLabels();
   return kGo;
 }
@@ -292,7 +292,7 @@ EntryResult pointsUp(EntryContext& c) {
 void serialStep(EntryContext& c, int delta) {
   int v = std::max(1, c.qso.serial + delta);
   c.qso.serial = static_cast<std::int16_t>(std::min(v, 32767));
-  if (!c.tarn.logging.editMode && serialsOn(c.tarn)) serialCounter(c.tarn, c.qso.band) = c.qso.serial;
+  if (!c.tarn.logging.editMode && serialsOn(c.tarn)) serialCounter(c.tarn, bandOf(c.qso)) = c.qso.serial;
 }
 EntryResult serialDown(EntryContext& c) { serialStep(c, -1); return kGo; }
 EntryResult serialUp(EntryContext& c) { serialStep(c, +1); return kGo; }
@@ -348,12 +348,12 @@ void placeCursor(Tarn& t, EntryField f) {
 void followTransceiver(Tarn& t, QsoRecord& q) {
   const RigMove move = t.parts.transceiver->follow(q);
   if (move.band) {
-    q.band = static_cast<std::uint8_t>(*move.band);
+    setBand(q, *move.band);
     afterBandChange(t, q);
   }
-  if (move.mode) q.mode = static_cast<std::uint8_t>(*move.mode);
+  if (move.mode) setMode(q, *move.mode);
   if (move.band || move.mode) {
-    q.points = static_cast<std::uint8_t>(qsoPoints(t, q.band, q.mode));
+    q.points = static_cast<std::uint8_t>(qsoPoints(t, bandOf(q), modeOf(q)));
     if (move.mode && t.parts.sending) t.parts.sending->drawKeyLabels();
   } else if (!move.noticeShown) {
     return;
@@ -601,32 +601,35 @@ void minuteEarlier(QsoRecord& q) {
   q.time = static_cast<std::int16_t>(h * 100 + m);
 }
 
-int nextBand(int band, bool up, bool warc, const std::array<bool, kBandTableSize>& enabled) {
+Band nextBand(Band band, bool up, bool warc, const std::array<bool, kBandTableSize>& enabled) {
   if (warc) {
     static constexpr int kRing[] = {0, 1, 2, 13, 3, 14, 4, 15, 5, 6, 7, 8, 9, 10, 11, 12};
     constexpr int n = 16;
     int at = 0;
     for (int i = 0; i < n; ++i)
-      if (kRing[i] == band) at = i;
-    return kRing[(at + (up ? 1 : n - 1)) % n];
+      if (kRing[i] == bandIndex(band)) at = i;
+    return static_cast<Band>(kRing[(at + (up ? 1 : n - 1)) % n]);
   }
-  int b = band >= 0 && band < kBandTableSize ? band : 0;
+  int b = bandInTable(band) ? bandIndex(band) : 0;
   for (int step = 0; step < kBandTableSize; ++step) {
     b = (b + (up ? 1 : kBandTableSize - 1)) % kBandTableSize;
-    if (enabled[b]) return b;
+    if (enabled[static_cast<std::size_t>(b)]) return static_cast<Band>(b);
   }
   return band;  // no band enabled: stay
 }
 
-int nextMode(int mode, int band) {
-  int next = kModeSsb;
+Mode nextMode(Mode mode, Band band) {
+  Mode next = Mode::kSsb;
   switch (mode) {
-    case kModeSsb: next = kModeCw; break;
-    case kModeCw: next = (band == kBand3_5 || band == kBand7 || band == kBand14 || band == kBand21) ? kModeSsb : kModeFm; break;
-    case kModeFm: next = band == kBand50 ? kModeAm : kModeSsb; break;
-    default: next = kModeSsb; break;
+    case Mode::kSsb: next = Mode::kCw; break;
+    case Mode::kCw:
+      next = (band == Band::k3_5 || band == Band::k7 || band == Band::k14 || band == Band::k21) ? Mode::kSsb
+                                                                                                : Mode::kFm;
+      break;
+    case Mode::kFm: next = band == Band::k50 ? Mode::kAm : Mode::kSsb; break;
+    default: next = Mode::kSsb; break;
   }
-  return band == kBand1_9 ? kModeCw : next;
+  return band == Band::k1_9 ? Mode::kCw : next;
 }
 
 int nextReadability(int rst) {
@@ -669,7 +672,7 @@ void drawEntryLine(Tarn& t, const QsoRecord& q, int row, bool reverse) {
   }
   writeAt(s, l.time, row, a, fourDigits(q.time) + " ");
   writeAt(s, l.call, row, a, std::string_view(q.call.data(), kCallWidth));
-  writeAt(s, l.report, row, a, reportText(q.rst, q.mode));
+  writeAt(s, l.report, row, a, reportText(q.rst, modeOf(q)));
   start = std::clamp(start, 1, static_cast<int>(kExchangeWidth));
   std::string window(q.exchange.data() + start - 1, q.exchange.data() + kExchangeWidth);
   window.resize(static_cast<std::size_t>(l.exchangeWidth), ' ');

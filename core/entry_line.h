@@ -109,9 +109,9 @@ void minuteEarlier(QsoRecord& q);
 
 // The next band up or down: the ring of bands 0..12 skipping disabled ones, or with WARC the fixed ring
 // 1.9 3.5 7 10 14 18 21 24 28 50 144 ... 10G.
-int nextBand(int band, bool up, bool warc, const std::array<bool, kBandTableSize>& enabled);
+Band nextBand(Band band, bool up, bool warc, const std::array<bool, kBandTableSize>& enabled);
 // "m": the next mode for the band.
-int nextMode(int mode, int band);
+Mode nextMode(Mode mode, Band band);
 // "r" and "s" on a report.
 int nextReadability(int rst);
 int nextStrength(int rst);

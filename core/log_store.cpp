@@ -270,10 +270,10 @@ void setFieldFrom(LogStore& log, std::size_t k, Field field, std::uint8_t value)
 
 }  // namespace
 
-void setBandFrom(LogStore& log, std::size_t k, int band) {
+void setBandFrom(LogStore& log, std::size_t k, Band band) {
   setFieldFrom(log, k, &QsoRecord::band, static_cast<std::uint8_t>(band));
 }
-void setModeFrom(LogStore& log, std::size_t k, int mode) {
+void setModeFrom(LogStore& log, std::size_t k, Mode mode) {
   setFieldFrom(log, k, &QsoRecord::mode, static_cast<std::uint8_t>(mode));
 }
 

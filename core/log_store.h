@@ -91,8 +91,8 @@ void deleteQso(LogStore& log, std::size_t k);
 void insertQso(LogStore& log, std::size_t k, const QsoRecord& q);
 // The band (or mode) of record k and of every record after it: full rewrite with the backup
 // generation. Where the rewrite fails the nodes keep what they had.
-void setBandFrom(LogStore& log, std::size_t k, int band);
-void setModeFrom(LogStore& log, std::size_t k, int mode);
+void setBandFrom(LogStore& log, std::size_t k, Band band);
+void setModeFrom(LogStore& log, std::size_t k, Mode mode);
 // Every memoNo to 0 (memory and disk, atomic rewrite), the memo file emptied.
 void resetMemos(LogStore& log);
 // Closes the log file (and its lock).

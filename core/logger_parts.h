@@ -45,8 +45,8 @@ enum class EntryResult : std::uint8_t;
 
 // Where the rig moved: a band and a mode to take (none: keep the QSO's).
 struct RigMove {
-  std::optional<int> band;
-  std::optional<int> mode;
+  std::optional<Band> band;
+  std::optional<Mode> mode;
   bool noticeShown = false;  // a notice covered the screen and was closed
 };
 enum class EntryField : std::uint8_t;
@@ -61,15 +61,15 @@ class ContestRules {
   virtual bool freeExchange() = 0;
   // Duplicate check of the call; true when the QSO is a duplicate. It shows nothing.
   virtual bool isDuplicate(const QsoRecord& q) = 0;
-  // The duplicate check of a QSO edited in edit mode: the record at `editedRecord` (-1: none, a QSO
-  // being inserted) is never a duplicate of itself; with MODE only the same mode is a duplicate.
-  virtual bool isDuplicateInEdit(const QsoRecord& q, long editedRecord) = 0;
+  // The duplicate check of a QSO edited in edit mode: the record at `editedRecord` (none: a QSO being
+  // inserted) is never a duplicate of itself; with MODE only the same mode is a duplicate.
+  virtual bool isDuplicateInEdit(const QsoRecord& q, std::optional<std::size_t> editedRecord) = 0;
   // The DUPE report of the duplicate just found, until a key is pressed.
   virtual void reportDuplicate(const QsoRecord& q) = 0;
   // The exchange of an earlier QSO of the same call on another band; nullopt when none.
   virtual std::optional<std::string> exchangeWorkedElsewhere(const QsoRecord& q) = 0;
   // Points of a band and mode before the QSO is counted.
-  virtual int points(int band, int mode) = 0;
+  virtual int points(Band band, Mode mode) = 0;
   // Books a completed QSO before it is written: multiplier (newMulti), rate, "Multipliers Info",
   // statistics and final points, in that order.
   virtual void book(QsoRecord& q) = 0;

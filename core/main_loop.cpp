@@ -15,17 +15,17 @@ namespace tarn {
 void prepareQso(Tarn& t) {
   QsoRecord& q = t.logging.currentQso;
   EntryState& e = t.entry;
-  t.logging.currentBand = q.band;
+  t.logging.currentBand = bandOf(q);
   e.callCursor = e.exchangePosition = e.exchangeColumn = 1;
   e.timeByHand = false;
   e.exchangeCopied = false;
-  q.points = static_cast<std::uint8_t>(qsoPoints(t, q.band, q.mode));
+  q.points = static_cast<std::uint8_t>(qsoPoints(t, bandOf(q), modeOf(q)));
   q.call.fill(' ');
   q.exchange.fill(' ');
   q.memoNo = 0;
   q.rst = 59;
   q.newMulti = 0;
-  q.serial = static_cast<std::int16_t>(serialsOn(t) ? serialCounter(t, q.band) : 0);
+  q.serial = static_cast<std::int16_t>(serialsOn(t) ? serialCounter(t, bandOf(q)) : 0);
   stampTime(t, q);
   q.cqFlag = e.cqIndicator ? 1 : 0;
   drawIndicators(t, q);
@@ -89,7 +89,7 @@ void bookQso(Tarn& t) {
   QsoRecord& q = t.logging.currentQso;
   TextScreen& s = *t.screen;
   t.logging.lastCall = q.call;
-  if (serialsOn(t)) ++serialCounter(t, q.band);
+  if (serialsOn(t)) ++serialCounter(t, bandOf(q));
   if (t.parts.rules) t.parts.rules->book(q);
   // The record reaches the disk (fdatasync) before anything else is drawn or read.
   appendQso(t.log, q);

@@ -19,18 +19,19 @@ void stampTime(Tarn& t, QsoRecord& q) {
 
 bool serialsOn(const Tarn& t) { return t.settings.serial != SerialMode::kOff; }
 
-int& serialCounter(Tarn& t, int band) {
+int& serialCounter(Tarn& t, Band band) {
   auto& c = t.logging.serials;
-  if (t.settings.serial == SerialMode::kBand && band >= 0 && band < kBandTableSize) return c.band[band];
+  if (t.settings.serial == SerialMode::kBand && bandInTable(band))
+    return c.band[static_cast<std::size_t>(bandIndex(band))];
   return c.all;
 }
 
-int tablePoints(const Settings& s, int band, int mode) {
-  if (band >= kBandTableSize) return 1;  // the WARC bands have no row in the point tables
-  return pointTableEntry(s, band, mode);
+int tablePoints(const Settings& s, Band band, Mode mode) {
+  if (!bandInTable(band)) return 1;  // the WARC bands have no row in the point tables
+  return pointTableEntry(s, bandIndex(band), modeIndex(mode));
 }
 
-int qsoPoints(Tarn& t, int band, int mode) {
+int qsoPoints(Tarn& t, Band band, Mode mode) {
   if (t.parts.rules) return t.parts.rules->points(band, mode);
   return tablePoints(t.settings, band, mode);
 }

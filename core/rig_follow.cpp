@@ -9,40 +9,38 @@ namespace tarn {
 namespace {
 
 struct BandEdges {
-  int band;
+  Band band;
   std::int64_t lowHz, highHz;  // inclusive
 };
 
 // The amateur bands of the band table, as wide as any region allots them.
 constexpr BandEdges kBandEdges[] = {
-    {kBand1_9, 1'800'000, 2'000'000},          {kBand3_5, 3'500'000, 4'000'000},
-    {kBand7, 7'000'000, 7'300'000},            {kBand10, 10'100'000, 10'150'000},
-    {kBand14, 14'000'000, 14'350'000},         {kBand18, 18'068'000, 18'168'000},
-    {kBand21, 21'000'000, 21'450'000},         {kBand24, 24'890'000, 24'990'000},
-    {kBand28, 28'000'000, 29'700'000},         {kBand50, 50'000'000, 54'000'000},
-    {kBand144, 144'000'000, 148'000'000},      {kBand430, 420'000'000, 450'000'000},
-    {kBand1200, 1'240'000'000, 1'300'000'000}, {kBand2400, 2'300'000'000, 2'450'000'000},
-    {kBand5600, 5'650'000'000, 5'925'000'000}, {kBand10G, 10'000'000'000, 10'500'000'000},
+    {Band::k1_9, 1'800'000, 2'000'000},          {Band::k3_5, 3'500'000, 4'000'000},
+    {Band::k7, 7'000'000, 7'300'000},            {Band::k10, 10'100'000, 10'150'000},
+    {Band::k14, 14'000'000, 14'350'000},         {Band::k18, 18'068'000, 18'168'000},
+    {Band::k21, 21'000'000, 21'450'000},         {Band::k24, 24'890'000, 24'990'000},
+    {Band::k28, 28'000'000, 29'700'000},         {Band::k50, 50'000'000, 54'000'000},
+    {Band::k144, 144'000'000, 148'000'000},      {Band::k430, 420'000'000, 450'000'000},
+    {Band::k1200, 1'240'000'000, 1'300'000'000}, {Band::k2400, 2'300'000'000, 2'450'000'000},
+    {Band::k5600, 5'650'000'000, 5'925'000'000}, {Band::k10G, 10'000'000'000, 10'500'000'000},
 };
-
-bool isWarc(int band) { return band >= kBandTableSize; }
 
 }  // namespace
 
-std::optional<int> bandOfFrequency(std::int64_t hz, bool warc) {
+std::optional<Band> bandOfFrequency(std::int64_t hz, bool warc) {
   for (const BandEdges& e : kBandEdges)
     if (hz >= e.lowHz && hz <= e.highHz) {
-      if (isWarc(e.band) && !warc) return std::nullopt;
+      if (isWarcBand(e.band) && !warc) return std::nullopt;
       return e.band;
     }
   return std::nullopt;
 }
 
-std::optional<int> modeOfRig(std::string_view m) {
-  if (m == "CW" || m == "CWR") return kModeCw;
-  if (m == "USB" || m == "LSB") return kModeSsb;
-  if (m == "FM") return kModeFm;
-  if (m == "AM") return kModeAm;
+std::optional<Mode> modeOfRig(std::string_view m) {
+  if (m == "CW" || m == "CWR") return Mode::kCw;
+  if (m == "USB" || m == "LSB") return Mode::kSsb;
+  if (m == "FM") return Mode::kFm;
+  if (m == "AM") return Mode::kAm;
   return std::nullopt;
 }
 
@@ -74,26 +72,27 @@ RigChange followRig(RigFollowState& state, const QsoRecord& q, bool warc,
       state.failureTold = r.problem;
     }
     // After the rig comes back its band and mode are followed again.
-    state.rigBand = state.rigMode = -1;
+    state.rigBand.reset();
+    state.rigMode.reset();
     return change;
   }
   state.failureTold.clear();
 
-  const std::optional<int> band = bandOfFrequency(r.hz, warc);
+  const std::optional<Band> band = bandOfFrequency(r.hz, warc);
   if (!band) {
     if (!state.outsideTold)
       change.notice = "The rig is on " + rigFrequencyText(r.hz) + ", outside every band.\r\nThe QSO stays on " +
                       std::string(bandLabel(q.band)) + " MHz.";
     state.outsideTold = true;
-    state.rigBand = -1;
-  } else if (*band != state.rigBand) {
+    state.rigBand.reset();
+  } else if (band != state.rigBand) {
     state.outsideTold = false;
     state.rigBand = *band;
-    const bool allowed = isWarc(*band) || enabled[static_cast<std::size_t>(*band)];
+    const bool allowed = isWarcBand(*band) || enabled[static_cast<std::size_t>(bandIndex(*band))];
     if (allowed) {
-      state.refusedTold = -1;
-      if (*band != q.band) change.move.band = *band;
-    } else if (state.refusedTold != *band) {
+      state.refusedTold.reset();
+      if (*band != bandOf(q)) change.move.band = *band;
+    } else if (state.refusedTold != band) {
       change.notice = "The rig is on " + std::string(bandLabel(*band)) +
                       " MHz, a band POWER leaves out.\r\nThe QSO stays on " + std::string(bandLabel(q.band)) +
                       " MHz.";
@@ -103,10 +102,10 @@ RigChange followRig(RigFollowState& state, const QsoRecord& q, bool warc,
     state.outsideTold = false;
   }
 
-  const std::optional<int> mode = modeOfRig(r.mode);
-  if (mode && *mode != state.rigMode) {
+  const std::optional<Mode> mode = modeOfRig(r.mode);
+  if (mode && mode != state.rigMode) {
     state.rigMode = *mode;
-    if (*mode != q.mode) change.move.mode = *mode;
+    if (*mode != modeOf(q)) change.move.mode = *mode;
   }
   return change;
 }

@@ -37,17 +37,17 @@ struct RigFollowState {
   std::string name;               // RIG as configured, for the notices
   RigReading reading;             // the latest reading taken
   bool pending = false;           // a reading not yet followed
-  int rigBand = -1;               // the band the rig was last seen on (-1: none yet, or outside)
-  int rigMode = -1;               // the mode the rig was last seen in
+  std::optional<Band> rigBand;    // the band the rig was last seen on (none yet, or outside)
+  std::optional<Mode> rigMode;    // the mode the rig was last seen in
   bool outsideTold = false;       // the rig is outside every band and the operator was told
-  int refusedTold = -1;           // the band POWER leaves out that was told
+  std::optional<Band> refusedTold;  // the band POWER leaves out that was told
   std::string failureTold;        // the failure told ("" while the rig answers)
 };
 
 // The band of a frequency in the band table; the WARC bands only with WARC ON. nullopt outside.
-std::optional<int> bandOfFrequency(std::int64_t hz, bool warc);
+std::optional<Band> bandOfFrequency(std::int64_t hz, bool warc);
 // The logger's mode of a rig mode: CW and CW-R give CW, USB and LSB SSB, FM FM, AM AM.
-std::optional<int> modeOfRig(std::string_view rigMode);
+std::optional<Mode> modeOfRig(std::string_view rigMode);
 // The frequency as the status area shows it: kHz with one decimal where it fits in 12 columns.
 std::string rigFrequencyText(std::int64_t hz);
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "config/settings.h"
@@ -60,13 +61,13 @@ struct LoggingState {
   int qsoCounter = 0;                         // QSOs logged since start; drives SAVE
   int entryRow = 21;                          // entry line inside the log window (screen row 23)
   bool editMode = false;
-  long editedRecord = -1;                     // edit mode: the record the entry cycle edits; -1 none
+  std::optional<std::size_t> editedRecord;    // edit mode: the record the entry cycle edits
   bool done = false;
   ContestVariant contestVariant = ContestVariant::kNormal;
   std::array<bool, kBandTableSize> bandEnabled{};
   bool manualTime = false;                    // -PC
   int manualMonth = 1, manualDay = 1, manualTimeValue = 2100;
-  int currentBand = 0;                        // the band of the QSO being entered (serial line query)
+  Band currentBand = Band::k1_9;              // the band of the QSO being entered (serial line query)
   std::array<std::uint8_t, kBandTableSize> bandPower{};  // power remembered per band ("p", POWER)
   SerialCounters serials;
   int exitCode = -1;                          // set when the program is to end

@@ -134,7 +134,7 @@ void syncDupeIndex(DupeIndex& index, const LogNodes& nodes) {
   index.indexed = nodes.size();
 }
 
-bool isPhoneGroup(int mode) { return mode == kModeSsb || mode == kModeFm; }
+bool isPhoneGroup(Mode mode) { return mode == Mode::kSsb || mode == Mode::kFm; }
 
 namespace {
 
@@ -149,15 +149,16 @@ DupeCheckResult walkChain(const DupeIndex& index, std::uint32_t first, const Qso
       r.workedOtherBand = true;
       continue;
     }
-    const bool crossGroup = (other.mode == kModeCw && isPhoneGroup(qso.mode)) ||
-                            (qso.mode == kModeCw && isPhoneGroup(other.mode));
+    const Mode otherMode = static_cast<Mode>(other.mode);
+    const bool crossGroup = (otherMode == Mode::kCw && isPhoneGroup(modeOf(qso))) ||
+                            (modeOf(qso) == Mode::kCw && isPhoneGroup(otherMode));
     if (modeRule && crossGroup) {
       r.workedOtherBand = true;
-      if (countHigh) r.countHighPartner = static_cast<long>(p);
+      if (countHigh) r.countHighPartner = p;
       continue;
     }
     r.duplicate = true;
-    r.previous = static_cast<long>(p);
+    r.previous = p;
     break;
   }
   return r;
@@ -188,7 +189,7 @@ DupeCheckResult checkDuplicate(DupeIndex& index, const LogNodes& nodes, const Qs
                                bool countHigh) {
   if (nodes.empty()) return DupeCheckResult{};
   DupeCheckResult r = walkChain(index, freshChain(index, nodes, dupeKey(qso)), qso, modeRule, countHigh);
-  if (!r.duplicate) r.previous = static_cast<long>(nodes.size()) - 1;   // the walk ended there
+  if (!r.duplicate) r.previous = nodes.size() - 1;   // the walk ended there
   return r;
 }
 
@@ -210,16 +211,16 @@ DupeCheckResult checkDuplicateBefore(const DupeIndex& index, std::size_t positio
 }
 
 DupeCheckResult checkDuplicateInEdit(DupeIndex& index, const LogNodes& nodes, const QsoRecord& qso,
-                                     long editedPosition, bool modeRule) {
+                                     std::optional<std::size_t> editedPosition, bool modeRule) {
   DupeCheckResult r;
   if (nodes.empty()) return r;
-  r.previous = static_cast<long>(nodes.size()) - 1;   // the walk of the whole log ends there
+  r.previous = nodes.size() - 1;   // the walk of the whole log ends there
   for (std::uint32_t p = freshChain(index, nodes, dupeKey(qso)); p != DupeIndex::kNoNode; p = index.links[p].next) {
     const DupeIndex::Link& n = index.links[p];
-    if (static_cast<long>(p) == editedPosition || n.band != qso.band) continue;
+    if (editedPosition == p || n.band != qso.band) continue;
     if (modeRule && n.mode != qso.mode) continue;
     r.duplicate = true;
-    r.previous = static_cast<long>(p);
+    r.previous = p;
     break;
   }
   return r;
@@ -292,12 +293,12 @@ void relinkDupeIndex(DupeIndex& index, const LogNodes& nodes, std::size_t positi
   linkNode(index, packCall(dupeKey(now)), p, now);
 }
 
-std::vector<std::size_t> keyPositionsOnBand(const DupeIndex& index, std::string_view key, int band) {
+std::vector<std::size_t> keyPositionsOnBand(const DupeIndex& index, std::string_view key, Band band) {
   std::vector<std::size_t> out;
   const DupeIndex::Chain* chain = findChain(index, packCall(key));
   if (chain == nullptr) return out;
   for (std::uint32_t p = chain->first; p != DupeIndex::kNoNode; p = index.links[p].next)
-    if (index.links[p].band == band) out.push_back(p);
+    if (static_cast<Band>(index.links[p].band) == band) out.push_back(p);
   return out;
 }
 
@@ -360,7 +361,7 @@ PartialLine partialLine(const QsoRecord& q, int exchangeWidth, bool oldPower) {
   line.text.append(q.call.data(), q.call.size());
   line.text += ' ';
   line.reportColumn = static_cast<int>(line.text.size()) + 1;
-  line.text += reportText(q.rst, q.mode);
+  line.text += reportText(q.rst, modeOf(q));
   line.text.append(q.exchange.data(), static_cast<std::size_t>(std::clamp(exchangeWidth, 0, 30)));
   line.text += ' ';
   line.text += bandLabel4(q.band);
@@ -417,14 +418,13 @@ void reportDuplicate(const CheckView& v, const QsoRecord& qso, const DupeReport&
   writeAt(screen, layout.call, row, report.editMode ? kAttrDupeCallEdit : kAttrDupeCall,
           std::string_view(qso.call.data(), qso.call.size()));
   saveRow(screen, 24);
-  const long p = report.previous;
-  if (p >= 0 && static_cast<std::size_t>(p) < v.nodes.size()) {
-    const QsoRecord& earlier = v.nodes[static_cast<std::size_t>(p)].qso;
+  if (report.previous && *report.previous < v.nodes.size()) {
+    const QsoRecord& earlier = v.nodes[*report.previous].qso;
     writeAt(screen, 2, 24, kAttrHighlight, std::string(39, ' '));
     writeAt(screen, 2, 24, kAttrHighlight, fourDigits(earlier.time));
     // Call and exchange as their non-blank characters joined ("1001 M" shows as 1001M).
     writeAt(screen, layout.call, 24, kAttrHighlight, joinedNonBlank({earlier.call.data(), earlier.call.size()}));
-    writeAt(screen, layout.report, 24, kAttrHighlight, reportText(earlier.rst, earlier.mode));
+    writeAt(screen, layout.report, 24, kAttrHighlight, reportText(earlier.rst, modeOf(earlier)));
     writeAt(screen, layout.exchange, 24, kAttrHighlight,
             joinedNonBlank({earlier.exchange.data(), earlier.exchange.size()}));
     writeAt(screen, layout.band, 24, kAttrHighlight, bandLabel(earlier.band));
@@ -457,7 +457,7 @@ void showPartialCheck(const CheckView& v, const QsoRecord& qso, PartialKind kind
     const QsoRecord& q = v.nodes[p].qso;
     const PartialLine line = partialLine(q, width, v.settings.oldPower);
     writeAt(screen, kLeft, kTop + row, kAttrQsoLine, line.text);
-    writeAt(screen, kLeft + line.reportColumn - 1, kTop + row, kAttrQsoItem, reportText(q.rst, q.mode));
+    writeAt(screen, kLeft + line.reportColumn - 1, kTop + row, kAttrQsoItem, reportText(q.rst, modeOf(q)));
     putCell(screen, kLeft + line.powerColumn - 1, kTop + row, kAttrQsoItem,
             static_cast<std::uint8_t>(line.text[static_cast<std::size_t>(line.powerColumn - 1)]));
     ++row;
@@ -496,7 +496,7 @@ void showMultiplierInfo(const CheckView& v, const QsoRecord& qso) {
         if (name != pref) writeText(screen, kX + 10, kY + 3, kWhite, truncateText(name, 15));
       }
       for (int b = 0; b < kBandTableSize; ++b)
-        writeText(screen, kX + 25 + b, kY + 3, markColour(b), multiplierWorked(v.multipliers, b, idx) ? "*" : ".");
+        writeText(screen, kX + 25 + b, kY + 3, markColour(b), multiplierWorked(v.multipliers, static_cast<Band>(b), idx) ? "*" : ".");
     }
     if (qso.newMulti) writeText(screen, kX + 2, kY + 4, kYellow, "New Multiplier !");
   } else {
@@ -559,7 +559,7 @@ void showNeeded(const CheckView& v, const QsoRecord& qso) {
     const bool variantTable = usesPrefectureNumbers(v.switches.contestVariant, q.band);
     auto worked = [&](int band) {
       if (variantTable) return variantWorkedOn(v.multipliers, band, idx);
-      return multiplierWorked(v.multipliers, band, idx);
+      return multiplierWorked(v.multipliers, static_cast<Band>(band), idx);
     };
     std::string text = " ";
     if (variantTable) {

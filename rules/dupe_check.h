@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,12 +68,13 @@ DupeIndex::Chain& chainOf(DupeIndex& index, const PackedCall& key);
 // Empties the index and makes room for `nodes` nodes.
 void clearDupeIndex(DupeIndex& index, std::size_t nodes);
 
-// Check results, overwritten by every check. Positions are positions in the log's nodes, -1 for none.
+// What a check found. Positions are positions in the log's nodes.
 struct DupeCheckResult {
   bool duplicate = false;
   bool workedOtherBand = false;
-  long previous = -1;          // the duplicate found, otherwise the last node visited
-  long countHighPartner = -1;  // an earlier QSO of the station on the band in the other mode group
+  std::optional<std::size_t> previous;          // the duplicate found, otherwise the last node visited
+  std::optional<std::size_t> countHighPartner;  // an earlier QSO of the station on the band in the other
+                                                // mode group
 };
 
 struct DupeCheckState {
@@ -90,7 +92,7 @@ void syncDupeIndex(DupeIndex& index, const LogNodes& nodes);
 void rebuildDupeIndex(DupeIndex& index, const LogNodes& nodes);
 
 // True for the phone group of the MODE rule: SSB and FM (AM is not in it).
-bool isPhoneGroup(int mode);
+bool isPhoneGroup(Mode mode);
 
 // Normal check: duplicate on the same band (with MODE: CW against SSB/FM is no duplicate, and with
 // countHigh that node becomes the count-high partner), or worked on another band.
@@ -105,16 +107,17 @@ DupeCheckResult checkDuplicateAmongEarlier(DupeIndex& index, std::size_t positio
 // the walk over the nodes of its key before it. The index must hold every node.
 DupeCheckResult checkDuplicateBefore(const DupeIndex& index, std::size_t position, const QsoRecord& qso,
                                      bool modeRule, bool countHigh);
-// Edit-mode check: the node at editedPosition is never a duplicate of itself; with MODE only the same
+// Edit-mode check: the node at editedPosition (none: a QSO being inserted) is never a duplicate of
+// itself; with MODE only the same
 // mode is a duplicate; workedOtherBand and the partner are not set.
 DupeCheckResult checkDuplicateInEdit(DupeIndex& index, const LogNodes& nodes, const QsoRecord& qso,
-                                     long editedPosition, bool modeRule);
+                                     std::optional<std::size_t> editedPosition, bool modeRule);
 // The node at `position` was changed in place from `was` (its key, band or mode): its link moves to its
 // place in log order in the chain of its new key. An index that does not hold the log as it was is
 // built again.
 void relinkDupeIndex(DupeIndex& index, const LogNodes& nodes, std::size_t position, const QsoRecord& was);
 // The positions of the nodes of a key on a band, in log order. The index must hold every node.
-std::vector<std::size_t> keyPositionsOnBand(const DupeIndex& index, std::string_view key, int band);
+std::vector<std::size_t> keyPositionsOnBand(const DupeIndex& index, std::string_view key, Band band);
 
 // The exchange of the first logged QSO with the same key; empty when there is none.
 std::string earlierExchange(DupeIndex& index, const LogNodes& nodes, const QsoRecord& qso);
@@ -151,7 +154,7 @@ struct CheckView {
 
 // Where the DUPE report shows and what it sounds.
 struct DupeReport {
-  long previous = -1;     // the earlier QSO the check found (DupeCheckResult::previous)
+  std::optional<std::size_t> previous;   // the earlier QSO the check found (DupeCheckResult::previous)
   int entryRow = 21;      // the entry line is at screen row entryRow + 2
   bool editMode = false;
   std::function<void(int hz, int ms)> beep;   // empty: silent (-B-)

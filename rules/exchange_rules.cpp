@@ -84,8 +84,8 @@ bool exchangeValid(MultiplierList& list, const Settings& s, const RuleSwitches& 
 
 MultiplierSlot multiplierSlot(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const QsoRecord& qso) {
   const int idx = lookupMultiplier(list, s, sw, qso);
-  const int band = qso.band;
-  if (idx < 0 || band >= kBandTableSize) return {};   // WARC bands book no multiplier
+  const Band band = bandOf(qso);
+  if (idx < 0 || !bandInTable(band)) return {};   // WARC bands book no multiplier
   const bool local = isLocal(s, qso);
   if (s.lmulckOff && local) return {};
   if (s.mulckOff && !local) return {};

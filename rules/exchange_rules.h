@@ -49,7 +49,7 @@ bool exchangeValid(MultiplierList& list, const Settings& s, const RuleSwitches& 
 struct MultiplierSlot {
   enum Kind : std::uint8_t { kNone, kTable, kVariant };
   Kind kind = kNone;
-  int band = 0;
+  Band band = Band::k1_9;
   int index = 0;
   friend bool operator==(const MultiplierSlot&, const MultiplierSlot&) = default;
 };

@@ -9,7 +9,7 @@ namespace {
 
 std::vector<std::uint32_t>& positionsOf(MultiplierBookings& b, const MultiplierSlot& slot) {
   const int n = slot.kind == MultiplierSlot::kVariant ? kMultiplierTableSize + slot.index : slot.index;
-  return b.positions[static_cast<std::size_t>(slot.band * MultiplierBookings::kSlotsPerBand + n)];
+  return b.positions[static_cast<std::size_t>(bandIndex(slot.band) * MultiplierBookings::kSlotsPerBand + n)];
 }
 
 void setWorked(MultiplierList& list, const MultiplierSlot& slot, bool worked) {
@@ -59,7 +59,8 @@ void followOpenList(MultiplierBookings& b, const MultiplierList& list) {
     for (int i = known; i >= 1; --i) {
       const int to = moved[static_cast<std::size_t>(i)];
       if (to == i) continue;
-      std::swap(positionsOf(b, {MultiplierSlot::kTable, band, i}), positionsOf(b, {MultiplierSlot::kTable, band, to}));
+      const Band onBand = static_cast<Band>(band);
+      std::swap(positionsOf(b, {MultiplierSlot::kTable, onBand, i}), positionsOf(b, {MultiplierSlot::kTable, onBand, to}));
     }
   }
   snapshotOpenNames(b, list);

@@ -164,9 +164,9 @@ std::string_view multiplierName(const MultiplierList& list, int index) {
   return list.table[index].name;
 }
 
-bool multiplierWorked(const MultiplierList& list, int band, int index) {
-  if (band < 0 || band >= kBandTableSize || index < 0 || index >= kMultiplierTableSize) return false;
-  return list.table[index].worked[band] != 0;
+bool multiplierWorked(const MultiplierList& list, Band band, int index) {
+  if (!bandInTable(band) || index < 0 || index >= kMultiplierTableSize) return false;
+  return list.table[index].worked[static_cast<std::size_t>(bandIndex(band))] != 0;
 }
 
 namespace {

@@ -83,7 +83,7 @@ int findOrInsertOpenEntry(MultiplierList& list, std::string_view key);
 // The name of an entry ("" outside 0..1500).
 std::string_view multiplierName(const MultiplierList& list, int index);
 // The worked flag of an entry on a band (false outside the tables).
-bool multiplierWorked(const MultiplierList& list, int band, int index);
+bool multiplierWorked(const MultiplierList& list, Band band, int index);
 
 // Prefecture number of a code: the number formed by its first two characters, 0 when not a number.
 int prefectureDigits(std::string_view text);

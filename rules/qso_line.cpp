@@ -12,9 +12,9 @@ EntryLayout entryLayout(bool serials) {
   return EntryLayout{2, 2, 7, 17, 20, 9, 30, 35, 38, 39};
 }
 
-std::string reportText(int rst, int mode) {
+std::string reportText(int rst, Mode mode) {
   char b[8];
-  if (mode == kModeCw) std::snprintf(b, sizeof b, "%02d9", std::clamp(rst, 0, 99));
+  if (mode == Mode::kCw) std::snprintf(b, sizeof b, "%02d9", std::clamp(rst, 0, 99));
   else std::snprintf(b, sizeof b, " %02d", std::clamp(rst, 0, 99));
   return b;
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/qso_record.h"
+
 namespace tarn {
 
 // The columns of the items; `exchangeWidth` 9, or 5 with serials.
@@ -13,6 +15,6 @@ struct EntryLayout {
 EntryLayout entryLayout(bool serials);
 
 // The report as shown: "599" on CW, " 59" otherwise.
-std::string reportText(int rst, int mode);
+std::string reportText(int rst, Mode mode);
 
 }  // namespace tarn

@@ -1,5 +1,7 @@
 #include "rules/statistics.h"
 
+#include <optional>
+
 #include "config/settings.h"
 #include "rules/dupe_check.h"
 #include "rules/exchange_rules.h"
@@ -63,8 +65,7 @@ void recomputeStatistics(Statistics& stats, MultiplierList& list, DupeIndex& ind
     if (bookings != nullptr) bookMultiplier(*bookings, list, s, sw, p, q);
     else markMultiplier(list, s, sw, q);
     const DupeCheckResult r = checkDuplicateAmongEarlier(index, p, q, s.mode, s.countHigh);
-    QsoRecord* partner = r.countHighPartner >= 0 ? &nodes[static_cast<std::size_t>(r.countHighPartner)].qso
-                                                 : nullptr;
+    QsoRecord* partner = r.countHighPartner ? &nodes[*r.countHighPartner].qso : nullptr;
     countQso(stats, s, q, s.countHigh ? partner : nullptr);
   }
 }
@@ -98,8 +99,8 @@ bool rebookChangedQso(const LogFigures& f, std::size_t position, const QsoRecord
   // order from the points they hold, as the replay settles them.
   std::vector<std::size_t> group{position};
   if (s.countHigh) {
-    for (std::size_t p : keyPositionsOnBand(f.index, dupeKey(was), was.band)) group.push_back(p);
-    for (std::size_t p : keyPositionsOnBand(f.index, dupeKey(now), now.band)) group.push_back(p);
+    for (std::size_t p : keyPositionsOnBand(f.index, dupeKey(was), bandOf(was))) group.push_back(p);
+    for (std::size_t p : keyPositionsOnBand(f.index, dupeKey(now), bandOf(now))) group.push_back(p);
     std::sort(group.begin(), group.end());
     group.erase(std::unique(group.begin(), group.end()), group.end());
   }
@@ -114,8 +115,8 @@ bool rebookChangedQso(const LogFigures& f, std::size_t position, const QsoRecord
     if (!countedQso(q)) continue;
     QsoRecord* partner = nullptr;
     if (s.countHigh) {
-      const long at = checkDuplicateBefore(f.index, p, q, s.mode, true).countHighPartner;
-      if (at >= 0) partner = &nodes[static_cast<std::size_t>(at)].qso;
+      const std::optional<std::size_t> at = checkDuplicateBefore(f.index, p, q, s.mode, true).countHighPartner;
+      if (at) partner = &nodes[*at].qso;
     }
     settlePoints(s, q, partner);
   }

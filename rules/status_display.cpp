@@ -50,7 +50,7 @@ void drawQsoLine(TextScreen& screen, const QsoRecord& q, int row, bool highlight
   }
   writeAt(screen, layout.time, y, text, zeroPadded(q.time, 4) + " ");
   writeAt(screen, layout.call, y, text, std::string(q.call.data(), q.call.size()) + " ");
-  writeAt(screen, layout.report, y, item, reportText(q.rst, q.mode));
+  writeAt(screen, layout.report, y, item, reportText(q.rst, modeOf(q)));
   const auto width = static_cast<std::size_t>(std::clamp(layout.exchangeWidth, 0, static_cast<int>(kExchangeWidth)));
   writeAt(screen, layout.exchange, y, text, std::string(q.exchange.data(), width) + " ");
   writeAt(screen, layout.band, y, text, std::string(bandLabel(q.band)) + "    ");

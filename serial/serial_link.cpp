@@ -40,8 +40,8 @@ int serialBaudCode(const Tarn& t) {
 
 BandFigures bandFigures(const Tarn& t) {
   BandFigures f;
-  f.band = t.logging.currentBand;
-  if (f.band >= 0 && f.band < kBandTableSize) {
+  f.band = bandIndex(t.logging.currentBand);
+  if (bandInTable(t.logging.currentBand)) {
     f.qsos = t.statistics.qsoCount[f.band];
     f.points = t.statistics.pointsTotal[f.band];
     f.multipliers = static_cast<long>(t.multipliers.bandMultCount[f.band]);

@@ -79,8 +79,8 @@ void runPrefectureGrid(TextScreen& s, WindowStack& windows, Keyboard& keyboard, 
 
 }  // namespace
 
-std::string bandTitle(int band) {
-  if (band == kBand10G) return "10GHz&up";
+std::string bandTitle(Band band) {
+  if (band == Band::k10G) return "10GHz&up";
   return std::string(bandLabel(band)) + "MHz";
 }
 
@@ -113,7 +113,7 @@ GridCursor moveGridCursor(GridCursor c, KeyCode key) {
   return c;
 }
 
-std::vector<ListEntry> bucketEntries(const MultiplierList& list, int bucket, int band) {
+std::vector<ListEntry> bucketEntries(const MultiplierList& list, int bucket, Band band) {
   std::vector<ListEntry> out;
   if (bucket < 1 || bucket > kPrefectureCount) return out;
   for (const BucketNode& node : list.buckets[static_cast<std::size_t>(bucket)]) {
@@ -124,7 +124,7 @@ std::vector<ListEntry> bucketEntries(const MultiplierList& list, int bucket, int
   return out;
 }
 
-std::vector<ListEntry> openListEntries(const MultiplierList& list, int band) {
+std::vector<ListEntry> openListEntries(const MultiplierList& list, Band band) {
   std::vector<ListEntry> out;
   for (int i = 1; i <= list.multiplierCount && i < kMultiplierTableSize; ++i)
     out.push_back({std::string(multiplierName(list, i)), multiplierWorked(list, band, i)});
@@ -176,10 +176,10 @@ void drawListPage(TextScreen& s, const std::vector<ListEntry>& entries, std::siz
   }
 }
 
-void drawVariantGrid(TextScreen& s, const MultiplierList& list, int band, bool reverseHighlight) {
+void drawVariantGrid(TextScreen& s, const MultiplierList& list, Band band, bool reverseHighlight) {
   auto worked = [&](int index) {
-    return band >= 0 && band < kVariantBands &&
-           list.variantWorked[static_cast<std::size_t>(band)][static_cast<std::size_t>(index)] != 0;
+    return bandIndex(band) < kVariantBands &&
+           list.variantWorked[static_cast<std::size_t>(bandIndex(band))][static_cast<std::size_t>(index)] != 0;
   };
   for (int n = 101; n <= 114; ++n) {
     const int i = n - 101;
@@ -192,11 +192,11 @@ void drawVariantGrid(TextScreen& s, const MultiplierList& list, int band, bool r
   }
 }
 
-void drawPrefectureGrid(TextScreen& s, const MultiplierList& list, int band, bool reverseHighlight) {
+void drawPrefectureGrid(TextScreen& s, const MultiplierList& list, Band band, bool reverseHighlight) {
   gotoXY(s, 1, 1);
   for (int n = 1; n <= kGridPrefectures; ++n) {
-    const bool worked = band >= 0 && band < kBandTableSize &&
-                        list.prefWorked[static_cast<std::size_t>(band)][static_cast<std::size_t>(n)] != 0;
+    const bool worked = bandInTable(band) &&
+                        list.prefWorked[static_cast<std::size_t>(bandIndex(band))][static_cast<std::size_t>(n)] != 0;
     setTextColour(s, worked ? kMagenta : kCyan);
     setReverse(s, worked && reverseHighlight);
     writeString(s, twoDigits(n) + " ");

@@ -46,13 +46,13 @@ struct MultiplierStatusState {
 // What the window shows besides the tables: the band of the QSO, the contest variant and the -R
 // switch (worked entries in reverse video).
 struct MultiplierView {
-  int band = 0;
+  Band band = Band::k1_9;
   ContestVariant contestVariant = ContestVariant::kNormal;
   bool reverseHighlight = false;
 };
 
 // The band in a window title: "7MHz", "1200MHz", "10GHz&up"; the WARC bands "10MHz", "18MHz", "24MHz".
-std::string bandTitle(int band);
+std::string bandTitle(Band band);
 
 // The grid cursor after an arrow key (other keys leave it).
 GridCursor moveGridCursor(GridCursor cursor, KeyCode key);
@@ -63,9 +63,9 @@ struct ListEntry {
   bool worked = false;  // on the band shown
 };
 // The entries of a prefecture bucket (NON-AJA: bucket 1 holds them all), in file order.
-std::vector<ListEntry> bucketEntries(const MultiplierList& list, int bucket, int band);
+std::vector<ListEntry> bucketEntries(const MultiplierList& list, int bucket, Band band);
 // The open list's entries 1..multiplier count, in table order.
-std::vector<ListEntry> openListEntries(const MultiplierList& list, int band);
+std::vector<ListEntry> openListEntries(const MultiplierList& list, Band band);
 
 // The geometry of a list window.
 struct ListLayout {
@@ -87,8 +87,8 @@ int entriesPerPage(const ListLayout& layout);
 void drawListPage(TextScreen& screen, const std::vector<ListEntry>& entries, std::size_t first,
                   const ListLayout& layout, bool reverseHighlight);
 // The two grids, drawn into the console window (the inside of the grid window) for the band.
-void drawVariantGrid(TextScreen& screen, const MultiplierList& list, int band, bool reverseHighlight);
-void drawPrefectureGrid(TextScreen& screen, const MultiplierList& list, int band, bool reverseHighlight);
+void drawVariantGrid(TextScreen& screen, const MultiplierList& list, Band band, bool reverseHighlight);
+void drawPrefectureGrid(TextScreen& screen, const MultiplierList& list, Band band, bool reverseHighlight);
 
 // The multiplier status window for the view's band: picks the view, runs its keys, closes every
 // window it opened. From edit mode reverse video is on again afterwards.

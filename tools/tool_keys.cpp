@@ -12,7 +12,7 @@ namespace tarn {
 namespace {
 
 void multiplierStatus(Tarn& t, ToolsState& state, const QsoRecord& qso) {
-  const MultiplierView view{qso.band, t.logging.contestVariant, t.commandLine.reverseHighlight};
+  const MultiplierView view{bandOf(qso), t.logging.contestVariant, t.commandLine.reverseHighlight};
   showMultiplierStatus(*t.screen, t.windows, *t.keyboard, state.multiplierStatus, t.multipliers, view,
                        t.logging.editMode);
 }

@@ -93,38 +93,38 @@ TEST(EntryLine, BandRing) {
   variant2[0] = false;
   auto variant3 = all;
   for (int b = 0; b <= 5; ++b) variant3[b] = false;
-  EXPECT_EQ(nextBand(kBand7, true, true, variant3), kBand10);  // WARC ignores the enabled flags
-  EXPECT_EQ(nextBand(kBand10, true, true, all), kBand14);
-  EXPECT_EQ(nextBand(kBand24, true, true, all), kBand28);
-  EXPECT_EQ(nextBand(kBand10G, true, true, all), kBand1_9);
-  EXPECT_EQ(nextBand(kBand1_9, false, true, all), kBand10G);
-  EXPECT_EQ(nextBand(kBand14, false, true, all), kBand10);
-  EXPECT_EQ(nextBand(kBand28, true, false, variant2), kBand50);
-  EXPECT_EQ(nextBand(kBand10G, true, false, variant2), kBand3_5);
-  EXPECT_EQ(nextBand(kBand3_5, false, false, variant2), kBand10G);
-  EXPECT_EQ(nextBand(kBand10G, true, false, variant3), kBand50);
-  EXPECT_EQ(nextBand(kBand7, true, false, all), kBand14);
+  EXPECT_EQ(nextBand(Band::k7, true, true, variant3), Band::k10);  // WARC ignores the enabled flags
+  EXPECT_EQ(nextBand(Band::k10, true, true, all), Band::k14);
+  EXPECT_EQ(nextBand(Band::k24, true, true, all), Band::k28);
+  EXPECT_EQ(nextBand(Band::k10G, true, true, all), Band::k1_9);
+  EXPECT_EQ(nextBand(Band::k1_9, false, true, all), Band::k10G);
+  EXPECT_EQ(nextBand(Band::k14, false, true, all), Band::k10);
+  EXPECT_EQ(nextBand(Band::k28, true, false, variant2), Band::k50);
+  EXPECT_EQ(nextBand(Band::k10G, true, false, variant2), Band::k3_5);
+  EXPECT_EQ(nextBand(Band::k3_5, false, false, variant2), Band::k10G);
+  EXPECT_EQ(nextBand(Band::k10G, true, false, variant3), Band::k50);
+  EXPECT_EQ(nextBand(Band::k7, true, false, all), Band::k14);
 }
 
 TEST(EntryLine, ModeCycleAndReportKeys) {
-  auto cycle = [](int band, int presses) {
+  auto cycle = [](Band band, int presses) {
     std::string out;
-    int mode = kModeSsb;
+    Mode mode = Mode::kSsb;
     for (int i = 0; i < presses; ++i) {
       mode = nextMode(mode, band);
       out += std::string(modeLabel(mode));
     }
     return out;
   };
-  EXPECT_EQ(cycle(kBand7, 2), "CW SSB");
-  EXPECT_EQ(cycle(kBand50, 4), "CW FM AM SSB");
-  EXPECT_EQ(cycle(kBand144, 3), "CW FM SSB");
-  EXPECT_EQ(cycle(kBand1_9, 3), "CW CW CW ");
+  EXPECT_EQ(cycle(Band::k7, 2), "CW SSB");
+  EXPECT_EQ(cycle(Band::k50, 4), "CW FM AM SSB");
+  EXPECT_EQ(cycle(Band::k144, 3), "CW FM SSB");
+  EXPECT_EQ(cycle(Band::k1_9, 3), "CW CW CW ");
   EXPECT_EQ(nextStrength(59), 51);
   EXPECT_EQ(nextReadability(59), 19);
   EXPECT_EQ(nextReadability(19), 29);
-  EXPECT_EQ(reportText(59, kModeCw), "599");
-  EXPECT_EQ(reportText(59, kModeSsb), " 59");
+  EXPECT_EQ(reportText(59, Mode::kCw), "599");
+  EXPECT_EQ(reportText(59, Mode::kSsb), " 59");
 }
 
 TEST(EntryLine, SerialText) {

@@ -433,8 +433,8 @@ TEST_F(LogFiles, InsertBeforeTheFirstMakesItRecordZeroAndTheBackupTheOldLog) {
 TEST_F(LogFiles, BandFromTheTenthOfThirtyMovesItAndTheLaterOnes) {
   LogStore log = open();
   for (int i = 0; i < 30; ++i) appendQso(log, qso("JA1Q" + std::to_string(i), 2));
-  setBandFrom(log, 10, 3);
-  setModeFrom(log, 25, kModeCw);
+  setBandFrom(log, 10, Band::k14);
+  setModeFrom(log, 25, Mode::kCw);
   const std::string bytes = bytesOf(dir / "TEST.bin");
   ASSERT_EQ(bytes.size(), 30 * kRecordSize);
   for (std::size_t i = 0; i < 30; ++i) {

@@ -12,22 +12,22 @@ namespace tarn {
 namespace {
 
 TEST(RigFollow, FrequenciesAndModesOfTheBandTable) {
-  struct Case { std::int64_t hz; bool warc; std::optional<int> band; };
-  for (const Case& c : {Case{1'810'000, false, kBand1_9}, Case{7'000'000, false, kBand7}, Case{7'300'000, false, kBand7},
-                        Case{7'300'001, false, std::nullopt}, Case{14'250'000, false, kBand14},
-                        Case{10'120'000, false, std::nullopt}, Case{10'120'000, true, kBand10},
-                        Case{18'100'000, true, kBand18}, Case{433'000'000, false, kBand430},
-                        Case{1'295'000'000, false, kBand1200}, Case{10'250'000'000, false, kBand10G},
+  struct Case { std::int64_t hz; bool warc; std::optional<Band> band; };
+  for (const Case& c : {Case{1'810'000, false, Band::k1_9}, Case{7'000'000, false, Band::k7}, Case{7'300'000, false, Band::k7},
+                        Case{7'300'001, false, std::nullopt}, Case{14'250'000, false, Band::k14},
+                        Case{10'120'000, false, std::nullopt}, Case{10'120'000, true, Band::k10},
+                        Case{18'100'000, true, Band::k18}, Case{433'000'000, false, Band::k430},
+                        Case{1'295'000'000, false, Band::k1200}, Case{10'250'000'000, false, Band::k10G},
                         Case{0, false, std::nullopt}, Case{-5, false, std::nullopt}}) {
     SCOPED_TRACE(c.hz);
     EXPECT_EQ(bandOfFrequency(c.hz, c.warc), c.band);
   }
-  EXPECT_EQ(modeOfRig("CW"), kModeCw);
-  EXPECT_EQ(modeOfRig("CWR"), kModeCw);
-  EXPECT_EQ(modeOfRig("USB"), kModeSsb);
-  EXPECT_EQ(modeOfRig("LSB"), kModeSsb);
-  EXPECT_EQ(modeOfRig("FM"), kModeFm);
-  EXPECT_EQ(modeOfRig("AM"), kModeAm);
+  EXPECT_EQ(modeOfRig("CW"), Mode::kCw);
+  EXPECT_EQ(modeOfRig("CWR"), Mode::kCw);
+  EXPECT_EQ(modeOfRig("USB"), Mode::kSsb);
+  EXPECT_EQ(modeOfRig("LSB"), Mode::kSsb);
+  EXPECT_EQ(modeOfRig("FM"), Mode::kFm);
+  EXPECT_EQ(modeOfRig("AM"), Mode::kAm);
   EXPECT_EQ(modeOfRig("PKTUSB"), std::nullopt);
   EXPECT_EQ(rigFrequencyText(7'020'000), "7020.0kHz");
   EXPECT_EQ(rigFrequencyText(1'294'500'000), "1294500.0kHz");
@@ -42,8 +42,8 @@ struct Follower {
   RigChange reading(std::int64_t hz, const char* mode) {
     takeRigReading(state, {true, hz, mode, ""});
     RigChange c = followRig(state, q, false, enabled);
-    if (c.move.band) q.band = static_cast<std::uint8_t>(*c.move.band);
-    if (c.move.mode) q.mode = static_cast<std::uint8_t>(*c.move.mode);
+    if (c.move.band) setBand(q, *c.move.band);
+    if (c.move.mode) setMode(q, *c.move.mode);
     return c;
   }
 };

@@ -22,12 +22,12 @@ struct ScriptedRules final : ContestRules {
   bool exchangeValid(const QsoRecord& q) override { return valid ? valid(q) : true; }
   bool freeExchange() override { return false; }
   bool isDuplicate(const QsoRecord& q) override { return duplicate ? duplicate(q) : false; }
-  bool isDuplicateInEdit(const QsoRecord& q, long) override { return duplicate ? duplicate(q) : false; }
+  bool isDuplicateInEdit(const QsoRecord& q, std::optional<std::size_t>) override { return duplicate ? duplicate(q) : false; }
   void reportDuplicate(const QsoRecord& q) override { if (report) report(q); }
   std::optional<std::string> exchangeWorkedElsewhere(const QsoRecord& q) override {
     return elsewhere ? elsewhere(q) : std::nullopt;
   }
-  int points(int band, int mode) override { return tablePoints(tarn.settings, band, mode); }
+  int points(Band band, Mode mode) override { return tablePoints(tarn.settings, band, mode); }
   void book(QsoRecord&) override {}
   void replayLog() override {}
   bool rebookChanged(std::size_t, const QsoRecord&, std::vector<std::size_t>&) override { return false; }

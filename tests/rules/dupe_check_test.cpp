@@ -46,14 +46,14 @@ TEST(CheckDuplicate, EmptyLogAndCountHighPartner) {
   CheckBench b;
   DupeCheckResult r = checkDuplicate(b.dupes.index, b.nodes, typed("JA1ABC", kBand7, kModeCw), true, true);
   EXPECT_FALSE(r.duplicate);
-  EXPECT_EQ(r.previous, -1);
+  EXPECT_EQ(r.previous, std::nullopt);
   b.log("JA1ABC", kBand7, kModeCw);
   b.log("JA1ABC", kBand14, kModeSsb);
   r = checkDuplicate(b.dupes.index, b.nodes, typed("JA1ABC", kBand7, kModeSsb), true, true);
   EXPECT_FALSE(r.duplicate);
   EXPECT_EQ(r.countHighPartner, 0);
   r = checkDuplicate(b.dupes.index, b.nodes, typed("JA1ABC", kBand7, kModeSsb), true, false);
-  EXPECT_EQ(r.countHighPartner, -1);
+  EXPECT_EQ(r.countHighPartner, std::nullopt);
   // The first duplicate in log order stops the walk.
   b.log("JA1ABC", kBand7, kModeSsb);
   b.log("JA1ABC", kBand7, kModeSsb);
@@ -67,16 +67,16 @@ DupeCheckResult walk(const LogNodes& nodes, const QsoRecord& q, bool modeRule, b
   DupeCheckResult r;
   const std::string key = dupeKey(q);
   for (std::size_t p = 0; p < nodes.size(); ++p) {
-    r.previous = static_cast<long>(p);
+    r.previous = p;
     if (dupeCall(nodes[p]) != key) continue;
     const QsoRecord& o = nodes[p].qso;
     if (o.band != q.band) {
       r.workedOtherBand = true;
       continue;
     }
-    if (modeRule && ((o.mode == kModeCw && isPhoneGroup(q.mode)) || (q.mode == kModeCw && isPhoneGroup(o.mode)))) {
+    if (modeRule && ((o.mode == kModeCw && isPhoneGroup(modeOf(q))) || (q.mode == kModeCw && isPhoneGroup(modeOf(o))))) {
       r.workedOtherBand = true;
-      if (countHigh) r.countHighPartner = static_cast<long>(p);
+      if (countHigh) r.countHighPartner = p;
       continue;
     }
     r.duplicate = true;
@@ -150,7 +150,7 @@ TEST(CheckDuplicate, RelinkedNodesAnswerAsARebuiltIndex) {
         ASSERT_EQ(mine.workedOtherBand, built.workedOtherBand) << i;
         ASSERT_EQ(mine.previous, built.previous) << i;
         ASSERT_EQ(mine.countHighPartner, built.countHighPartner) << i;
-        ASSERT_EQ(keyPositionsOnBand(b.dupes.index, dupeKey(probe), band), keyPositionsOnBand(fresh, dupeKey(probe), band));
+        ASSERT_EQ(keyPositionsOnBand(b.dupes.index, dupeKey(probe), bandOf(probe)), keyPositionsOnBand(fresh, dupeKey(probe), bandOf(probe)));
       }
     }
   };

@@ -100,8 +100,7 @@ TEST(RecomputeStatistics, EqualsLoggingOneByOne) {
       const DupeCheckResult r = checkDuplicate(b.dupes.index, b.nodes, q, s.mode, s.countHigh);
       if (r.duplicate || !exchangeValid(b.multipliers, s, b.ruleSwitches, q)) continue;   // refused
       markMultiplier(b.multipliers, s, b.ruleSwitches, q);
-      QsoRecord* partner = r.countHighPartner >= 0 ? &b.nodes[static_cast<std::size_t>(r.countHighPartner)].qso
-                                                   : nullptr;
+      QsoRecord* partner = r.countHighPartner ? &b.nodes[*r.countHighPartner].qso : nullptr;
       countQso(b.statistics, s, q, partner);
       b.nodes.emplace_back();
       storeNode(b.nodes.back(), q);
@@ -142,13 +141,13 @@ struct RebookBench : CheckBench {
   void book(QsoRecord q) {
     bookMultiplier(bookings, multipliers, settings, ruleSwitches, nodes.size(), q);
     const DupeCheckResult r = checkDuplicate(dupes.index, nodes, q, settings.mode, settings.countHigh);
-    QsoRecord* partner = r.countHighPartner >= 0 ? &nodes[static_cast<std::size_t>(r.countHighPartner)].qso : nullptr;
+    QsoRecord* partner = r.countHighPartner ? &nodes[*r.countHighPartner].qso : nullptr;
     countQso(statistics, settings, q, settings.countHigh ? partner : nullptr);
     storeNode(nodes.emplace_back(), q);
     file.push_back(q);
     // The partner's new points stay in memory until the next full rewrite; the model's file takes them
     // so that it stands for the log the changes start from.
-    if (partner != nullptr) file[static_cast<std::size_t>(r.countHighPartner)] = *partner;
+    if (partner != nullptr) file[*r.countHighPartner] = *partner;
   }
   // Record k changed in place to q; the positions the rebooking settled besides k.
   std::vector<std::size_t> change(std::size_t k, const QsoRecord& q) {

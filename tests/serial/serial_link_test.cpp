@@ -44,7 +44,7 @@ struct LinkRig {
 
 TEST(SerialLink, ScoreQueryReadsTheCurrentBandsFigures) {
   LinkRig r;
-  r.t.logging.currentBand = kBand14;
+  r.t.logging.currentBand = Band::k14;
   r.t.statistics.qsoCount[kBand14] = 42;
   r.t.statistics.pointsTotal[kBand14] = 40;
   r.t.multipliers.bandMultCount[kBand14] = 17;
@@ -55,7 +55,7 @@ TEST(SerialLink, ScoreQueryReadsTheCurrentBandsFigures) {
   EXPECT_EQ(r.port.sent, "$$$SC 14  MHz 42 40 17\r$$$NM\r\r");
   // A WARC band has no table entry: its figures are zero.
   r.port.sent.clear();
-  r.t.logging.currentBand = 14;
+  r.t.logging.currentBand = Band::k18;
   r.receive("\\00?SC\r");
   serialIdle(r.line, r.state, r.t);
   handleRemoteCommand(r.line, r.state, r.t);

@@ -45,8 +45,7 @@ TEST(ScoreSheet, EqualsTheLoggersStatusTable) {
       const DupeCheckResult r = checkDuplicate(b.dupes.index, b.nodes, q, s.mode, s.countHigh);
       if (r.duplicate || !exchangeValid(b.multipliers, s, b.ruleSwitches, q)) continue;
       markMultiplier(b.multipliers, s, b.ruleSwitches, q);
-      QsoRecord* partner =
-          r.countHighPartner >= 0 ? &b.nodes[static_cast<std::size_t>(r.countHighPartner)].qso : nullptr;
+      QsoRecord* partner = r.countHighPartner ? &b.nodes[*r.countHighPartner].qso : nullptr;
       countQso(b.statistics, s, q, partner);
       b.nodes.emplace_back();
       storeNode(b.nodes.back(), q);
