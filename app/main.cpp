@@ -6,9 +6,12 @@
 // terminal back: a normal end and ProgramEnd through the devices' destructors, a RuntimeError through
 // the shutdown registry (key lines first, then the terminal), then "Runtime error N at WHERE" and
 // exit code N.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -44,6 +47,17 @@ int fatal(const tarn::RuntimeError& e, tarn::TerminalInput& input, tarn::Termina
   return tarn::runtimeExitCode(e);
 }
 
+// The controlling terminal opened to draw on, closed after everything that draws on it.
+struct ControllingTerminal {
+  int fd = -1;
+  ControllingTerminal() = default;
+  ControllingTerminal(const ControllingTerminal&) = delete;
+  ControllingTerminal& operator=(const ControllingTerminal&) = delete;
+  ~ControllingTerminal() {
+    if (fd >= 0) close(fd);
+  }
+};
+
 int run(const std::vector<std::string>& args) {
   tarn::RealClock clock;
   tarn::Program p(clock);
@@ -55,14 +69,28 @@ int run(const std::vector<std::string>& args) {
   if (!tarn::readProgramConfiguration(p, args, printPlain)) return 1;
   tarn::startProgramKeyer(p, printPlain);
 
+  // The screen goes where the keys come from: standard output when it is a terminal; piped
+  // (tarn LOG | tee run.log) the controlling terminal, and the pipe keeps the plain lines.
+  ControllingTerminal tty;
+  int screenFd = STDOUT_FILENO;
+  if (isatty(STDIN_FILENO) && !isatty(STDOUT_FILENO)) {
+    tty.fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty.fd < 0) {
+      printPlainLine(stderr, std::string("tarn: standard output is not a terminal, and the controlling terminal "
+                                         "cannot be opened to draw on (/dev/tty: ") +
+                                 std::strerror(errno) + ")");
+      return 2;
+    }
+    screenFd = tty.fd;
+  }
   tarn::TerminalInput input;
   std::string error;
-  if (!tarn::openTerminalInput(input, STDIN_FILENO, STDOUT_FILENO, {}, &error)) {
+  if (!tarn::openTerminalInput(input, STDIN_FILENO, screenFd, {}, &error)) {
     printPlainLine(stderr, "tarn: " + error);
     return 2;
   }
   tarn::TerminalOutput output;
-  if (!tarn::openTerminalOutput(output, STDOUT_FILENO, STDIN_FILENO, &error)) {
+  if (!tarn::openTerminalOutput(output, screenFd, STDIN_FILENO, &error)) {
     tarn::restoreTerminalInput(input);
     printPlainLine(stderr, "tarn: " + error);
     return 2;
@@ -70,6 +98,21 @@ int run(const std::vector<std::string>& args) {
   tarn::attachTerminalOutput(output, p.screen);
   input.onResize = [&] {
     tarn::terminalResized(output);
+    tarn::presentScreen(p.screen);
+  };
+  // Stopped from outside (kill -TSTP): nothing stays keyed and the shell gets its terminal; once
+  // continued the screen comes back whole.
+  input.onSuspend = [&] {
+    if (p.messages.keyer != nullptr) {
+      p.messages.keyer->withKeyer([&p](tarn::KeyerState& k) {
+        if (p.messages.voice != nullptr) p.messages.voice->stopIfPlaying();
+        tarn::stopSending(k);
+      });
+    }
+    tarn::suspendTerminalOutput(output);
+  };
+  input.onResume = [&] {
+    tarn::resumeTerminalOutput(output);
     tarn::presentScreen(p.screen);
   };
   p.keyboard.input = &input;

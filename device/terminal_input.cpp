@@ -16,17 +16,37 @@
 namespace tarn {
 namespace {
 
-// The write end of the open input's wake pipe, for the SIGWINCH handler: like the shutdown registry,
-// signal-time state a handler has no other way to reach. -1 while no input is open.
-std::atomic<int> resizeWakeFd{-1};
+// The write end of the open input's wake pipe, for the SIGWINCH, SIGTSTP and SIGCONT handlers: like
+// the shutdown registry, signal-time state a handler has no other way to reach. -1 while no input is
+// open.
+std::atomic<int> signalWakeFd{-1};
 
-void onWindowChange(int) {
+// What a signal asks of the main thread, one byte each in the wake pipe.
+constexpr char kResized = 'w';
+constexpr char kStopAsked = 't';
+constexpr char kContinued = 'c';
+
+void wakeWith(char what) {
   const int savedErrno = errno;
-  const int fd = resizeWakeFd.load();
+  const int fd = signalWakeFd.load();
   if (fd >= 0) {
-    [[maybe_unused]] ssize_t n = write(fd, "w", 1);
+    [[maybe_unused]] ssize_t n = write(fd, &what, 1);
   }
   errno = savedErrno;
+}
+
+void onWindowChange(int) { wakeWith(kResized); }
+// A stop asked from outside (kill -TSTP; CTRL Z is a key): the main thread puts the key lines and
+// the terminal right first, then stops (suspendForStop).
+void onStopAsked(int) { wakeWith(kStopAsked); }
+void onContinued(int) { wakeWith(kContinued); }
+
+void installHandler(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, nullptr);
 }
 
 std::int64_t nowMs() {
@@ -61,6 +81,40 @@ constexpr char kKeypadNumeric[] = "\x1b>";
 static_assert(kKittyFlags == 13);
 
 }  // namespace
+
+// The keyboard protocol modes turned on (after raw input); the bytes that undo them are resetBytes_.
+void TerminalInput::pushModes() {
+  if (decoder_.kittyFlags.has_value()) {
+    kittyPushed_ = writeAll(outFd_, kKittyPush, sizeof kKittyPush - 1);
+  } else {
+    modifyOtherKeysSent_ = writeAll(outFd_, kModifyOtherKeysOn, sizeof kModifyOtherKeysOn - 1);
+  }
+  writeAll(outFd_, kKeypadApplication, sizeof kKeypadApplication - 1);
+}
+
+void TerminalInput::popModes() {
+  if (resetLength_ > 0) writeAll(outFd_, resetBytes_, static_cast<std::size_t>(resetLength_));
+  tcsetattr(inFd_, TCSANOW, &saved_);
+  kittyPushed_ = false;
+  modifyOtherKeysSent_ = false;
+}
+
+void TerminalInput::suspendForStop() {
+  if (onSuspend) onSuspend();
+  popModes();
+  // Stop as SIGTSTP would have stopped the program; the shell has the terminal as it left it.
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);
+  // Continued (fg): raw input and the protocol modes again, then the screen whole.
+  installHandler(SIGTSTP, onStopAsked);
+  keepRawMode();
+  pushModes();
+  if (onResume) onResume();
+}
 
 void TerminalInput::keepRawMode() {
   termios now{};
@@ -118,19 +172,12 @@ bool openTerminalInput(TerminalInput& input, int inFd, int outFd, const Terminal
   static_assert(sizeof kKittyPop + sizeof kModifyOtherKeysOff + sizeof kKeypadNumeric <= sizeof input.resetBytes_);
   input.resetLength_ = static_cast<int>(reset.size());
   std::memcpy(input.resetBytes_, reset.data(), reset.size());
-  if (kitty) {
-    input.kittyPushed_ = writeAll(outFd, kKittyPush, sizeof kKittyPush - 1);
-  } else {
-    input.modifyOtherKeysSent_ = writeAll(outFd, kModifyOtherKeysOn, sizeof kModifyOtherKeysOn - 1);
-  }
-  writeAll(outFd, kKeypadApplication, sizeof kKeypadApplication - 1);
+  input.pushModes();
 
-  resizeWakeFd.store(input.wakeWrite_);
-  struct sigaction action {};
-  action.sa_handler = onWindowChange;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGWINCH, &action, nullptr);
+  signalWakeFd.store(input.wakeWrite_);
+  installHandler(SIGWINCH, onWindowChange);
+  installHandler(SIGTSTP, onStopAsked);
+  installHandler(SIGCONT, onContinued);
   return true;
 }
 
@@ -145,17 +192,16 @@ void emergencyRestoreTerminalInput(void* context) {
 
 void restoreTerminalInput(TerminalInput& input) {
   if (!input.open_) return;
-  resizeWakeFd.store(-1);
+  signalWakeFd.store(-1);
   signal(SIGWINCH, SIG_DFL);
-  if (input.resetLength_ > 0) writeAll(input.outFd_, input.resetBytes_, static_cast<std::size_t>(input.resetLength_));
-  tcsetattr(input.inFd_, TCSANOW, &input.saved_);
+  signal(SIGTSTP, SIG_DFL);
+  signal(SIGCONT, SIG_DFL);
+  input.popModes();
   input.open_ = false;
   input.emergency_.release();
   close(input.wakeRead_);
   close(input.wakeWrite_);
   input.wakeRead_ = input.wakeWrite_ = -1;
-  input.kittyPushed_ = false;
-  input.modifyOtherKeysSent_ = false;
 }
 
 // Waits at most waitMs for bytes, a size change or a watched descriptor, and decodes what came.
@@ -174,10 +220,33 @@ bool TerminalInput::readAvailable(int waitMs) {
   }
   bool woken = false;
   if (fds[1].revents & POLLIN) {
-    char drain[64];
-    while (read(wakeRead_, drain, sizeof drain) > 0) {
+    bool resized = false, stopAsked = false, continued = false;
+    auto drainSignals = [&] {
+      char drain[64];
+      ssize_t n;
+      while ((n = read(wakeRead_, drain, sizeof drain)) > 0) {
+        for (ssize_t i = 0; i < n; ++i) {
+          resized |= drain[i] == kResized;
+          stopAsked |= drain[i] == kStopAsked;
+          continued |= drain[i] == kContinued;
+        }
+      }
+    };
+    drainSignals();
+    if (stopAsked) {
+      suspendForStop();
+      // Its own continuation is taken; a size change while stopped is one.
+      continued = false;
+      drainSignals();
+      continued = false;
+      resized = true;
     }
-    if (onResize) onResize();
+    if (continued) {
+      // Stopped by a signal no program can catch: the shell may have changed the modes meanwhile.
+      keepRawMode();
+      if (onResume) onResume();
+    }
+    if (resized && onResize) onResize();
     woken = true;
   }
   // The handlers may watch or unwatch: run them from a copy of what was polled.

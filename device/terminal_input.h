@@ -19,7 +19,8 @@
 // watched through WakeSources (the keyer thread's notices; the serial line and the rig to come),
 // bounded only by the lone-ESC timeout while an ESC waits and by the caller's timeout. SIGWINCH
 // writes one byte to the pipe (all the handler does); the wait then calls onResize on the main
-// thread (the app draws the screen again there). A watched descriptor's handler runs inside the
+// thread (the app draws the screen again there). SIGTSTP and SIGCONT write their own bytes: the stop
+// itself happens on the main thread, once the key lines are off and the terminal is the shell's. A watched descriptor's handler runs inside the
 // wait; nextKeyOrWake then ends empty so the idle task runs, nextKey goes on waiting for a key (and
 // the next nextKeyOrWake ends at once, so a wake taken by a key poll is not lost to the idle task).
 #pragma once
@@ -58,6 +59,13 @@ class TerminalInput : public KeyInput, public WakeSources {
 
   // Called on the main thread, from inside a wait, after the terminal changed size.
   std::function<void()> onResize;
+  // A stop asked from outside (SIGTSTP), on the main thread inside a wait: onSuspend runs first (the
+  // program puts its key lines off and ends its screen), then the input gives the terminal its modes
+  // back and the program stops; once continued, raw input and the protocol modes come back and
+  // onResume runs (the screen drawn again whole). After a stop no program can catch (SIGSTOP), the
+  // continuation puts raw input back and runs onResume as well.
+  std::function<void()> onSuspend;
+  std::function<void()> onResume;
 
   bool kittyPushed() const { return kittyPushed_; }
   bool modifyOtherKeysSent() const { return modifyOtherKeysSent_; }
@@ -75,6 +83,9 @@ class TerminalInput : public KeyInput, public WakeSources {
   bool readAvailable(int waitMs);
   std::optional<KeyEvent> wait(int timeoutMs, bool endOnWake);
   void keepRawMode();
+  void pushModes();
+  void popModes();
+  void suspendForStop();
 
   std::vector<Watched> watched_;
   int nextWatchId_ = 1;

@@ -279,6 +279,22 @@ void drawScreen(TerminalOutput& t, const TextScreen& s) {
   doupdate();
 }
 
+void suspendTerminalOutput(TerminalOutput& t) {
+  if (t.screen == nullptr || t.emergencyDone) return;
+  set_term(screenOf(t));
+  attrset(A_NORMAL);
+  endwin();
+}
+
+void resumeTerminalOutput(TerminalOutput& t) {
+  if (t.screen == nullptr || t.emergencyDone) return;
+  // The next drawScreen takes the size again (it may have changed while stopped) and sends every
+  // cell; curses puts its program mode back with it.
+  t.resizePending.store(true, std::memory_order_relaxed);
+  t.haveShown = false;
+  t.cursorState = -1;
+}
+
 void restoreTerminalOutput(TerminalOutput& t) {
   if (t.screen == nullptr) return;
   SCREEN* sp = screenOf(t);

@@ -69,6 +69,11 @@ void drawScreen(TerminalOutput& t, const TextScreen& s);
 void attachTerminalOutput(TerminalOutput& t, TextScreen& s);
 // The terminal changed size: the next drawScreen takes the new size and repaints. Async-signal-safe.
 void terminalResized(TerminalOutput& t);
+// Before the program stops (SIGTSTP): the terminal as the shell had it (curses' endwin), the screen
+// kept.
+void suspendTerminalOutput(TerminalOutput& t);
+// After it continued: the next drawScreen takes the size again and repaints every cell.
+void resumeTerminalOutput(TerminalOutput& t);
 // Ends ncurses and gives the terminal back as it was found; idempotent.
 void restoreTerminalOutput(TerminalOutput& t);
 // The emergency form (a ShutdownAction; context is the TerminalOutput): write(2) of the reset bytes,
