@@ -49,7 +49,7 @@ bool holdsControlByte(std::string_view sjisText) {
 }
 
 std::span<const Target> targets() {
-  static constexpr std::array<Target, 11> kTargets{{
+  static constexpr std::array<Target, 12> kTargets{{
       {"key_decoder", keyDecoderTarget},
       {"config_file", configFileTarget},
       {"multiplier_list", multiplierListTarget},
@@ -61,6 +61,7 @@ std::span<const Target> targets() {
       {"summary_file", summaryFileTarget},
       {"call_lists", callListsTarget},
       {"serial_line", serialLineTarget},
+      {"station_message", stationMessageTarget},
   }};
   return kTargets;
 }

@@ -64,5 +64,6 @@ void textGlyphsTarget(std::string_view input);
 void summaryFileTarget(std::string_view input);
 void callListsTarget(std::string_view input);
 void serialLineTarget(std::string_view input);
+void stationMessageTarget(std::string_view input);
 
 }  // namespace tarn::fuzz

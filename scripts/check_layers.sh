@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when an #include, or a library a target links (target_link_libraries in a folder's
 # CMakeLists.txt), runs against the layers of the source folders, lowest first:
-#   base -> screen, config -> rules -> core -> cw, voice, serial, tools -> device -> app
+#   base -> screen, config -> rules -> core -> cw, voice, serial, tools, net -> device -> app
 # A folder includes its own headers and those of folders below it, never one beside it or above it, and
 # its targets link only libraries of those folders (a folder's headers target tarn_<folder>_headers
 # counts as that folder). txtlog/ (the converter) sees base/ and the device modules it needs, never the
@@ -17,7 +17,7 @@ own_tree=1
 rank() {
   case $1 in
     base) echo 0 ;; screen|config) echo 1 ;; rules) echo 2 ;; core) echo 3 ;;
-    cw|voice|serial|tools) echo 4 ;; device) echo 5 ;; app) echo 6 ;; *) echo "" ;;
+    cw|voice|serial|tools|net) echo 4 ;; device) echo 5 ;; app) echo 6 ;; *) echo "" ;;
   esac
 }
 

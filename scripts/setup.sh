@@ -2,10 +2,11 @@
 # Installs what tarn needs to build and test on Debian 12, when it is missing (as root, with apt-get).
 # clang and libclang-rt-14-dev (libFuzzer's runtime) build the fuzz targets of scripts/fuzz.sh;
 # libhamlib-dev reads the rig (RIG), libhamlib-utils' rigctld and rigctl serve the rig tests.
+# libmosquitto-dev speaks to the station's broker (NET); mosquitto and mosquitto-clients serve the network tests.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libncurses-dev portaudio19-dev libsndfile1-dev
           libgtest-dev libgmock-dev libbenchmark-dev tmux locales libhamlib-dev libhamlib-utils
-          clang libclang-rt-14-dev)
+          clang libclang-rt-14-dev mosquitto mosquitto-clients libmosquitto-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
