@@ -69,7 +69,7 @@ void lineInput(TextScreen& s, Keyboard& keyboard, uint8_t x, uint8_t y, uint8_t 
     const int length = static_cast<int>(result.size());
     if (ch == kReturn) return;
     if ((groups.letters && inLetterGroup(ch)) || (groups.digits && inDigitGroup(ch)) ||
-        (groups.symbols && inSymbolGroup(ch))) {
+        (groups.symbols && inSymbolGroup(ch)) || (ch != 0 && groups.others.find(static_cast<char>(ch)) != std::string_view::npos)) {
       insertAt(result, cursor, ch, maxLen);
       redraw();
       if (cursor < maxLen) ++cursor;

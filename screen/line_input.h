@@ -29,6 +29,7 @@ struct InputGroups {
   bool letters = true;
   bool digits = true;
   bool symbols = true;
+  std::string_view others = {};  // characters taken besides the groups (the scratch line's ",")
 };
 
 // Edits a field of at most maxLen characters at (x, y), starting from initial (cut to maxLen) with the

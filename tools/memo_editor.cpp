@@ -127,7 +127,9 @@ bool showScratchSheet(TextScreen& s, WindowStack& windows, Keyboard& keyboard, S
         std::string typed;
         bool escaped = false;
         showCursor(s);
-        lineInput(s, keyboard, 1, 1, 28, InputGroups{}, offered, typed, escaped, static_cast<int>(offered.size()) + 1);
+        // The line takes "," besides the groups: it separates the words as a space does.
+        lineInput(s, keyboard, 1, 1, 28, InputGroups{.others = ","}, offered, typed, escaped,
+                  static_cast<int>(offered.size()) + 1);
         if (!escaped) noteScratchLine(sheet, scratchLine(typed));
       }
     } else if (cur > 1) {

@@ -95,8 +95,8 @@ TEST(ScratchSheet, NotedLinesCopiedAndTheEleventhPushesOutTheOldest) {
   QsoRecord qso;
   qso.call.fill(' ');
   qso.exchange.fill('9');
-  // A new line through the window: RETURN on "New data", then the line (the field takes no comma).
-  b.keys.pushBytes("\r7025 ja1abc 1005h\r");
+  // A new line through the window: RETURN on "New data", then the line, "," between its words.
+  b.keys.pushBytes("\r7025,ja1abc 1005h\r");
   EXPECT_FALSE(showScratchSheet(b.screen, b.windows, b.keyboard, sheet, qso, false));
   EXPECT_EQ(sheet.slots[1], " 7025   JA1ABC      1005H    ");
   // Down to it and RETURN: call and exchange copied, the rest of the exchange kept.
