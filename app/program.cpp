@@ -1,5 +1,8 @@
 #include "app/program.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "core/command_line.h"
 #include "core/edit_mode.h"
 #include "core/main_loop.h"
@@ -36,7 +39,7 @@ SubScreenFile subScreenFile(const std::string& name) {
 }
 
 // The super check partial file named by SPC (or -SC / -SP); without a readable file the list is empty
-// and nothing is said.
+// (start-up told why on the plain terminal).
 void loadSuperCheckList(Tarn& t, ToolsState& tools) {
   const FileRead file = readWholeFile(t.settings.spc);
   if (file.state != FileState::kRead) return;
@@ -201,10 +204,12 @@ void wireProgram(Program& p, PlainLine plain) {
          if (t.commandLine.cqRepeatTenths >= 0) t.settings.loop = t.commandLine.cqRepeatTenths / 10.0;
          p.messages.keyer->withKeyer([&](KeyerState& k) { applyKeyerSettings(k, t.settings); });
        }},
-      {"multiplier list", [&t] { loadMultiplierListAtStart(t, multiplierListFile(t.settings)); }},
-      {"message banks", [&t, &p] { applyMessageSettings(p.messages, t.settings); }},
+      // The super check partial list's line stands above the multiplier list's, on the screen for the
+      // pause that follows them.
       {"super check partial list", [&t, &p] { loadSuperCheckList(t, p.tools); }},
       {"operator list", [&p] { loadOperatorList(p.tools); }},
+      {"multiplier list", [&t] { loadMultiplierListAtStart(t, multiplierListFile(t.settings)); }},
+      {"message banks", [&t, &p] { applyMessageSettings(p.messages, t.settings); }},
   };
   life.startDevices = {
       {"serial line", [&p] { startSerialLine(p); }},
@@ -263,6 +268,32 @@ bool readSignFile(Program& p, const PlainLine& plain) {
   return true;
 }
 
+namespace {
+
+// What start-up cannot use, told on the plain terminal before the screen starts, each line for a
+// second; tarn goes on without it: a switch it does not know, and a super check partial file (SPC, or
+// -SC / -SP) that is there but cannot be read, or was named and is not there.
+void tellStartProblems(Program& p, std::span<const std::string> args, const PlainLine& plain) {
+  std::vector<std::string> lines;
+  for (const std::string& arg : unknownSwitches(args)) lines.push_back("tarn: unknown switch " + arg + " ignored");
+  CommandLineState cl = p.t.commandLine;
+  LoggingState logging;
+  Settings settings = p.t.settings;
+  secondCommandLinePass(cl, logging, settings, args, 1, 1);
+  const OpenedFile spc = openRegularFile(settings.spc, O_RDONLY);
+  if (spc.fd >= 0) ::close(spc.fd);
+  const bool named = !cl.spcFile.empty() || settings.spc != Settings{}.spc;
+  if (spc.state != FileState::kRead && (spc.state != FileState::kMissing || named))
+    lines.push_back("tarn: the super check partial file " + settings.spc + " cannot be read (" +
+                    (spc.problem.empty() ? std::string("not found") : spc.problem) + "); the list is empty");
+  for (const std::string& line : lines) {
+    plain(line);
+    p.clock.sleepMs(1000);
+  }
+}
+
+}  // namespace
+
 bool readProgramConfiguration(Program& p, std::span<const std::string> args, const PlainLine& plain) {
   Tarn& t = p.t;
   firstCommandLinePass(t.commandLine, args);
@@ -270,6 +301,7 @@ bool readProgramConfiguration(Program& p, std::span<const std::string> args, con
   const FileRead config = readWholeFile(name);
   if (config.state == FileState::kRead) {
     readConfiguration(t.settings, config.bytes, t.bakEnvironment, p.configHooks);
+    tellStartProblems(p, args, plain);
     return true;
   }
   plain(config.state == FileState::kMissing ? missingConfigMessage(name) : unreadableConfigMessage(name, config.problem));

@@ -5,7 +5,8 @@
 //   wireProgram               the entry-line key table, the parts and the lifecycle lists
 //   readSignFile              tarn.cod, when it exists, applied to the keyer's element table
 //   readProgramConfiguration  -G, then tarn.cfg (its "!" lines and the missing-file message go to the
-//                             plain terminal: nothing is drawn yet)
+//                             plain terminal: nothing is drawn yet), then what start-up cannot use
+//                             (an unknown switch, an unreadable super check partial file), told there
 //   startProgramKeyer         the keyer's devices from the settings, the keyer thread, the voice player
 //   runLogger                 start-up (the data-file steps, the log, the screen, the device steps)
 //                             and the main loop, until the exit
@@ -103,7 +104,8 @@ void wireProgram(Program& p, PlainLine plain);
 // cannot be read: the message is shown and the program ends with exit code 1.
 bool readSignFile(Program& p, const PlainLine& plain);
 // -G, then the configuration file. False when it is missing or cannot be read: the message is shown,
-// the stop steps run, and the program ends with exit code 1.
+// the stop steps run, and the program ends with exit code 1. Otherwise each unknown switch and a super
+// check partial file that cannot be read are told on the plain terminal, and start-up goes on.
 bool readProgramConfiguration(Program& p, std::span<const std::string> args, const PlainLine& plain);
 // The keyer's devices opened from the settings and the keyer thread started; what could not be
 // opened and what the SOUND lines found is shown on the plain terminal, each line for a second.

@@ -45,6 +45,154 @@ std::string_view tarnUsage() {
          "README.md describes the keys and the settings of the devices.\n";
 }
 
+namespace {
+
+// What a switch of the second pass changes, and the date a -PC out of range falls back to.
+struct SwitchTarget {
+  CommandLineState& cl;
+  LoggingState& logging;
+  Settings& settings;
+  int todayMonth, todayDay;
+};
+
+// One switch: the letters after "-" or "/" it begins with, and its effect on the whole upper-cased
+// argument; the effect returns false, changing nothing, when the rest of the argument is not this
+// switch's form. The first row whose letters begin the argument and whose effect takes it wins; an
+// argument no row takes is an unknown switch.
+struct CommandLineSwitch {
+  std::string_view starts;
+  bool (*apply)(const std::string& a, SwitchTarget& to);
+};
+
+int terminalBaudOf(const std::string& speed) {
+  if (speed == "3 " || speed == "30") return 300;
+  if (speed == "6 " || speed == "60") return 600;
+  if (speed == "12") return 1200;
+  if (speed == "24") return 2400;
+  if (speed == "48") return 4800;
+  if (speed == "96") return 9600;
+  return -1;
+}
+
+constexpr CommandLineSwitch kSwitches[] = {
+    {"G", [](const std::string&, SwitchTarget&) { return true; }},  // the first pass's
+    {"6D",
+     [](const std::string&, SwitchTarget& to) {
+       to.logging.contestVariant = ContestVariant::kSixD;
+       for (int b = 0; b <= 5; ++b) to.logging.bandEnabled[b] = false;
+       for (int b = 10; b <= 12; ++b)
+         for (int m = 0; m <= 2; ++m) to.settings.pt[b][m] = 2;
+       return true;
+     }},
+    {"B-", [](const std::string&, SwitchTarget& to) { return to.cl.noDupeBeep = true; }},
+    {"B0", [](const std::string&, SwitchTarget& to) { return to.cl.noDupeBeep = true; }},
+    {"CL", [](const std::string&, SwitchTarget& to) { return to.cl.terminalClock = true; }},
+    {"CP", [](const std::string&, SwitchTarget& to) { return to.cl.copyKeyRestored = true; }},
+    {"C",
+     [](const std::string& a, SwitchTarget& to) {
+       if (a.size() < 3 || a[2] < '0' || a[2] > '8') return false;
+       to.cl.frameColour = a[2] - '0';
+       return true;
+     }},
+    {"D",
+     [](const std::string& a, SwitchTarget& to) {
+       to.cl.datFile = withDefaultExtension(chars(a, 3, 17), ".DAT", 15);
+       to.settings.dat = to.cl.datFile;
+       return true;
+     }},
+    {"FD",
+     [](const std::string&, SwitchTarget& to) {
+       to.logging.contestVariant = ContestVariant::kFd;
+       to.logging.bandEnabled[0] = false;
+       return true;
+     }},
+    {"J", [](const std::string&, SwitchTarget& to) { return to.cl.jModeAtStart = true; }},
+    {"L",
+     [](const std::string& a, SwitchTarget& to) {
+       const std::string d = chars(a, 3, 4);
+       if (!twoDigits(d)) return false;
+       to.cl.cqRepeatTenths = std::stoi(d);
+       return true;
+     }},
+    {"M",
+     [](const std::string&, SwitchTarget& to) {
+       to.cl.dupesByMode = true;
+       to.settings.mode = true;
+       return true;
+     }},
+    {"N",
+     [](const std::string& a, SwitchTarget& to) {
+       to.cl.freeExchange = true;
+       const char third = a.size() >= 3 ? a[2] : '\0';
+       if (third == 'C') to.cl.multiplierCheckOff = true;
+       if (third == 'P') {
+         to.cl.cutDisabled = true;
+         to.settings.cut = 0;
+       }
+       return true;
+     }},
+    {"PC",
+     [](const std::string& a, SwitchTarget& to) {
+       to.logging.manualTime = true;
+       to.logging.manualTimeValue = 2100;
+       const std::string mm = chars(a, 4, 5), dd = chars(a, 6, 7);
+       const int month = twoDigits(mm) ? std::stoi(mm) : 0, day = twoDigits(dd) ? std::stoi(dd) : 0;
+       to.logging.manualMonth = month >= 1 && month <= 12 ? month : to.todayMonth;
+       to.logging.manualDay = day >= 1 && day <= 31 ? day : to.todayDay;
+       return true;
+     }},
+    {"RS",
+     [](const std::string& a, SwitchTarget& to) {
+       const int baud = terminalBaudOf(chars(a, 4, 5));
+       if (baud < 0) return false;
+       to.cl.terminalBaud = baud;
+       return true;
+     }},
+    {"R",
+     [](const std::string& a, SwitchTarget& to) {
+       if (a.size() >= 3 && a[2] == 'S') return false;  // -RS with a speed it does not know
+       return to.cl.reverseHighlight = true;
+     }},
+    {"SB",
+     [](const std::string& a, SwitchTarget& to) {
+       to.cl.subFile = withDefaultExtension(chars(a, 4, 15), ".SUB", 12);
+       to.settings.sub = to.cl.subFile;
+       return true;
+     }},
+    {"SC",
+     [](const std::string& a, SwitchTarget& to) {
+       to.cl.spcFile = withDefaultExtension(chars(a, 4, 15), ".SPC", 12);
+       to.settings.spc = to.cl.spcFile;
+       return true;
+     }},
+    {"SP",
+     [](const std::string& a, SwitchTarget& to) {
+       to.cl.spcFile = withDefaultExtension(chars(a, 4, 15), ".SPC", 12);
+       to.settings.spc = to.cl.spcFile;
+       return true;
+     }},
+    {"TI", [](const std::string&, SwitchTarget& to) { return to.cl.askTimeEachQso = true; }},
+    {"X",
+     [](const std::string& a, SwitchTarget& to) {
+       if (a.size() < 3 || a[2] < '0' || a[2] > '9') return false;
+       to.cl.cutValue = a[2] - '0';
+       to.settings.cut = to.cl.cutValue;
+       return true;
+     }},
+};
+
+// The switch's effect on `to`; false when no row takes the argument (a lone "-" or "/" is no switch
+// and is taken, doing nothing).
+bool applySwitch(const std::string& a, SwitchTarget& to) {
+  if (a.size() < 2) return true;
+  const std::string_view letters = std::string_view(a).substr(1);
+  for (const CommandLineSwitch& row : kSwitches)
+    if (letters.starts_with(row.starts) && row.apply(a, to)) return true;
+  return false;
+}
+
+}  // namespace
+
 void firstCommandLinePass(CommandLineState& cl, std::span<const std::string> args) {
   for (const std::string& raw : args) {
     std::string a = upperAscii(raw);
@@ -55,104 +203,23 @@ void firstCommandLinePass(CommandLineState& cl, std::span<const std::string> arg
 
 void secondCommandLinePass(CommandLineState& cl, LoggingState& lg, Settings& s,
                            std::span<const std::string> args, int todayMonth, int todayDay) {
+  SwitchTarget to{cl, lg, s, todayMonth, todayDay};
   for (const std::string& raw : args) {
     std::string a = upperAscii(raw);
-    if (!isSwitch(a)) {
-      cl.logName = a;
-      continue;
-    }
-    if (a.size() < 2) continue;
-    char third = a.size() >= 3 ? a[2] : '\0';
-    switch (a[1]) {
-      case '6':
-        if (third == 'D') {
-          lg.contestVariant = ContestVariant::kSixD;
-          for (int b = 0; b <= 5; ++b) lg.bandEnabled[b] = false;
-          for (int b = 10; b <= 12; ++b)
-            for (int m = 0; m <= 2; ++m) s.pt[b][m] = 2;
-        }
-        break;
-      case 'B':
-        if (third == '-' || third == '0') cl.noDupeBeep = true;
-        break;
-      case 'C':
-        if (third == 'L') cl.terminalClock = true;
-        else if (third == 'P') cl.copyKeyRestored = true;
-        else if (third >= '0' && third <= '8') cl.frameColour = third - '0';
-        break;
-      case 'D':
-        cl.datFile = withDefaultExtension(chars(a, 3, 17), ".DAT", 15);
-        s.dat = cl.datFile;
-        break;
-      case 'F':
-        if (third == 'D') {
-          lg.contestVariant = ContestVariant::kFd;
-          lg.bandEnabled[0] = false;
-        }
-        break;
-      case 'J':
-        cl.jModeAtStart = true;
-        break;
-      case 'L':
-        if (std::string d = chars(a, 3, 4); twoDigits(d)) cl.cqRepeatTenths = std::stoi(d);
-        break;
-      case 'M':
-        cl.dupesByMode = true;
-        s.mode = true;
-        break;
-      case 'N':
-        cl.freeExchange = true;
-        if (third == 'C') cl.multiplierCheckOff = true;
-        if (third == 'P') {
-          cl.cutDisabled = true;
-          s.cut = 0;
-        }
-        break;
-      case 'P':
-        if (third == 'C') {
-          lg.manualTime = true;
-          lg.manualTimeValue = 2100;
-          std::string mm = chars(a, 4, 5), dd = chars(a, 6, 7);
-          int month = twoDigits(mm) ? std::stoi(mm) : 0, day = twoDigits(dd) ? std::stoi(dd) : 0;
-          lg.manualMonth = month >= 1 && month <= 12 ? month : todayMonth;
-          lg.manualDay = day >= 1 && day <= 31 ? day : todayDay;
-        }
-        break;
-      case 'R':
-        if (third == 'S') {
-          std::string speed = chars(a, 4, 5);
-          if (speed == "3 " || speed == "30") cl.terminalBaud = 300;
-          else if (speed == "6 " || speed == "60") cl.terminalBaud = 600;
-          else if (speed == "12") cl.terminalBaud = 1200;
-          else if (speed == "24") cl.terminalBaud = 2400;
-          else if (speed == "48") cl.terminalBaud = 4800;
-          else if (speed == "96") cl.terminalBaud = 9600;
-        } else {
-          cl.reverseHighlight = true;
-        }
-        break;
-      case 'S':
-        if (third == 'B') {
-          cl.subFile = withDefaultExtension(chars(a, 4, 15), ".SUB", 12);
-          s.sub = cl.subFile;
-        } else if (third == 'C' || third == 'P') {
-          cl.spcFile = withDefaultExtension(chars(a, 4, 15), ".SPC", 12);
-          s.spc = cl.spcFile;
-        }
-        break;
-      case 'T':
-        if (third == 'I') cl.askTimeEachQso = true;
-        break;
-      case 'X':
-        if (third >= '0' && third <= '9') {
-          cl.cutValue = third - '0';
-          s.cut = cl.cutValue;
-        }
-        break;
-      default:
-        break;
-    }
+    if (isSwitch(a)) applySwitch(a, to);
+    else cl.logName = a;
   }
+}
+
+std::vector<std::string> unknownSwitches(std::span<const std::string> args) {
+  CommandLineState cl;
+  LoggingState logging;
+  Settings settings;
+  SwitchTarget scratch{cl, logging, settings, 1, 1};
+  std::vector<std::string> unknown;
+  for (const std::string& raw : args)
+    if (isSwitch(raw) && !applySwitch(upperAscii(raw), scratch)) unknown.push_back(raw);
+  return unknown;
 }
 
 }  // namespace tarn

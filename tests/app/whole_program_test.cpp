@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "program_rig.h"
 
@@ -88,6 +90,38 @@ TEST(WholeProgram, SubScreenPageHoldsTheFileAlone) {
   EXPECT_EQ(r.keys.shots["sub again"], sub);
   EXPECT_EQ(r.keys.shots["back again"], r.keys.shots["back"]);
   EXPECT_NE(r.keys.shots["back"].find("DATA Window"), std::string::npos);
+}
+
+// Start-up: the super check partial file's line is on the screen with the multiplier list's while
+// they pause; what start-up cannot use is told on the plain terminal, and tarn goes on to the title box.
+TEST(WholeProgram, StartUpShowsTheSuperCheckLineAndTellsWhatItCannotUse) {
+  {
+    ProgramRig r("spc_line");
+    std::ofstream(r.dir / "TARN.SPC") << "JA1ABC\nJH1QQQ\n";
+    std::vector<std::string> paused;
+    r.p.screen.sleepMs = [&](std::uint32_t) { paused.push_back(goldenScreen(r.p.screen)); };
+    r.keys.keys({key::enter, key::grphX, key::enter});
+    EXPECT_EQ(r.run({"SPCLOG"}), 1);
+    EXPECT_TRUE(std::any_of(paused.begin(), paused.end(), [](const std::string& screen) {
+      return screen.find(" TARN.SPC read") != std::string::npos && screen.find("AJA data read") != std::string::npos;
+    }));
+    EXPECT_EQ(r.plain.size(), 1u);  // the configuration's display line alone
+  }
+  {
+    ProgramRig r("start_problems");
+    fs::create_directory(r.dir / "TARN.SPC");
+    r.keys.shot("title");
+    r.keys.keys({key::enter, key::grphX, key::enter});
+    EXPECT_EQ(r.run({"--foo", "-ZZ", "-C99", "-C5", "PROBLEMS"}), 1);
+    const std::vector<std::string> told(r.plain.begin() + 1, r.plain.end());
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "tarn: unknown switch --foo ignored", "tarn: unknown switch -ZZ ignored",
+                        "tarn: unknown switch -C99 ignored",
+                        "tarn: the super check partial file TARN.SPC cannot be read (a folder, not a file); the "
+                        "list is empty"}));
+    EXPECT_NE(r.keys.shots["title"].find("Version ACAG"), std::string::npos);
+    EXPECT_EQ(r.p.t.commandLine.frameColour, 5);
+  }
 }
 
 // Each SOUND line of the configuration file asks for the voice player; it is looked for once the sound

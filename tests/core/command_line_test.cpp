@@ -75,6 +75,24 @@ TEST(CommandLine, TableOfSwitches) {
   }
 }
 
+// A switch no row of the table takes is named as typed and changes nothing; the known ones, and a lone
+// "-" or "/", are not named.
+TEST(CommandLine, UnknownSwitchesAreNamedAndChangeNothing) {
+  const std::vector<std::string> args = {"--foo", "-ZZ", "-C99", "-c5", "-CL", "/rs96", "-RS77", "-L5", "-L12",
+                                         "-X", "-x7", "-B", "-B-", "-Gmine", "-PC1231", "-Nanything", "-",
+                                         "/", "-SB", "-S", "-F", "log"};
+  EXPECT_EQ(unknownSwitches(args),
+            (std::vector<std::string>{"--foo", "-ZZ", "-C99", "-RS77", "-L5", "-X", "-B", "-S", "-F"}));
+  const Parsed unknown = parse({"--foo", "-ZZ", "-C99", "-RS77", "-L5", "-X", "-B", "-S", "-F"});
+  const Parsed none = parse({});
+  EXPECT_EQ(unknown.cl.frameColour, none.cl.frameColour);
+  EXPECT_EQ(unknown.cl.terminalBaud, none.cl.terminalBaud);
+  EXPECT_EQ(unknown.cl.reverseHighlight, none.cl.reverseHighlight);
+  EXPECT_EQ(unknown.cl.cqRepeatTenths, none.cl.cqRepeatTenths);
+  EXPECT_EQ(unknown.cl.noDupeBeep, none.cl.noDupeBeep);
+  EXPECT_EQ(unknown.lg.contestVariant, none.lg.contestVariant);
+}
+
 TEST(CommandLine, SwitchesOverrideTheFile) {
   Parsed p;
   p.s.cut = 3;
