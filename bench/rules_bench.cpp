@@ -4,6 +4,8 @@
 //     through the index by duplicate key, the entry line and the status table drawn again)
 //   first check after start-up: the index built from the whole log
 //   recompute statistics: COUNTHIGH and MODE on (multiplier tables, duplicate check, count QSO)
+//   first check after the first QSO logged on a 1,000,000-QSO log: the index built at start-up takes
+//     the new QSO's link (then the second QSO's, for the figure at rest)
 //   load the multiplier list: the full list of the shared data
 #include <algorithm>
 #include <chrono>
@@ -114,6 +116,32 @@ int main() {
     }
   }
   std::sort(perKey.begin(), perKey.end());
+
+  // 1,000,000 QSOs indexed as at start-up; then one QSO logged, and the check of the next key.
+  double firstAfterMs = 0, secondAfterMs = 0;
+  {
+    constexpr std::size_t kBig = 1000000;
+    LogNodes big;
+    for (std::size_t i = 0; i < kBig; ++i) {
+      QsoRecord q;
+      setField(q.call, callOf(static_cast<std::uint32_t>(i)));
+      q.band = static_cast<std::uint8_t>(i % kBandTableSize);
+      storeNode(big.emplace_back(), q);
+    }
+    DupeIndex index;
+    rebuildDupeIndex(index, big);
+    QsoRecord typed;
+    setField(typed.call, "JA1ZZZ");
+    for (double* figure : {&firstAfterMs, &secondAfterMs}) {
+      QsoRecord logged;
+      setField(logged.call, callOf(static_cast<std::uint32_t>(big.size())));
+      storeNode(big.emplace_back(), logged);
+      start = Steady::now();
+      const bool duplicate = checkDuplicate(index, big, typed, false, false).duplicate;
+      *figure = msSince(start);
+      if (duplicate) std::printf("(unexpected duplicate)\n");
+    }
+  }
   double sum = 0;
   for (double v : perKey) sum += v;
 
@@ -125,5 +153,7 @@ int main() {
   std::printf("duplicate check + entry line + status table per key (%zu keys): mean %.4f ms, p99 %.4f ms, max %.4f ms\n",
               perKey.size(), sum / static_cast<double>(perKey.size()),
               perKey[perKey.size() * 99 / 100], perKey.back());
+  std::printf("1,000,000 QSOs indexed: the first key's check after the first QSO logged %.3f ms, after the second "
+              "%.3f ms\n", firstAfterMs, secondAfterMs);
   return 0;
 }

@@ -89,9 +89,14 @@ DupeIndex::Chain& chainOf(DupeIndex& index, const PackedCall& key) {
 namespace {
 
 // The links grow with the log in steps of an eighth, not by doubling: a long log does not carry
-// room for as many QSOs again.
-void growLinks(DupeIndex& index, std::size_t size) {
+// room for as many QSOs again. Built for a whole log they get the same room, so the first QSO logged
+// after start-up does not copy them all.
+void reserveLinks(DupeIndex& index, std::size_t size) {
   if (index.links.capacity() < size) index.links.reserve(size + size / 8);
+}
+
+void growLinks(DupeIndex& index, std::size_t size) {
+  reserveLinks(index, size);
   index.links.resize(size);
 }
 
@@ -101,6 +106,7 @@ void clearDupeIndex(DupeIndex& index, std::size_t nodes) {
   index.slots.assign(index.slots.size(), DupeIndex::Slot{});
   index.keys = 0;
   growSlots(index, nodes);
+  reserveLinks(index, nodes + 1);
   index.links.assign(nodes, DupeIndex::Link{});
   index.indexed = 0;
 }

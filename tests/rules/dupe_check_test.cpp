@@ -114,6 +114,22 @@ TEST(CheckDuplicate, IndexGivesTheWalksAnswersAsTheLogChanges) {
   }
 }
 
+// The index built for a whole log has room for the QSOs logged next: the first of them does not move
+// every link of the log.
+TEST(CheckDuplicate, IndexBuiltForALogTakesTheNextQsosWithoutMovingItsLinks) {
+  LogNodes nodes;
+  for (int i = 0; i < 1000; ++i) storeNode(nodes.emplace_back(), typed(("JA" + std::to_string(i)).c_str(), 2, 0));
+  DupeIndex index;
+  rebuildDupeIndex(index, nodes);
+  const DupeIndex::Link* links = index.links.data();
+  for (int i = 0; i < 100; ++i) {
+    storeNode(nodes.emplace_back(), typed(("JR" + std::to_string(i)).c_str(), 2, 0));
+    EXPECT_FALSE(checkDuplicate(index, nodes, typed("JA1ZZZ", 2, 0), false, false).duplicate);
+  }
+  EXPECT_EQ(index.links.size(), nodes.size());
+  EXPECT_EQ(index.links.data(), links) << "the links were copied when the log grew";
+}
+
 TEST(CheckDuplicate, EditModeSkipsTheEditedQsoAndComparesModesExactly) {
   CheckBench b;
   b.log("JA1ABC", kBand7, kModeCw);
