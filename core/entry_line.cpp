@@ -192,14 +192,17 @@ EntryResult stampNow(EntryContext& c) {
   c.tarn.entry.timeByHand = false;
   return kGo;
 }
+// The year of the QSO being stepped: the clock's, or the year before for a date still to come.
+int steppedYear(EntryContext& c) { return qsoYear(c.qso.month, c.qso.day, c.tarn.clock->localNow()); }
+
 EntryResult later(EntryContext& c) {
-  minuteLater(c.qso);
+  minuteLater(c.qso, steppedYear(c));
   manualFollows(c.tarn, c.qso);
   c.tarn.entry.timeByHand = true;
   return kGo;
 }
 EntryResult earlier(EntryContext& c) {
-  minuteEarlier(c.qso);
+  minuteEarlier(c.qso, steppedYear(c));
   manualFollows(c.tarn, c.qso);
   c.tarn.entry.timeByHand = true;
   return kGo;
@@ -559,11 +562,19 @@ bool typeExchangeCharacter(EntryState& e, QsoRecord& q, std::uint8_t ch, int wid
 }
 
 namespace {
-constexpr int kMonthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-int monthDays(int month) { return kMonthDays[std::clamp(month, 1, 12) - 1]; }
+int monthDays(int year, int month) {
+  static constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kMonthDays[std::clamp(month, 1, 12) - 1];
+}
 }  // namespace
 
-void minuteLater(QsoRecord& q) {
+int qsoYear(int month, int day, const LocalDateTime& today) {
+  const bool afterToday = month > today.month || (month == today.month && day > today.day);
+  return afterToday ? today.year - 1 : today.year;
+}
+
+void minuteLater(QsoRecord& q, int year) {
   int h = q.time / 100, m = q.time % 100 + 1;
   if (m >= 60) {
     m = 0;
@@ -572,7 +583,7 @@ void minuteLater(QsoRecord& q) {
   if (h >= 24) {
     h = 0;
     int day = q.day + 1, month = q.month;
-    if (day > monthDays(month)) {
+    if (day > monthDays(year, month)) {
       day = 1;
       month = month >= 12 ? 1 : month + 1;
     }
@@ -582,7 +593,7 @@ void minuteLater(QsoRecord& q) {
   q.time = static_cast<std::int16_t>(h * 100 + m);
 }
 
-void minuteEarlier(QsoRecord& q) {
+void minuteEarlier(QsoRecord& q, int year) {
   int h = q.time / 100, m = q.time % 100 - 1;
   if (m < 0) {
     m = 59;
@@ -593,7 +604,7 @@ void minuteEarlier(QsoRecord& q) {
     int day = q.day - 1, month = q.month;
     if (day < 1) {
       month = month <= 1 ? 12 : month - 1;
-      day = monthDays(month);
+      day = monthDays(year, month);
     }
     q.day = static_cast<std::uint8_t>(day);
     q.month = static_cast<std::uint8_t>(month);

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "base/qso_record.h"
+#include "core/clock.h"
 #include "rules/qso_line.h"
 #include "screen/keyboard.h"
 
@@ -103,9 +104,13 @@ bool isCallCharacter(char ch);
 // typed over an exchange copied from another band (exchangeCopied) replaces the whole copy.
 bool typeExchangeCharacter(EntryState& e, QsoRecord& q, std::uint8_t ch, int width, bool freeExchange);
 
-// CTRL P / CTRL O: one minute later or earlier, with the calendar (February always 29 days).
-void minuteLater(QsoRecord& q);
-void minuteEarlier(QsoRecord& q);
+// CTRL P / CTRL O: one minute later or earlier, with the calendar of the QSO's year (29 February only
+// in a leap year).
+void minuteLater(QsoRecord& q, int year);
+void minuteEarlier(QsoRecord& q, int year);
+// The year of a QSO dated month / day (a record holds no year): today's, or the year before when the
+// date is still to come this year.
+int qsoYear(int month, int day, const LocalDateTime& today);
 
 // The next band up or down: the ring of bands 0..12 skipping disabled ones, or with WARC the fixed ring
 // 1.9 3.5 7 10 14 18 21 24 28 50 144 ... 10G.

@@ -66,24 +66,34 @@ TEST(EntryLine, ExchangeWindowScrollsAndKeepsEveryCharacter) {
   EXPECT_EQ(e.exchangeColumn, 3);
 }
 
-TEST(EntryLine, TimeArithmeticAcrossMidnightAndMonthEnds) {
-  struct Case { int month, day, time; bool later; int toMonth, toDay, toTime; };
+TEST(EntryLine, TimeArithmeticAcrossMidnightAndMonthEndsOfTheRealCalendar) {
+  struct Case { int year, month, day, time; bool later; int toMonth, toDay, toTime; };
   const Case cases[] = {
-      {2, 28, 2359, true, 2, 29, 0}, {2, 29, 2359, true, 3, 1, 0},  {12, 31, 2359, true, 1, 1, 0},
-      {4, 30, 2359, true, 5, 1, 0},  {3, 1, 0, false, 2, 29, 2359}, {1, 1, 0, false, 12, 31, 2359},
-      {6, 10, 1200, false, 6, 10, 1159}, {6, 10, 1259, true, 6, 10, 1300},
+      {2028, 2, 28, 2359, true, 2, 29, 0}, {2028, 2, 29, 2359, true, 3, 1, 0}, {2028, 3, 1, 0, false, 2, 29, 2359},
+      {2027, 2, 28, 2359, true, 3, 1, 0},  {2027, 3, 1, 0, false, 2, 28, 2359}, {2100, 3, 1, 0, false, 2, 28, 2359},
+      {2000, 3, 1, 0, false, 2, 29, 2359}, {2026, 12, 31, 2359, true, 1, 1, 0}, {2027, 1, 1, 0, false, 12, 31, 2359},
+      {2026, 4, 30, 2359, true, 5, 1, 0},  {2026, 6, 10, 1200, false, 6, 10, 1159},
+      {2026, 6, 10, 1259, true, 6, 10, 1300},
   };
   for (const Case& c : cases) {
     QsoRecord q;
     q.month = static_cast<std::uint8_t>(c.month);
     q.day = static_cast<std::uint8_t>(c.day);
     q.time = static_cast<std::int16_t>(c.time);
-    if (c.later) minuteLater(q);
-    else minuteEarlier(q);
-    EXPECT_EQ(q.month, c.toMonth) << c.month << "/" << c.day << " " << c.time;
-    EXPECT_EQ(q.day, c.toDay) << c.month << "/" << c.day << " " << c.time;
-    EXPECT_EQ(q.time, c.toTime) << c.month << "/" << c.day << " " << c.time;
+    if (c.later) minuteLater(q, c.year);
+    else minuteEarlier(q, c.year);
+    const std::string what = std::to_string(c.year) + "/" + std::to_string(c.month) + "/" + std::to_string(c.day) +
+                             " " + std::to_string(c.time);
+    EXPECT_EQ(q.month, c.toMonth) << what;
+    EXPECT_EQ(q.day, c.toDay) << what;
+    EXPECT_EQ(q.time, c.toTime) << what;
   }
+  // A record holds no year: a date still to come this year is of the year before.
+  const LocalDateTime today{2027, 3, 1, 0, 0};
+  EXPECT_EQ(qsoYear(3, 1, today), 2027);
+  EXPECT_EQ(qsoYear(2, 28, today), 2027);
+  EXPECT_EQ(qsoYear(3, 2, today), 2026);
+  EXPECT_EQ(qsoYear(12, 31, today), 2026);
 }
 
 TEST(EntryLine, BandRing) {
