@@ -1,6 +1,6 @@
 // The converter over any log, memo, configuration, operator list and summary bytes: one listing line
 // per whole record under the header, no control byte inside a line of the listing or of a submitted
-// log, and the Cabrillo log plain ASCII.
+// log, every exported QSO on a real date, and the Cabrillo and ADIF (.ADI) logs plain ASCII.
 #include <algorithm>
 
 #include "fuzz/fuzz_target.h"
@@ -77,18 +77,30 @@ void txtlogTarget(std::string_view input) {
     if (auto memo = memoText(memoBytes, n)) expect(!holdsControlByte(*memo), "a memo holds no control byte");
 
   const SummaryFile summary = readSummaryFile(part[3]);
-  const std::vector<QsoRecord> qsos = decodeRecords(logBytes);
-  expect(qsos.size() == records, "every whole record is decoded");
-  const ExportTime time{qsoYears(qsos, s.year, CivilDate{2024, 12, 31}), s.utcOffsetMinutes};
-  expect(time.years.size() == records, "one year per record");
-  const ExportLog exported = prepareExport(s, qsos, memoBytes, time);
-  expect(exported.qsos.size() == records, "every record is exported");
-  checkLines(jarlLog(summary, exported).text, false, "a line of the JARL log holds no control byte", true);
-  const CabrilloLog cabrillo = cabrilloLog(summary, s.operators, exported);
-  checkLines(cabrillo.text, true, "a line of the Cabrillo log holds no control byte", true);
-  for (char c : cabrillo.text) expect(static_cast<unsigned char>(c) < 0x80, "the Cabrillo log is ASCII");
-  checkLines(adifLog(summary, s.operators, exported, {s.logName, "20250101 000000"}), true,
-             "a line of the ADIF log holds no control byte", true);
+  const LogFileQsos source(logBytes, memoBytes);
+  const ExportPlan plan = planExport(s, source, {s.year, CivilDate{2024, 12, 31}, s.utcOffsetMinutes});
+  expect(plan.qsos == records, "every record is planned");
+  std::size_t exported = 0;
+  forEachExportQso(s, plan, source, [&](const ExportQso& e) {
+    expect(e.index == exported++, "the QSOs come in log order");
+    expect(e.local.month >= 1 && e.local.month <= 12 && e.local.day >= 1 &&
+               e.local.day <= daysInMonth(e.local.year, e.local.month),
+           "every exported QSO has a real date");
+  });
+  expect(exported == records, "every record is exported");
+  std::string jarl, cabrillo, adi, adx;
+  JarlWriter jarlWriter(summary, plan.claimed, [&](std::string_view t) { jarl += t; });
+  CabrilloWriter cabrilloWriter(summary, s.operators, plan.claimed, [&](std::string_view t) { cabrillo += t; });
+  AdifWriter adiWriter(summary, s.operators, {s.logName, "20250101 000000"}, false, [&](std::string_view t) { adi += t; });
+  AdifWriter adxWriter(summary, s.operators, {s.logName, "20250101 000000"}, true, [&](std::string_view t) { adx += t; });
+  ExportWriter* const writers[] = {&jarlWriter, &cabrilloWriter, &adiWriter, &adxWriter};
+  writeExports(s, plan, source, writers);
+  checkLines(jarl, false, "a line of the JARL log holds no control byte", true);
+  checkLines(cabrillo, true, "a line of the Cabrillo log holds no control byte", true);
+  for (char c : cabrillo) expect(static_cast<unsigned char>(c) < 0x80, "the Cabrillo log is ASCII");
+  checkLines(adi, true, "a line of the ADIF log holds no control byte", true);
+  for (char c : adi) expect(static_cast<unsigned char>(c) < 0x80, "the ADIF log is ASCII");
+  checkLines(adx, true, "a line of the ADX log holds no control byte", true);
 }
 
 }  // namespace tarn::fuzz

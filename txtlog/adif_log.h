@@ -1,12 +1,15 @@
-// The ADIF 3 log (.ADI): a header, then one record per QSO with the fields
-// CALL, QSO_DATE, TIME_ON (UTC), BAND, MODE, RST_SENT, RST_RCVD, STX_STRING, SRX_STRING, and where
-// known STATION_CALLSIGN, OPERATOR, COMMENT (the memo) and CONTEST_ID.
+// The ADIF 3 logs: the .ADI (tagged text) and the .ADX (ADIF's XML form), a header, then one record
+// per QSO with the fields CALL, QSO_DATE, TIME_ON (UTC), BAND, MODE, RST_SENT, RST_RCVD, STX_STRING,
+// SRX_STRING, and where known STATION_CALLSIGN, OPERATOR, the memo and CONTEST_ID.
 //
-// Every field is <NAME:length>data with the length in bytes of the data. Text is UTF-8: a memo in
-// Japanese is converted from Shift-JIS and its length counts its UTF-8 bytes. CONTEST_ID is written
-// only for a contest the ADIF contest enumeration names.
+// Every field of the .ADI is <NAME:length>data with data of printable ASCII only (ADIF's String), so
+// a reader that counts characters and one that counts bytes read the same. A memo in ASCII is
+// COMMENT in both files; a memo that is not (Japanese) is left out of the .ADI and is COMMENT_INTL,
+// in UTF-8, in the .ADX, whose International String fields may hold it. CONTEST_ID is written only for
+// a contest the ADIF contest enumeration names.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,7 +27,25 @@ struct AdifHeader {
 // The ADIF band of a band index ("40m", "70cm"), empty outside the tables.
 std::string_view adifBand(int band);
 
-std::string adifLog(const SummaryFile& summary, const OperatorTable& operators, const ExportLog& log,
-                    const AdifHeader& header);
+// The .ADI (xml false) or the .ADX (xml true).
+class AdifWriter final : public ExportWriter {
+ public:
+  AdifWriter(const SummaryFile& summary, const OperatorTable& operators, const AdifHeader& header, bool xml,
+             TextOut out);
+  void qso(const ExportQso& e) override;
+  void end() override;
+  // Memos not in ASCII: left out of the .ADI, COMMENT_INTL in the .ADX.
+  std::size_t internationalMemos() const { return internationalMemos_; }
+
+ private:
+  void field(std::string_view name, std::string_view data);
+  const OperatorTable& operators_;
+  bool xml_;
+  TextOut out_;
+  std::string stationCall_;
+  std::string contest_;
+  std::string record_;
+  std::size_t internationalMemos_ = 0;
+};
 
 }  // namespace tarn

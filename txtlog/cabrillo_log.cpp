@@ -1,6 +1,7 @@
 #include "txtlog/cabrillo_log.h"
 
 #include <array>
+#include <utility>
 
 #include "base/text_helpers.h"
 
@@ -40,14 +41,15 @@ std::string_view cabrilloFrequency(int band) {
   return band >= 0 && band < static_cast<int>(kFrequency.size()) ? kFrequency[band] : "?";
 }
 
-CabrilloLog cabrilloLog(const SummaryFile& summary, const OperatorTable& operators, const ExportLog& log) {
-  CabrilloLog r;
-  std::string& out = r.text;
+CabrilloWriter::CabrilloWriter(const SummaryFile& summary, const OperatorTable& operators,
+                               const ScoreSheet& claimed, TextOut out)
+    : out_(std::move(out)) {
+  std::string header;
   auto line = [&](std::string_view tag, std::string_view value) {
-    out += tag;
-    out += ": ";
-    out += value;
-    out += "\r\n";
+    header += tag;
+    header += ": ";
+    header += value;
+    header += "\r\n";
   };
   // Copies a header line from the summary file; false when the file has none.
   auto copy = [&](std::string_view tag) {
@@ -58,18 +60,18 @@ CabrilloLog cabrilloLog(const SummaryFile& summary, const OperatorTable& operato
       if (isPrintableAscii(v, true)) {
         line(tag, v);
       } else {
-        r.notAscii.emplace_back(tag);
+        notAscii_.emplace_back(tag);
       }
     }
     return any;
   };
   line("START-OF-LOG", "3.0");
-  if (!copy("CONTEST")) r.missingTags.emplace_back("CONTEST");
-  if (!copy("CALLSIGN")) r.missingTags.emplace_back("CALLSIGN");
+  if (!copy("CONTEST")) missingTags_.emplace_back("CONTEST");
+  if (!copy("CALLSIGN")) missingTags_.emplace_back("CALLSIGN");
   for (std::size_t i = 0; i < kHeaderLines.size(); ++i) {
-    if (!copy(kHeaderLines[i]) && i < kExpectedHeaderLines) r.missingTags.emplace_back(kHeaderLines[i]);
+    if (!copy(kHeaderLines[i]) && i < kExpectedHeaderLines) missingTags_.emplace_back(kHeaderLines[i]);
   }
-  line("CLAIMED-SCORE", std::to_string(totalScore(log.claimed)));
+  line("CLAIMED-SCORE", std::to_string(totalScore(claimed)));
   std::string ops;
   for (int k = 2; k <= operators.count && k < static_cast<int>(operators.entries.size()); ++k) {
     const std::string name = trimRight(operators.entries[static_cast<std::size_t>(k)].name);
@@ -82,35 +84,34 @@ CabrilloLog cabrilloLog(const SummaryFile& summary, const OperatorTable& operato
     if (isPrintableAscii(v, true)) {
       line("ADDRESS", v);
     } else {
-      r.notAscii.emplace_back("ADDRESS");
+      notAscii_.emplace_back("ADDRESS");
       break;
     }
   }
   copy("SOAPBOX");
   line("CREATED-BY", "tarn TXTLOG");
-  std::string myCall = summaryValue(summary, "CALLSIGN");
-  myCall = myCall.empty() ? "-" : asciiToken(myCall);
-  for (const ExportQso& e : log.qsos) {
-    const QsoRecord& q = e.record;
-    std::string date = "0000-00-00";
-    std::string time = "0000";
-    if (e.utc) {
-      date = dateText(*e.utc, "-");
-      time = timeText(*e.utc, "");
-    }
-    const std::string_view freq = cabrilloFrequency(q.band);
-    out += e.claimed ? "QSO: " : "X-QSO: ";
-    if (freq.size() < 5) out.append(5 - freq.size(), ' ');
-    out += freq;
-    out += ' ';
-    out += cabrilloMode(q.mode);
-    out += ' ' + date + ' ' + time + ' ' + padRight(myCall, 13) + ' ' + padRight(e.sentReport, 3) + ' ' +
-           padRight(asciiToken(e.sentNumber), 10) + ' ';
-    out += padRight(asciiToken(e.call), 13) + ' ' + padRight(e.receivedReport, 3) + ' ' +
-           asciiToken(e.receivedNumber) + "\r\n";
-  }
-  out += "END-OF-LOG:\r\n";
-  return r;
+  out_(header);
+  myCall_ = summaryValue(summary, "CALLSIGN");
+  myCall_ = myCall_.empty() ? "-" : asciiToken(myCall_);
 }
+
+void CabrilloWriter::qso(const ExportQso& e) {
+  const QsoRecord& q = e.record;
+  std::string& out = line_;
+  out.clear();
+  const std::string_view freq = cabrilloFrequency(q.band);
+  out += e.claimed ? "QSO: " : "X-QSO: ";
+  if (freq.size() < 5) out.append(5 - freq.size(), ' ');
+  out += freq;
+  out += ' ';
+  out += cabrilloMode(q.mode);
+  out += ' ' + dateText(e.utc, "-") + ' ' + timeText(e.utc, "") + ' ' + padRight(myCall_, 13) + ' ' +
+         padRight(e.sentReport, 3) + ' ' + padRight(asciiToken(e.sentNumber), 10) + ' ';
+  out += padRight(asciiToken(e.call), 13) + ' ' + padRight(e.receivedReport, 3) + ' ' +
+         asciiToken(e.receivedNumber) + "\r\n";
+  out_(out);
+}
+
+void CabrilloWriter::end() { out_("END-OF-LOG:\r\n"); }
 
 }  // namespace tarn

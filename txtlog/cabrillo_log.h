@@ -19,15 +19,24 @@
 
 namespace tarn {
 
-struct CabrilloLog {
-  std::string text;
-  std::vector<std::string> missingTags;  // header lines the summary file does not give
-  std::vector<std::string> notAscii;     // header lines left out because they are not ASCII
+// The header at once, then a QSO: or X-QSO: line per QSO and END-OF-LOG: at the end.
+class CabrilloWriter final : public ExportWriter {
+ public:
+  CabrilloWriter(const SummaryFile& summary, const OperatorTable& operators, const ScoreSheet& claimed, TextOut out);
+  void qso(const ExportQso& e) override;
+  void end() override;
+  const std::vector<std::string>& missingTags() const { return missingTags_; }  // header lines not given
+  const std::vector<std::string>& notAscii() const { return notAscii_; }  // left out, not ASCII
+
+ private:
+  TextOut out_;
+  std::string myCall_;
+  std::string line_;
+  std::vector<std::string> missingTags_;
+  std::vector<std::string> notAscii_;
 };
 
 // The Cabrillo frequency field of a band index ("7000", "1.2G"), "?" outside the tables.
 std::string_view cabrilloFrequency(int band);
-
-CabrilloLog cabrilloLog(const SummaryFile& summary, const OperatorTable& operators, const ExportLog& log);
 
 }  // namespace tarn

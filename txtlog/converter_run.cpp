@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -109,11 +111,32 @@ bool askQuestions(ConverterConsole& c, RunSettings& s) {
   return true;
 }
 
+// A column of the claim: right-aligned in width, and a blank before a figure wider than that.
+std::string rightAligned(std::int64_t value, std::size_t width) {
+  std::string text = std::to_string(value);
+  return std::string(text.size() < width ? width - text.size() : 1, ' ') + text;
+}
+
 std::string plural(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace
+
+std::vector<std::string> claimLines(const ScoreSheet& sheet) {
+  std::vector<std::string> lines = {" MHz   QSOs points  mult"};
+  for (int band = 0; band < kBandTableSize; ++band) {
+    const BandScore& b = sheet.bands[static_cast<std::size_t>(band)];
+    if (b.qsos == 0) continue;
+    std::string label(listingBandText(band));
+    lines.push_back(std::string(4 - std::min<std::size_t>(4, label.size()), ' ') + label + rightAligned(b.qsos, 7) +
+                    rightAligned(b.points, 7) + rightAligned(b.multipliers, 6));
+  }
+  const BandScore t = scoreTotals(sheet);
+  lines.push_back("total" + rightAligned(t.qsos, 6) + rightAligned(t.points, 7) + rightAligned(t.multipliers, 6) +
+                  "   score " + std::to_string(totalScore(sheet)));
+  return lines;
+}
 
 std::string logNameWithoutExtension(std::string_view logName) {
   std::string name(logName);
@@ -170,7 +193,7 @@ namespace {
 
 // A submitted log asked for with its switch: its file and whether it is still to be written.
 struct SubmittedLog {
-  std::string extension;  // ".JRL", ".CBR", ".ADI"
+  std::string extension;  // ".JRL", ".CBR", ".ADI", ".ADX"
   std::string path;
   std::string shown;
   bool write = false;
@@ -204,24 +227,8 @@ std::string joined(const std::vector<std::string>& names) {
   return text;
 }
 
-std::string rightAligned(std::int64_t value, std::size_t width) {
-  std::string text = std::to_string(value);
-  return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
-}
-
-// The claimed figures band by band, as the summary sheet is filled in.
 void showClaim(ConverterConsole& c, const ScoreSheet& sheet) {
-  consoleLine(c, " MHz   QSOs points  mult");
-  for (int band = 0; band < kBandTableSize; ++band) {
-    const BandScore& b = sheet.bands[static_cast<std::size_t>(band)];
-    if (b.qsos == 0) continue;
-    std::string label(listingBandText(band));
-    consoleLine(c, std::string(4 - std::min<std::size_t>(4, label.size()), ' ') + label + rightAligned(b.qsos, 7) +
-                       rightAligned(b.points, 7) + rightAligned(b.multipliers, 6));
-  }
-  const BandScore t = scoreTotals(sheet);
-  consoleLine(c, "total" + rightAligned(t.qsos, 6) + rightAligned(t.points, 7) + rightAligned(t.multipliers, 6) +
-                     "   score " + std::to_string(totalScore(sheet)));
+  for (const std::string& line : claimLines(sheet)) consoleLine(c, line);
 }
 
 std::string utcNowText() {
@@ -233,65 +240,124 @@ std::string utcNowText() {
   return buf;
 }
 
-// Writes the submitted logs asked for, each whole or not at all, telling the operator what the
-// summary file lacks.
-void writeSubmittedLogs(ConverterConsole& c, const RunSettings& s, std::vector<SubmittedLog>& logs,
-                        std::time_t logModified, const std::string& logShown, const std::string& logBytes,
-                        const std::string& memos) {
-  static const std::string kNotFound = sjis(" がみつかりません");
-  const std::vector<QsoRecord> records = decodeRecords(logBytes);
-  CivilDate fileDate;
-  if (logModified != 0) {
-    std::tm tm {};
-    localtime_r(&logModified, &tm);
-    fileDate = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+// How a date the record cannot hold was made real, for the operator.
+std::string repairText(const DateRepair& r, const std::string& logShown) {
+  const QsoRecord& q = r.record;
+  const std::string held = std::to_string(q.month) + "-" + std::to_string(q.day) + " " + std::to_string(q.time);
+  std::string text = logShown + ": QSO " + std::to_string(r.index + 1) + " (" + callText(q) + ") is dated " + held;
+  text += r.pastMonthEnd ? ", a day " + std::to_string(r.local.year) + " does not have" : ", which is no date";
+  text += ": written as " + dateText(r.local, "-") + " " + timeText(r.local, ":");
+  switch (r.basis) {
+    case DateRepair::Basis::kQsoBefore:
+      text += r.pastMonthEnd ? " (the day nearer the QSO before it)" : " (the time of the QSO before it)";
+      break;
+    case DateRepair::Basis::kQsoAfter:
+      text += r.pastMonthEnd ? " (the day nearer the QSO after it)" : " (the time of the QSO after it)";
+      break;
+    case DateRepair::Basis::kMonthEnd: text += " (the month's last day)"; break;
+    case DateRepair::Basis::kYearStart: text += " (no QSO of the log has a date)"; break;
   }
-  ExportTime time{qsoYears(records, s.year, fileDate), s.utcOffsetMinutes};
-  if (!records.empty()) {
-    consoleLine(c, "QSO year " + std::to_string(time.years.front()) +
+  return text;
+}
+
+// A submitted log being written: its temporary file's sink while the QSOs pass.
+struct OpenLog {
+  SubmittedLog* log = nullptr;
+  FileSink* sink = nullptr;
+};
+
+// Opens the temporary file of each log in turn and runs `pass` with all of them open; each file
+// then takes its name. A failed write ends the run with no file half written.
+void writeLogsAtomically(std::vector<OpenLog>& open, std::size_t from, const std::function<void()>& pass) {
+  if (from == open.size()) {
+    pass();
+    return;
+  }
+  writeFileAtomically(open[from].log->path, open[from].log->shown, [&](FileSink& file) {
+    open[from].sink = &file;
+    writeLogsAtomically(open, from + 1, pass);
+  });
+}
+
+// Writes the submitted logs asked for, each whole or not at all, in one pass over the QSOs, telling
+// the operator what the summary file lacks and which dates were made real.
+void writeSubmittedLogs(ConverterConsole& c, const RunSettings& s, std::vector<SubmittedLog>& logs,
+                        std::time_t logModified, const std::string& logShown, const QsoSource& source) {
+  static const std::string kNotFound = sjis(" がみつかりません");
+  ExportTimeRule time;
+  time.firstYear = s.year;
+  time.offsetMinutes = s.utcOffsetMinutes;
+  // The file's date in the log's own zone: the last QSO's day is that of the log's clock.
+  if (logModified != 0) time.fileDate = dateInZone(logModified, s.utcOffsetMinutes);
+  const ExportPlan plan = planExport(s, source, time);
+  if (plan.qsos > 0) {
+    consoleLine(c, "QSO year " + std::to_string(plan.firstYear) +
                        (s.year ? std::string(" (-Y)") : " from the date of " + logShown + " (-Y<year> sets it)") +
                        ", local time UTC" + offsetText(s.utcOffsetMinutes) + " (-TZ<hours> sets it)");
   }
-  const ExportLog exported = prepareExport(s, records, memos, time);
+  for (const DateRepair& r : plan.repairs) consoleLine(c, repairText(r, logShown));
 
+  // The summary file fills the headers only: without it the QSOs are still written.
   SummaryFile summary;
-  if (s.jarlLog || s.cabrilloLog) {
-    // The summary file fills the headers only: without it the QSOs are still written.
-    const FileRead f = readWholeFile(s.summaryFileName);
-    if (f.state == FileState::kRead) {
-      summary = readSummaryFile(f.bytes);
-      for (const std::string& k : summary.unknownKeywords)
-        consoleLine(c, textToSjis(s.summaryFileName) + ": unknown keyword " + k + " left out");
-    } else if (f.state == FileState::kMissing) {
-      consoleLine(c, textToSjis(s.summaryFileName) + kNotFound + " (the summary file; see examples/tarn.sum)");
-    } else {
-      consoleLine(c, textToSjis(s.summaryFileName) + ": " + f.problem + " (the summary file is not read)");
-    }
+  const FileRead f = readWholeFile(s.summaryFileName);
+  if (f.state == FileState::kRead) {
+    summary = readSummaryFile(f.bytes);
+    for (const std::string& k : summary.unknownKeywords)
+      consoleLine(c, textToSjis(s.summaryFileName) + ": unknown keyword " + k + " left out");
+  } else if (f.state == FileState::kMissing) {
+    consoleLine(c, textToSjis(s.summaryFileName) + kNotFound + " (the summary file; see examples/tarn.sum)");
+  } else {
+    consoleLine(c, textToSjis(s.summaryFileName) + ": " + f.problem + " (the summary file is not read)");
   }
+
+  std::vector<OpenLog> open;
   for (SubmittedLog& out : logs) {
     if (!out.write) continue;
     consoleLine(c, "creating ... " + out.shown);
-    std::string text;
-    if (out.extension == ".JRL") {
-      JarlLog j = jarlLog(summary, exported);
-      if (!j.missingTags.empty())
-        consoleLine(c, out.shown + ": the summary file gives no " + joined(j.missingTags) +
-                           "; the log sheet is complete");
-      text = std::move(j.text);
-    } else if (out.extension == ".CBR") {
-      CabrilloLog cab = cabrilloLog(summary, s.operators, exported);
-      if (!cab.missingTags.empty())
-        consoleLine(c, out.shown + ": the summary file gives no " + joined(cab.missingTags) +
-                           "; the QSO lines are complete");
-      if (!cab.notAscii.empty())
-        consoleLine(c, out.shown + ": left out, not plain ASCII: " + joined(cab.notAscii));
-      text = std::move(cab.text);
-    } else {
-      text = adifLog(summary, s.operators, exported, {s.logName, utcNowText()});
-    }
-    writeFileAtomically(out.path, out.shown, [&](FileSink& file) { file.write(text); });
+    open.push_back({&out, nullptr});
   }
-  if (s.jarlLog || s.cabrilloLog) showClaim(c, exported.claimed);
+  if (open.empty()) return;
+  std::vector<std::string> notes;
+  writeLogsAtomically(open, 0, [&] {
+    std::vector<std::unique_ptr<ExportWriter>> writers;
+    for (OpenLog& o : open) {
+      TextOut text = [sink = o.sink](std::string_view piece) { sink->write(piece); };
+      const std::string& ext = o.log->extension;
+      if (ext == ".JRL") {
+        writers.push_back(std::make_unique<JarlWriter>(summary, plan.claimed, text));
+      } else if (ext == ".CBR") {
+        writers.push_back(std::make_unique<CabrilloWriter>(summary, s.operators, plan.claimed, text));
+      } else {
+        writers.push_back(std::make_unique<AdifWriter>(summary, s.operators, AdifHeader{s.logName, utcNowText()},
+                                                       ext == ".ADX", text));
+      }
+    }
+    std::vector<ExportWriter*> all;
+    for (auto& w : writers) all.push_back(w.get());
+    writeExports(s, plan, source, all);
+    for (std::size_t i = 0; i < open.size(); ++i) {
+      const std::string& shown = open[i].log->shown;
+      if (auto* j = dynamic_cast<JarlWriter*>(all[i]); j && !j->missingTags().empty()) {
+        notes.push_back(shown + ": the summary file gives no " + joined(j->missingTags()) +
+                        "; the log sheet is complete");
+      } else if (auto* cab = dynamic_cast<CabrilloWriter*>(all[i])) {
+        if (!cab->missingTags().empty())
+          notes.push_back(shown + ": the summary file gives no " + joined(cab->missingTags()) +
+                          "; the QSO lines are complete");
+        if (!cab->notAscii().empty()) notes.push_back(shown + ": left out, not plain ASCII: " + joined(cab->notAscii()));
+      } else if (auto* adif = dynamic_cast<AdifWriter*>(all[i]); adif && adif->internationalMemos() > 0) {
+        const std::string memos = plural(adif->internationalMemos(), "memo", "memos") + " not in ASCII";
+        if (open[i].log->extension == ".ADX") {
+          notes.push_back(shown + ": " + memos + " as COMMENT_INTL");
+        } else {
+          notes.push_back(shown + ": " + memos + " left out (ADIF's .ADI holds ASCII only; -EX writes them into " +
+                          textToSjis(s.logName) + ".ADX as COMMENT_INTL)");
+        }
+      }
+    }
+  });
+  for (const std::string& n : notes) consoleLine(c, n);
+  if (s.jarlLog || s.cabrilloLog) showClaim(c, plan.claimed);
 }
 
 }  // namespace
@@ -342,7 +408,8 @@ int runConverter(const std::vector<std::string>& args, ConverterConsole& c) {
   // Every question is asked before anything is written; a file the operator keeps is left alone.
   std::vector<SubmittedLog> submitted = {{".JRL", {}, {}, s.jarlLog},
                                          {".CBR", {}, {}, s.cabrilloLog},
-                                         {".ADI", {}, {}, s.adifLog}};
+                                         {".ADI", {}, {}, s.adifLog},
+                                         {".ADX", {}, {}, s.adxLog}};
   for (SubmittedLog& out : submitted) {
     if (!out.write) continue;
     out.path = resolveFileName(s.logName + out.extension);
@@ -369,7 +436,8 @@ int runConverter(const std::vector<std::string>& args, ConverterConsole& c) {
   });
   consoleLine(c);
 
-  if (s.jarlLog || s.cabrilloLog || s.adifLog) writeSubmittedLogs(c, s, submitted, logModified, logShown, logBytes, memos);
+  if (s.jarlLog || s.cabrilloLog || s.adifLog || s.adxLog)
+    writeSubmittedLogs(c, s, submitted, logModified, logShown, LogFileQsos(logBytes, memos));
   if (std::size_t trailing = logBytes.size() % kRecordSize; trailing != 0) {
     consoleLine(c, logShown + ": the last " + plural(trailing, "byte is", "bytes are") +
                        " not a whole QSO record and were left out");

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/score_sheet.h"
 #include "txtlog/converter_console.h"
 #include "txtlog/romaji_kana.h"
 #include "txtlog/run_settings.h"
@@ -46,6 +47,10 @@ std::size_t writeListing(const RunSettings& s, const RomajiTable& romaji, const 
 // The memo text of record memoNo - 1, or nullopt when memoNo is not 1..the number of memo records.
 // Control bytes of the text become blanks so a memo cannot break the listing's lines.
 std::optional<std::string> memoText(std::string_view memoBytes, int memoNo);
+
+// The claimed figures band by band and in total, as the summary sheet is filled in: columns
+// right-aligned, a figure wider than its column after one blank.
+std::vector<std::string> claimLines(const ScoreSheet& sheet);
 
 // The whole run; the exit code. Throws RuntimeError on a failed read or write.
 int runConverter(const std::vector<std::string>& args, ConverterConsole& console);

@@ -1,7 +1,7 @@
 #include "txtlog/export_qsos.h"
 
 #include <cstdio>
-#include <set>
+#include <cstdlib>
 #include <utility>
 
 #include "base/jarl_cut.h"
@@ -27,74 +27,191 @@ std::string reportText(int rst, bool cw) {
   return std::to_string(shown) + (cw ? "9" : "");
 }
 
+std::string_view exchangeField(const QsoRecord& q) { return {q.exchange.data(), q.exchange.size()}; }
+
 // The multiplier text the listing's rules give the QSO, whether or not it was a new one (of a flagged
 // QSO, the multiplier of the exchange after its "#").
-std::string multiplierKey(const RunSettings& s, QsoRecord q) {
-  q.newMulti = 1;
-  std::string key = multiplierField(s, q);
-  // Control bytes of a damaged record never reach the lines of a submitted log.
-  std::erase_if(key, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-  std::size_t first = key.find_first_not_of(' ');
+std::string multiplierKey(const RunSettings& s, const QsoRecord& q) {
+  const std::optional<std::string> afterFlag = exchangeAfterFlag(exchangeField(q));
+  std::string key = multiplierKeyOf(s, q, afterFlag ? std::string_view(*afterFlag) : exchangeField(q));
+  // Control bytes of a damaged record and blanks never reach the lines of a submitted log.
+  std::erase_if(key, [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; });
   // A cut that leaves nothing still marks the QSO's multiplier.
-  return first == std::string::npos ? std::string("?") : key.substr(first);
+  return key.empty() ? std::string("?") : key;
 }
 
-std::string_view exchangeField(const QsoRecord& q) { return {q.exchange.data(), q.exchange.size()}; }
+// The multiplier each claimed QSO claims, in log order: the one the logger booked on it, or one the
+// logger booked on a QSO not claimed that no claimed QSO of the band holds yet (it passes to the first).
+class ClaimedMultipliers {
+ public:
+  explicit ClaimedMultipliers(const ExportPlan& p) : unclaimed_(p.bookedUnclaimed), held_(p.bookedClaimed) {
+    for (const auto& k : unclaimed_) bands_ |= 1u << k.first;
+  }
+  std::string of(const RunSettings& s, const QsoRecord& q) {
+    if (q.newMulti != 0) return multiplierKey(s, q);
+    if (q.band >= 32 || (bands_ & (1u << q.band)) == 0) return {};
+    std::pair<int, std::string> key{q.band, multiplierKey(s, q)};
+    if (unclaimed_.contains(key) && held_.insert(key).second) return key.second;
+    return {};
+  }
+
+ private:
+  const std::set<std::pair<int, std::string>>& unclaimed_;
+  std::set<std::pair<int, std::string>> held_;
+  std::uint32_t bands_ = 0;
+};
+
+bool hasTime(const QsoRecord& q) { return q.time >= 0 && q.time / 100 <= 24 && q.time % 100 <= 60; }
+
+// The first guess for a QSO without a real date: the month's last day at the QSO's time for a day
+// past the month's end, else 1 January 00:00.
+DateRepair firstGuess(std::size_t index, const QsoRecord& q, int year) {
+  DateRepair r;
+  r.index = index;
+  r.record = q;
+  const int days = daysInMonth(year, q.month);
+  r.pastMonthEnd = days > 0 && q.day > days && q.day <= 31 && hasTime(q);
+  if (r.pastMonthEnd) {
+    r.local = shiftMinutes(CivilTime{year, q.month, days, 0, 0}, q.time / 100 * 60 + q.time % 100);
+    r.basis = DateRepair::Basis::kMonthEnd;
+  } else {
+    r.local = CivilTime{year, 1, 1, 0, 0};
+    r.basis = DateRepair::Basis::kYearStart;
+  }
+  return r;
+}
+
+// The guess settled by the moment of a QSO near it: the nearer of the two days, or that moment.
+void settle(DateRepair& r, const CivilTime& near, DateRepair::Basis basis) {
+  r.basis = basis;
+  if (!r.pastMonthEnd) {
+    r.local = near;
+    return;
+  }
+  const CivilTime nextMonth = shiftMinutes(r.local, 24 * 60);
+  if (std::labs(minutesBetween(near, nextMonth)) < std::labs(minutesBetween(near, r.local))) r.local = nextMonth;
+}
 
 }  // namespace
 
 bool isFlaggedQso(const QsoRecord& q) { return exchangeAfterFlag(exchangeField(q)).has_value(); }
 
-std::vector<QsoRecord> decodeRecords(std::string_view logBytes) {
-  std::vector<QsoRecord> records;
-  records.reserve(logBytes.size() / kRecordSize);
-  for (std::size_t at = 0; at + kRecordSize <= logBytes.size(); at += kRecordSize)
-    records.push_back(decodeRecord(reinterpret_cast<const std::uint8_t*>(logBytes.data()) + at));
-  return records;
+bool isClaimedQso(const QsoRecord& q) { return q.band < kBandTableSize && !isFlaggedQso(q); }
+
+void LogFileQsos::forEach(const Visit& visit, bool withMemos) const {
+  const std::optional<std::string> none;
+  for (std::size_t at = 0; at + kRecordSize <= log_.size(); at += kRecordSize) {
+    const QsoRecord q = decodeRecord(reinterpret_cast<const std::uint8_t*>(log_.data()) + at);
+    if (withMemos && q.memoNo > 0) {
+      visit(q, memoText(memos_, q.memoNo));
+    } else {
+      visit(q, none);
+    }
+  }
 }
 
-ExportLog prepareExport(const RunSettings& s, std::span<const QsoRecord> records, std::string_view memoBytes,
-                        const ExportTime& time) {
-  ExportLog log;
-  log.qsos.reserve(records.size());
-  // The multipliers the logger booked on QSOs that are not claimed, and those the claim holds.
-  std::set<std::pair<int, std::string>> onFlagged;
-  std::set<std::pair<int, std::string>> held;
-  for (const QsoRecord& q : records) {
-    if (q.newMulti == 0) continue;
-    const bool claimed = !isFlaggedQso(q) && q.band < kBandTableSize;
-    (claimed ? held : onFlagged).insert({q.band, multiplierKey(s, q)});
+ExportPlan planExport(const RunSettings& s, const QsoSource& source, const ExportTimeRule& time) {
+  ExportPlan p;
+  p.offsetMinutes = time.offsetMinutes;
+  int changes = 0, lastMonth = 0, lastDay = 0;
+  source.forEach(
+      [&](const QsoRecord& q, const std::optional<std::string>&) {
+        ++p.qsos;
+        if (q.month >= 1 && q.month <= 12) {
+          if (lastMonth != 0) changes += YearFollower::change(lastMonth, q.month);
+          lastMonth = q.month;
+          lastDay = q.day;
+        }
+        const bool claimed = isClaimedQso(q);
+        if (!claimed) ++p.unclaimed;
+        if (q.newMulti != 0) (claimed ? p.bookedClaimed : p.bookedUnclaimed).insert({q.band, multiplierKey(s, q)});
+      },
+      false);
+  p.firstYear = time.firstYear ? *time.firstYear : firstYearFromFileDate(lastMonth, lastDay, changes, time.fileDate);
+
+  YearFollower years(p.firstYear);
+  ClaimedMultipliers multipliers(p);
+  std::optional<CivilTime> before;
+  std::size_t waitingFrom = 0;  // repairs from here on wait for a QSO after them
+  std::size_t index = 0;
+  source.forEach(
+      [&](const QsoRecord& q, const std::optional<std::string>&) {
+        const int year = years.step(q.month);
+        if (const std::optional<CivilTime> local = localTimeOf(q, year)) {
+          for (std::size_t w = waitingFrom; w < p.repairs.size(); ++w)
+            settle(p.repairs[w], *local, DateRepair::Basis::kQsoAfter);
+          waitingFrom = p.repairs.size();
+          before = local;
+        } else {
+          p.repairs.push_back(firstGuess(index, q, year));
+          if (before) {
+            settle(p.repairs.back(), *before, DateRepair::Basis::kQsoBefore);
+            waitingFrom = p.repairs.size();
+          }
+        }
+        if (isClaimedQso(q)) countScore(p.claimed, q.band, q.points, !multipliers.of(s, q).empty());
+        ++index;
+      },
+      false);
+  return p;
+}
+
+void forEachExportQso(const RunSettings& s, const ExportPlan& plan, const QsoSource& source,
+                      const std::function<void(const ExportQso&)>& visit, bool unclaimedOnly) {
+  YearFollower years(plan.firstYear);
+  ClaimedMultipliers multipliers(plan);
+  std::size_t repair = 0;
+  std::size_t next = 0;
+  source.forEach(
+      [&](const QsoRecord& q, const std::optional<std::string>& memo) {
+        const std::size_t index = next++;
+        const int year = years.step(q.month);
+        const bool claimed = isClaimedQso(q);
+        std::optional<CivilTime> local;
+        if (repair < plan.repairs.size() && plan.repairs[repair].index == index) {
+          local = plan.repairs[repair++].local;
+        } else {
+          local = localTimeOf(q, year);
+        }
+        if (unclaimedOnly && claimed) return;
+        ExportQso out;
+        out.record = q;
+        out.index = index;
+        out.local = local.value_or(CivilTime{year, 1, 1, 0, 0});  // a plan made from another source
+        out.utc = shiftMinutes(out.local, -plan.offsetMinutes);
+        out.claimed = claimed;
+        const bool cw = q.mode == kModeCw;
+        out.call = token(callText(q));
+        out.sentReport = cw ? "599" : "59";
+        out.receivedReport = reportText(q.rst, cw);
+        out.sentNumber = token(sentExchange(s, q));
+        const std::optional<std::string> afterFlag = exchangeAfterFlag(exchangeField(q));
+        out.receivedNumber = token(afterFlag ? std::string_view(*afterFlag) : exchangeField(q));
+        if (claimed) out.multiplier = multipliers.of(s, q);
+        out.memo = memo;
+        visit(out);
+      },
+      true);
+}
+
+void writeExports(const RunSettings& s, const ExportPlan& plan, const QsoSource& source,
+                  std::span<ExportWriter* const> writers) {
+  forEachExportQso(s, plan, source, [&](const ExportQso& e) {
+    for (ExportWriter* w : writers) w->qso(e);
+  });
+  std::vector<ExportWriter*> checkLog;
+  for (ExportWriter* w : writers)
+    if (w->wantsCheckLog() && plan.unclaimed > 0) checkLog.push_back(w);
+  if (!checkLog.empty()) {
+    for (ExportWriter* w : checkLog) w->beginCheckLog();
+    forEachExportQso(
+        s, plan, source,
+        [&](const ExportQso& e) {
+          for (ExportWriter* w : checkLog) w->checkLogQso(e);
+        },
+        true);
   }
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const QsoRecord& q = records[i];
-    ExportQso e;
-    e.record = q;
-    const int year = i < time.years.size() ? time.years[i] : 0;
-    e.local = localTimeOf(q, year);
-    if (e.local) e.utc = shiftMinutes(*e.local, -time.offsetMinutes);
-    e.claimed = !isFlaggedQso(q) && q.band < kBandTableSize;
-    const bool cw = q.mode == kModeCw;
-    e.call = token(callText(q));
-    e.sentReport = cw ? "599" : "59";
-    e.receivedReport = reportText(q.rst, cw);
-    e.sentNumber = token(sentExchange(s, q));
-    const std::optional<std::string> afterFlag = exchangeAfterFlag(exchangeField(q));
-    e.receivedNumber = token(afterFlag ? std::string_view(*afterFlag) : exchangeField(q));
-    if (e.claimed) {
-      std::pair<int, std::string> key{q.band, multiplierKey(s, q)};
-      if (q.newMulti != 0) {
-        e.multiplier = key.second;
-      } else if (onFlagged.contains(key) && !held.contains(key)) {
-        // The first claimed QSO of a multiplier first booked on a flagged QSO.
-        held.insert(key);
-        e.multiplier = key.second;
-      }
-      countScore(log.claimed, q.band, q.points, !e.multiplier.empty());
-    }
-    if (q.memoNo > 0) e.memo = memoText(memoBytes, q.memoNo);
-    log.qsos.push_back(std::move(e));
-  }
-  return log;
+  for (ExportWriter* w : writers) w->end();
 }
 
 std::string asciiToken(std::string_view text) {

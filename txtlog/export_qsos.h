@@ -7,25 +7,35 @@
 // QSO passes to the first claimed QSO of the same band with the same multiplier, so the claim loses
 // nothing it has. The claimed score is counted from the claimed QSOs only; without flagged QSOs it
 // is the logger's status table.
+//
+// The submitted logs are streamed: a source gives the QSOs in log order as often as asked (the log
+// and memo files of one station, or any other stream of records), a plan made in a first pass holds
+// what the headers need before the first QSO line (the claim, the first QSO's year, the dates made
+// real), and each writer takes one QSO at a time. Nothing grows with the log but the source.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/qso_record.h"
+#include "base/score_sheet.h"
 #include "txtlog/qso_clock.h"
 #include "txtlog/run_settings.h"
-#include "base/score_sheet.h"
 
 namespace tarn {
 
 struct ExportQso {
   QsoRecord record;
-  std::optional<CivilTime> local;  // nullopt for a damaged date
-  std::optional<CivilTime> utc;
+  std::size_t index = 0;           // the QSO's place in the source, from 0
+  CivilTime local;                 // a date the record cannot hold is made real (DateRepair)
+  CivilTime utc;
   bool claimed = false;
   std::string multiplier;          // the claimed multiplier, empty when none
   std::string call;                // one token, "-" when empty
@@ -33,28 +43,96 @@ struct ExportQso {
   std::string receivedReport;
   std::string sentNumber;          // one token each (blanks removed), "-" when empty
   std::string receivedNumber;      // the exchange as typed; of a flagged QSO what follows the "#"
-  std::optional<std::string> memo; // Shift-JIS
+  std::optional<std::string> memo; // Shift-JIS, control bytes blank
 };
 
-struct ExportLog {
-  std::vector<ExportQso> qsos;
-  ScoreSheet claimed;
+// The records of a log in log order, each with its memo text when asked for (nullopt when it has
+// none); forEach may be called any number of times and gives the same records each time.
+class QsoSource {
+ public:
+  using Visit = std::function<void(const QsoRecord&, const std::optional<std::string>& memo)>;
+  virtual ~QsoSource() = default;
+  virtual void forEach(const Visit& visit, bool withMemos) const = 0;
 };
 
-struct ExportTime {
-  std::vector<int> years;          // one per record
+// The whole 56-byte records of a log file and the memos of its memo file (bytes held by the caller).
+class LogFileQsos final : public QsoSource {
+ public:
+  LogFileQsos(std::string_view logBytes, std::string_view memoBytes) : log_(logBytes), memos_(memoBytes) {}
+  void forEach(const Visit& visit, bool withMemos) const override;
+
+ private:
+  std::string_view log_;
+  std::string_view memos_;
+};
+
+// Where the years come from: -Y's year of the first QSO, else the log file's date in the log's zone.
+struct ExportTimeRule {
+  std::optional<int> firstYear;
+  CivilDate fileDate;
   int offsetMinutes = kJstOffsetMinutes;
 };
+
+// A QSO whose record holds no real date and the date written for it. A day past the month's end
+// (29 February of a common year, which the logger's minute steps once wrote from 1 March) becomes the
+// month's last day or the next month's first at the same time, whichever is nearer the QSO before it
+// (without one, the QSO after it; without either, the month's last day, as the step back meant). A
+// record that is no date at all takes the moment of the QSO before it (or after it; without either,
+// 1 January 00:00 of its year).
+struct DateRepair {
+  enum class Basis { kQsoBefore, kQsoAfter, kMonthEnd, kYearStart };
+  std::size_t index = 0;
+  QsoRecord record;
+  CivilTime local;
+  bool pastMonthEnd = false;  // a day the month does not have, else no date at all
+  Basis basis = Basis::kQsoBefore;
+};
+
+struct ExportPlan {
+  int firstYear = 0;
+  int offsetMinutes = kJstOffsetMinutes;
+  std::size_t qsos = 0;
+  std::size_t unclaimed = 0;
+  ScoreSheet claimed;
+  std::vector<DateRepair> repairs;  // in log order
+  // (band, multiplier) the logger booked on QSOs not claimed, and on claimed QSOs.
+  std::set<std::pair<int, std::string>> bookedUnclaimed;
+  std::set<std::pair<int, std::string>> bookedClaimed;
+};
+
+ExportPlan planExport(const RunSettings& s, const QsoSource& source, const ExportTimeRule& time);
+
+// One submitted log written a QSO at a time. Its header (with the plan's claim) is written when it
+// is made; qso() takes every QSO in log order; a writer that lists the QSOs not claimed apart, after
+// the others, gets them again through checkLogQso() after beginCheckLog(), when there are any.
+class ExportWriter {
+ public:
+  virtual ~ExportWriter() = default;
+  virtual void qso(const ExportQso& e) = 0;
+  virtual bool wantsCheckLog() const { return false; }
+  virtual void beginCheckLog() {}
+  virtual void checkLogQso(const ExportQso&) {}
+  virtual void end() = 0;
+};
+
+// Where a writer's text goes, piece by piece.
+using TextOut = std::function<void(std::string_view)>;
+
+// One pass over the source feeds every writer; a second over the QSOs not claimed feeds the writers
+// that want a check log; then each writer ends.
+void writeExports(const RunSettings& s, const ExportPlan& plan, const QsoSource& source,
+                  std::span<ExportWriter* const> writers);
+
+// Every QSO of the source as the submitted logs carry it (one pass; only the QSOs not claimed with
+// unclaimedOnly).
+void forEachExportQso(const RunSettings& s, const ExportPlan& plan, const QsoSource& source,
+                      const std::function<void(const ExportQso&)>& visit, bool unclaimedOnly = false);
 
 // True for a QSO the operator flagged for a later check (a "#" in the exchange's first word, as the
 // logger books it).
 bool isFlaggedQso(const QsoRecord& q);
-
-ExportLog prepareExport(const RunSettings& s, std::span<const QsoRecord> records, std::string_view memoBytes,
-                        const ExportTime& time);
-
-// The records of the log file's whole 56-byte records.
-std::vector<QsoRecord> decodeRecords(std::string_view logBytes);
+// True for a QSO the submitted logs claim: not flagged and on a band of the contest.
+bool isClaimedQso(const QsoRecord& q);
 
 // A call or number for a plain-ASCII log: bytes outside the printable ASCII (and blanks) become "?".
 std::string asciiToken(std::string_view text);

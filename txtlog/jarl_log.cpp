@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "base/sjis.h"
 #include "txtlog/listing_format.h"
@@ -59,16 +60,41 @@ std::string_view jarlModeText(int mode) {
   }
 }
 
-void appendQsoLine(std::string& out, const ExportQso& e) {
-  const QsoRecord& q = e.record;
-  if (e.local) {
-    // The log sheet is in JST whatever the station's clock was set to.
-    const CivilTime jst = shiftMinutes(*e.utc, kJstOffsetMinutes);
-    out += dateText(jst, "-") + ' ' + timeText(jst, ":");
-  } else {
-    // A damaged date is written as the record holds it.
-    out += std::to_string(q.month) + '-' + std::to_string(q.day) + ' ' + std::to_string(q.time);
+}  // namespace
+
+JarlWriter::JarlWriter(const SummaryFile& summary, const ScoreSheet& claimed, TextOut out) : out_(std::move(out)) {
+  std::string header = "<SUMMARYSHEET VERSION=R2.1>\r\n";
+  for (const SummaryTag& tag : kTags) {
+    std::string value;
+    if (tag.name == "TOTALSCORE") {
+      value = std::to_string(totalScore(claimed));
+    } else {
+      const std::vector<std::string> lines = summaryValues(summary, tag.name);
+      for (std::size_t i = 0; i < lines.size(); ++i) value += (i ? "\r\n" : "") + tagValue(lines[i]);
+    }
+    if (value.empty()) {
+      if (tag.required) missingTags_.emplace_back(tag.name);
+      continue;
+    }
+    header += '<';
+    header += tag.name;
+    header += '>' + value + "</";
+    header += tag.name;
+    header += ">\r\n";
   }
+  header += "</SUMMARYSHEET>\r\n";
+  header += "<LOGSHEET TYPE=tarn>\r\n";
+  header += "DATE(JST) TIME BAND MODE CALLSIGN SENTNo RCVNo Multi PTS\r\n";
+  out_(header);
+}
+
+void JarlWriter::line(const ExportQso& e) {
+  const QsoRecord& q = e.record;
+  std::string& out = line_;
+  out.clear();
+  // The log sheet is in JST whatever the station's clock was set to.
+  const CivilTime jst = shiftMinutes(e.utc, kJstOffsetMinutes);
+  out += dateText(jst, "-") + ' ' + timeText(jst, ":");
   out += ' ';
   out += listingBandText(q.band);
   out += ' ';
@@ -81,48 +107,19 @@ void appendQsoLine(std::string& out, const ExportQso& e) {
   out += ' ';
   out += e.claimed ? std::to_string(q.points) : "0";
   out += "\r\n";
+  out_(out);
 }
 
-}  // namespace
-
-JarlLog jarlLog(const SummaryFile& summary, const ExportLog& log) {
-  JarlLog r;
-  std::string& out = r.text;
-  out += "<SUMMARYSHEET VERSION=R2.1>\r\n";
-  for (const SummaryTag& tag : kTags) {
-    std::string value;
-    if (tag.name == "TOTALSCORE") {
-      value = std::to_string(totalScore(log.claimed));
-    } else {
-      const std::vector<std::string> lines = summaryValues(summary, tag.name);
-      for (std::size_t i = 0; i < lines.size(); ++i) value += (i ? "\r\n" : "") + tagValue(lines[i]);
-    }
-    if (value.empty()) {
-      if (tag.required) r.missingTags.emplace_back(tag.name);
-      continue;
-    }
-    out += '<';
-    out += tag.name;
-    out += '>' + value + "</";
-    out += tag.name;
-    out += ">\r\n";
-  }
-  out += "</SUMMARYSHEET>\r\n";
-  out += "<LOGSHEET TYPE=tarn>\r\n";
-  out += "DATE(JST) TIME BAND MODE CALLSIGN SENTNo RCVNo Multi PTS\r\n";
-  bool checkLog = false;
-  for (const ExportQso& e : log.qsos) {
-    if (e.claimed) appendQsoLine(out, e);
-    checkLog = checkLog || !e.claimed;
-  }
-  if (checkLog) {
-    out += "#CHECKLOG\r\n";
-    for (const ExportQso& e : log.qsos) {
-      if (!e.claimed) appendQsoLine(out, e);
-    }
-  }
-  out += "</LOGSHEET>\r\n";
-  return r;
+void JarlWriter::qso(const ExportQso& e) {
+  if (e.claimed) line(e);
 }
+
+void JarlWriter::beginCheckLog() { out_("#CHECKLOG\r\n"); }
+
+void JarlWriter::checkLogQso(const ExportQso& e) {
+  if (!e.claimed) line(e);
+}
+
+void JarlWriter::end() { out_("</LOGSHEET>\r\n"); }
 
 }  // namespace tarn

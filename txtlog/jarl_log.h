@@ -21,11 +21,22 @@
 
 namespace tarn {
 
-struct JarlLog {
-  std::string text;                      // the whole file, Shift-JIS
-  std::vector<std::string> missingTags;  // required tags the summary file does not give
-};
+// The summary sheet at once, then the log sheet's claimed QSOs, the check log and its end.
+class JarlWriter final : public ExportWriter {
+ public:
+  JarlWriter(const SummaryFile& summary, const ScoreSheet& claimed, TextOut out);
+  void qso(const ExportQso& e) override;  // the claimed ones
+  bool wantsCheckLog() const override { return true; }
+  void beginCheckLog() override;
+  void checkLogQso(const ExportQso& e) override;
+  void end() override;
+  const std::vector<std::string>& missingTags() const { return missingTags_; }  // required, not given
 
-JarlLog jarlLog(const SummaryFile& summary, const ExportLog& log);
+ private:
+  void line(const ExportQso& e);
+  TextOut out_;
+  std::string line_;
+  std::vector<std::string> missingTags_;
+};
 
 }  // namespace tarn

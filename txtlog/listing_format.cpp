@@ -123,21 +123,20 @@ std::string receivedExchange(const ListingContext& c, const QsoRecord& q) {
   return out;
 }
 
+std::string multiplierKeyOf(const RunSettings& s, const QsoRecord& q, std::string_view exchange) {
+  if (s.pxMulti != 0) return prefixMultiplier(field(q.call), s.pxMulti);
+  std::string key = lenientFirstWord(exchange);
+  if (s.jarl) key = jarlCut(key);
+  bool local = isLocalMultiplier(s, key);
+  key = applyCut(key, local ? s.lcut : s.cut);
+  return applyTail(key, local ? s.ltail : s.tail);
+}
+
 std::string multiplierField(const RunSettings& s, const QsoRecord& q) {
   constexpr std::size_t kWidth = 6;
   if (q.newMulti == 0) return std::string(kWidth, ' ');
-  std::string key;
-  if (s.pxMulti != 0) {
-    key = prefixMultiplier(field(q.call), s.pxMulti);
-  } else {
-    // A QSO flagged with "#" earned the multiplier of what follows the "#".
-    const std::string exchange = exchangeAfterFlag(field(q.exchange)).value_or(std::string(field(q.exchange)));
-    key = lenientFirstWord(exchange);
-    if (s.jarl) key = jarlCut(key);
-    bool local = isLocalMultiplier(s, key);
-    key = applyCut(key, local ? s.lcut : s.cut);
-    key = applyTail(key, local ? s.ltail : s.tail);
-  }
+  // The whole first word: a QSO flagged with "#" keeps its "#" here, so the listing shows the flag.
+  std::string key = multiplierKeyOf(s, q, field(q.exchange));
   if (key.size() < kWidth) key.insert(0, kWidth - key.size(), ' ');
   return key;
 }

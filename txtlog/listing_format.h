@@ -38,8 +38,11 @@ std::string_view powerText(int power, bool oldPower);
 std::string sentExchange(const RunSettings& s, const QsoRecord& q);
 // The received report and the first exchangeWidth characters of the exchange.
 std::string receivedExchange(const ListingContext& c, const QsoRecord& q);
-// The multiplier column: six blanks unless the QSO was a new multiplier; at least 6 characters. The key
-// of a QSO flagged with "#" is taken from what follows the "#".
+// The multiplier of a QSO by the listing's rules (prefix, or the exchange's first word with JARL, CUT,
+// LCUT, TAIL and LTAIL) from the given exchange text, not padded.
+std::string multiplierKeyOf(const RunSettings& s, const QsoRecord& q, std::string_view exchange);
+// The multiplier column: six blanks unless the QSO was a new multiplier; at least 6 characters. The
+// first word of a QSO flagged with "#" keeps its "#".
 std::string multiplierField(const RunSettings& s, const QsoRecord& q);
 
 // Appends one listing line with CR LF; memo is the QSO's memo text, nullopt when it has none.

@@ -35,33 +35,66 @@ bool laterInYear(int month, int day, int thanMonth, int thanDay) {
 
 }  // namespace
 
+int YearFollower::change(int from, int to) {
+  if (from == 12 && to == 1) return 1;
+  if (from == 1 && to == 12) return -1;
+  return 0;
+}
+
+int YearFollower::step(int month) {
+  if (month < 1 || month > 12) return year_;
+  if (month_ != 0) year_ += change(month_, month);
+  month_ = month;
+  return year_;
+}
+
+int firstYearFromFileDate(int lastMonth, int lastDay, int yearChanges, const CivilDate& fileDate) {
+  const int lastYear = fileDate.year - (laterInYear(lastMonth, lastDay, fileDate.month, fileDate.day) ? 1 : 0);
+  return lastYear - yearChanges;
+}
+
 std::vector<int> qsoYears(std::span<const QsoRecord> records, std::optional<int> firstYear,
                           const CivilDate& fileDate) {
-  std::vector<int> years(records.size());
-  if (records.empty()) return years;
-  if (firstYear) {
-    int year = *firstYear;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      if (i > 0 && records[i].month < records[i - 1].month) ++year;
-      years[i] = year;
+  std::vector<int> years;
+  years.reserve(records.size());
+  if (!firstYear) {
+    int changes = 0, lastMonth = 0, lastDay = 0;
+    for (const QsoRecord& q : records) {
+      if (q.month < 1 || q.month > 12) continue;
+      if (lastMonth != 0) changes += YearFollower::change(lastMonth, q.month);
+      lastMonth = q.month;
+      lastDay = q.day;
     }
-    return years;
+    firstYear = firstYearFromFileDate(lastMonth, lastDay, changes, fileDate);
   }
-  const QsoRecord& last = records.back();
-  int year = fileDate.year - (laterInYear(last.month, last.day, fileDate.month, fileDate.day) ? 1 : 0);
-  for (std::size_t i = records.size(); i-- > 0;) {
-    if (i + 1 < records.size() && records[i].month > records[i + 1].month) --year;
-    years[i] = year;
-  }
+  YearFollower follow(*firstYear);
+  for (const QsoRecord& q : records) years.push_back(follow.step(q.month));
   return years;
+}
+
+CivilDate dateInZone(std::int64_t seconds, int offsetMinutes) {
+  const std::int64_t local = seconds + std::int64_t{offsetMinutes} * 60;
+  const std::int64_t days = local >= 0 ? local / 86400 : -((-local + 86399) / 86400);
+  return civilFromDays(static_cast<long>(days));
+}
+
+int daysInMonth(int year, int month) {
+  if (month < 1 || month > 12) return 0;
+  const long first = daysFromCivil(year, month, 1);
+  const long next = month == 12 ? daysFromCivil(year + 1, 1, 1) : daysFromCivil(year, month + 1, 1);
+  return static_cast<int>(next - first);
+}
+
+long minutesBetween(const CivilTime& a, const CivilTime& b) {
+  auto minutes = [](const CivilTime& t) {
+    return daysFromCivil(t.year, t.month, t.day) * 1440L + t.hour * 60L + t.minute;
+  };
+  return minutes(b) - minutes(a);
 }
 
 std::optional<CivilTime> localTimeOf(const QsoRecord& q, int year) {
   if (q.month < 1 || q.month > 12 || q.day < 1 || q.time < 0) return std::nullopt;
-  const long firstOfMonth = daysFromCivil(year, q.month, 1);
-  const CivilDate next = civilFromDays(firstOfMonth + 31);  // always in the month after
-  const long monthLength = daysFromCivil(next.year, next.month, 1) - firstOfMonth;
-  if (q.day > monthLength) return std::nullopt;
+  if (q.day > daysInMonth(year, q.month)) return std::nullopt;
   const int hour = q.time / 100;
   const int minute = q.time % 100;
   if (hour > 24 || minute > 60) return std::nullopt;

@@ -1,12 +1,16 @@
 // Dates and times of the exported QSOs.
 //
 // A QSO record holds month, day and the local time of day only. The year comes from the operator
-// (the year of the log's first QSO) or from the date of the log file (the year of its last QSO);
-// the others follow in log order, a month lower than the one before starting the next year (a
-// contest over New Year). Local time is turned into UTC by the station's offset (JST, +9 h, by
-// default), so a QSO at 00:30 JST on 1 January is on 31 December of the year before in UTC.
+// (the year of the log's first QSO) or from the date of the log file in the log's own time zone (the
+// year of its last QSO); the others follow in log order: only a step from December to January starts
+// the next year (a contest over New Year), and a step from January back to December is a late QSO of
+// the year before (the minute steps back from 00:00 on 1 January); any other month lower than the
+// one before is a late QSO of the same year. Local time is turned into UTC by the station's offset
+// (JST, +9 h, by default), so a QSO at 00:30 JST on 1 January is on 31 December of the year before in
+// UTC.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -32,10 +36,37 @@ struct CivilDate {
   int day = 0;
 };
 
+// The years of the QSOs one after the other: step() with each record's month gives its year. A month
+// outside 1..12 (a damaged record) takes the year of the QSO before it and steps nothing.
+class YearFollower {
+ public:
+  explicit YearFollower(int firstYear) : year_(firstYear) {}
+  int step(int month);
+  // The change of year from a QSO in month `from` to the next in month `to`: +1, -1 or 0.
+  static int change(int from, int to);
+
+ private:
+  int year_;
+  int month_ = 0;
+};
+
+// The year of the first record without -Y: the last record with a month (of the months seen,
+// `lastMonth` / `lastDay`) is in the year of fileDate, the year before when its month and day come
+// after the file's; `yearChanges` is the sum of the changes over the log.
+int firstYearFromFileDate(int lastMonth, int lastDay, int yearChanges, const CivilDate& fileDate);
+
 // The year of each record: with firstYear the first record is in that year; otherwise the last
 // record is in the year of fileDate (the year before when its month and day come after the file's).
 std::vector<int> qsoYears(std::span<const QsoRecord> records, std::optional<int> firstYear,
                           const CivilDate& fileDate);
+
+// The date of a moment (seconds since the epoch) in a zone offsetMinutes from UTC.
+CivilDate dateInZone(std::int64_t seconds, int offsetMinutes);
+
+// The days of a month of a year (29 for February of a leap year), 0 for a month outside 1..12.
+int daysInMonth(int year, int month);
+// Minutes from a to b (negative when b is earlier).
+long minutesBetween(const CivilTime& a, const CivilTime& b);
 
 // The local time of a record in its year, or nullopt when the record's month, day or time is not a
 // date (a damaged record). A time of 2400 or a minute of 60 runs over into the next hour or day.

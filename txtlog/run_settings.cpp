@@ -20,7 +20,8 @@ std::string_view txtlogUsage() {
          "  -6D, -FD   the field-day contest variants (prefecture numbers on 1.9-1200)\n"
          "  -Xn        CUT value n (0..9) and no power letter in the sent exchange\n"
          "  -EJ        also the JARL electronic log LOGNAME.JRL; -EC Cabrillo\n"
-         "             LOGNAME.CBR; -EA ADIF LOGNAME.ADI\n"
+         "             LOGNAME.CBR; -EA ADIF LOGNAME.ADI (ASCII only); -EX ADIF's\n"
+         "             XML form LOGNAME.ADX (memos in Japanese as COMMENT_INTL)\n"
          "  -Sname     summary file of the submitted logs (default TARN.SUM)\n"
          "  -Yyear     the year of the log's first QSO (else from the log file's date)\n"
          "  -TZhours   the log clock's offset from UTC: +9 (JST, default), 0, -5, +5:30\n"
@@ -64,6 +65,7 @@ void applySwitches(RunSettings& s, const std::vector<std::string>& args) {
   if (has("-EJ")) s.jarlLog = true;
   if (has("-EC")) s.cabrilloLog = true;
   if (has("-EA")) s.adifLog = true;
+  if (has("-EX")) s.adxLog = true;
   for (const std::string& a : args) {
     const std::string upper = upperCase(a);
     if (upper.starts_with("-TZ")) {

@@ -52,6 +52,7 @@ struct RunSettings {
   bool jarlLog = false;       // -EJ: LOGNAME.JRL
   bool cabrilloLog = false;   // -EC: LOGNAME.CBR
   bool adifLog = false;       // -EA: LOGNAME.ADI
+  bool adxLog = false;        // -EX: LOGNAME.ADX
   std::string summaryFileName = "TARN.SUM";  // -S<name>
   std::optional<int> year;    // -Y<year>: the year of the log's first QSO
   int utcOffsetMinutes = 9 * 60;  // -TZ<hours>: the station clock's offset from UTC
@@ -65,7 +66,7 @@ inline constexpr std::string_view kTxtlogVersion = "TXTLOG version 4.1b";
 // The arguments after the program's own path, joined as the switches are looked for.
 std::string switchText(const std::vector<std::string>& args);
 
-// Applies -RK, -NP, -NC, -6D, -FD, -X<digit>, -G<name>, and -EJ, -EC, -EA, -S<name>, -Y<year>,
+// Applies -RK, -NP, -NC, -6D, -FD, -X<digit>, -G<name>, and -EJ, -EC, -EA, -EX, -S<name>, -Y<year>,
 // -TZ<offset> of the submitted logs.
 void applySwitches(RunSettings& s, const std::vector<std::string>& args);
 

@@ -221,9 +221,11 @@ TEST(Multiplier, CutTailLocalJarlAndPrefix) {
   s.localList[1] = "20";  // entry 1 empty: the list is not active
   EXPECT_EQ(multiplierField(s, q), "  2004");
 
-  // A QSO flagged with "#" lists the multiplier it earned: the code after the "#".
+  // A QSO flagged with "#" keeps its "#" in the column: the listing shows the flag.
   setField(q.exchange, "#100110H");
-  EXPECT_EQ(multiplierField(s, q), "100110");
+  EXPECT_EQ(multiplierField(s, q), "#100110");
+  setField(q.exchange, "#2004M");
+  EXPECT_EQ(multiplierField(s, q), " #2004");
 
   s.pxMulti = 2;
   setField(q.call, "JA1ABC/3");

@@ -27,6 +27,38 @@ TEST(QsoYears, FromTheSwitchOrTheFileDateAcrossNewYear) {
   EXPECT_TRUE(qsoYears({}, std::nullopt, {2026, 1, 1}).empty());
 }
 
+TEST(QsoYears, OnlyDecemberToJanuaryStartsAYear) {
+  struct Case {
+    const char* what;
+    std::vector<QsoRecord> records;
+    std::vector<int> years;  // with -Y2026; from a file written on 10 August 2026 the same
+  };
+  const Case cases[] = {
+      {"CTRL O at 00:00 on 1 August: a late QSO of the same year",
+       {at(8, 1, 0), at(7, 31, 2359), at(8, 1, 5)}, {2026, 2026, 2026}},
+      {"a QSO logged late a month back", {at(8, 1, 1200), at(6, 30, 1000), at(8, 2, 900)}, {2026, 2026, 2026}},
+      {"a damaged month steps nothing", {at(8, 1, 1200), at(0, 1, 1000), at(8, 2, 900)}, {2026, 2026, 2026}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(qsoYears(c.records, 2026, {}), c.years) << c.what;
+    EXPECT_EQ(qsoYears(c.records, std::nullopt, {2026, 8, 10}), c.years) << c.what;
+  }
+  // CTRL O at 00:00 on 1 January: a late QSO of the year before, between two of the new year.
+  const std::vector<QsoRecord> newYear = {at(12, 31, 2350), at(1, 1, 0), at(12, 31, 2359), at(1, 1, 10)};
+  EXPECT_EQ(qsoYears(newYear, 2026, {}), (std::vector<int>{2026, 2027, 2026, 2027}));
+  EXPECT_EQ(qsoYears(newYear, std::nullopt, {2027, 1, 2}), (std::vector<int>{2026, 2027, 2026, 2027}));
+}
+
+TEST(QsoYears, TheFileDateInTheLogsZone) {
+  // 2026-12-31 15:50 UTC is 1 January 2027 00:50 JST and still 31 December at UTC-5.
+  const std::int64_t written = 1798732200;
+  EXPECT_EQ(dateInZone(written, kJstOffsetMinutes).year, 2027);
+  EXPECT_EQ(dateInZone(written, kJstOffsetMinutes).day, 1);
+  EXPECT_EQ(dateInZone(written, 0).day, 31);
+  EXPECT_EQ(dateInZone(written, -5 * 60).month, 12);
+  EXPECT_EQ(dateInZone(-1, 0).year, 1969);
+}
+
 TEST(LocalTime, ToUtcAcrossDaysMonthsAndYears) {
   struct Case {
     QsoRecord q;

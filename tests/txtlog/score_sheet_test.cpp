@@ -10,6 +10,7 @@
 #include "rules/dupe_check.h"
 #include "rules/statistics.h"
 #include "tests/rules/checks_fixture.h"
+#include "tests/txtlog/sample_qso.h"
 #include "txtlog/export_qsos.h"
 
 namespace tarn {
@@ -69,7 +70,8 @@ TEST(ScoreSheet, EqualsTheLoggersStatusTable) {
     EXPECT_EQ(totalScore(sheet), totalScore(b.statistics, b.multipliers));
     EXPECT_GT(totalScore(sheet), 0);
     // What the submitted logs claim: the same figures when no QSO is flagged, else fewer QSOs.
-    const ScoreSheet claimed = prepareExport(RunSettings{}, file, "", {}).claimed;
+    const std::string fileBytes = test::logBytes(file);
+    const ScoreSheet claimed = planExport(RunSettings{}, LogFileQsos(fileBytes, ""), {}).claimed;
     if (flagged) {
       EXPECT_LT(scoreTotals(claimed).qsos, scoreTotals(sheet).qsos);
     } else {

@@ -11,6 +11,7 @@
 #include "tests/txtlog/sample_qso.h"
 #include "tests/txtlog/txtlog_program.h"
 #include "txtlog/adif_log.h"
+#include "txtlog/converter_run.h"
 #include "txtlog/export_qsos.h"
 
 namespace tarn {
@@ -49,6 +50,7 @@ std::string smallLog() {
   };
   qs[0].operatorNo = 2;
   qs[1].memoNo = 1;
+  qs[3].memoNo = 2;
   return test::logBytes(qs);
 }
 
@@ -171,7 +173,7 @@ class SubmittedLogs : public TxtlogProgram {
   void SetUp() override {
     TxtlogProgram::SetUp();
     put("LOG1.BIN", smallLog());
-    put("LOG1.MEM", memoRecord(sjis(kMemo)));
+    put("LOG1.MEM", memoRecord(sjis(kMemo)) + memoRecord("QSB, 2nd radio"));
     put("tarn.op", "JA1OPR                        Taro                Taro\r\n");
     put("tarn.sum", kSummary);
   }
@@ -192,8 +194,10 @@ TEST_F(SubmittedLogs, HandComputedFilesBesideTheListing) {
   ASSERT_EQ(adif.error, "");
   EXPECT_NE(adif.header.find("tarn TXTLOG"), std::string::npos);
   ASSERT_EQ(adif.records.size(), 5u);
-  // Every QSO has its ten fields and the station's call; the first its operator, the second its memo.
-  EXPECT_EQ(adif.fieldCounts, (std::vector<std::size_t>{11, 11, 10, 10, 10}));
+  // Every QSO has its ten fields and the station's call; the first its operator, the fourth its memo
+  // in ASCII; the memo in Japanese is no field of the .ADI.
+  EXPECT_EQ(adif.fieldCounts, (std::vector<std::size_t>{11, 10, 10, 11, 10}));
+  for (char c : get("LOG1.ADI")) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "the .ADI is ASCII";
   const auto& first = adif.records[0];
   EXPECT_EQ(first.at("CALL"), "JA1ABC");
   EXPECT_EQ(first.at("QSO_DATE"), "20261231");
@@ -205,8 +209,12 @@ TEST_F(SubmittedLogs, HandComputedFilesBesideTheListing) {
   EXPECT_EQ(first.at("SRX_STRING"), "100110M");
   EXPECT_EQ(first.at("OPERATOR"), "JA1OPR");
   EXPECT_EQ(first.at("STATION_CALLSIGN"), "JA1ZZZ");
-  EXPECT_EQ(adif.records[1].at("COMMENT"), kMemo) << "the memo in UTF-8, its length in bytes";
-  EXPECT_EQ(adif.records[1].at("RST_RCVD"), "57");
+  EXPECT_EQ(adif.records[1].count("COMMENT"), 0u);
+  EXPECT_EQ(adif.records[3].at("COMMENT"), "QSB, 2nd radio");
+  EXPECT_NE(r.out.find("LOG1.ADI: 1 memo not in ASCII left out (ADIF's .ADI holds ASCII only; -EX writes them "
+                       "into LOG1.ADX as COMMENT_INTL)"),
+            std::string::npos)
+      << r.out;  EXPECT_EQ(adif.records[1].at("RST_RCVD"), "57");
   EXPECT_EQ(adif.records[2].at("SRX_STRING"), "2004M") << "the flag is no part of the exchange";
   // 00:30 JST on 1 January 2027 is 15:30 UTC on the last day of 2026.
   EXPECT_EQ(adif.records[3].at("QSO_DATE"), "20261231");
@@ -223,6 +231,48 @@ TEST_F(SubmittedLogs, YearFromTheLogFilesDateIsPrinted) {
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("QSO year 2026 from the date of LOG1.BIN (-Y<year> sets it)"), std::string::npos) << r.out;
   EXPECT_EQ(get("LOG1.JRL"), sjis(kJarlLog));
+}
+
+TEST_F(SubmittedLogs, TheFileDateIsTakenInTheLogsZoneNotTheMachines) {
+  // Last written at 00:50 JST on 1 January 2027, which is still 31 December 2026 on a machine kept in UTC:
+  // the last QSO (00:45 on 1 January) is of 2027 by the log's clock.
+  const char* saved = std::getenv("TZ");
+  const std::string savedTz = saved ? saved : "";
+  ::setenv("TZ", "UTC", 1);
+  ASSERT_EQ(std::system(("touch -d '2026-12-31 15:50' '" + (dir_ / "LOG1.BIN").string() + "'").c_str()), 0);
+  RunResult r = run("-EJ LOG1", "100110\n");
+  saved ? ::setenv("TZ", savedTz.c_str(), 1) : ::unsetenv("TZ");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("QSO year 2026 from the date of LOG1.BIN"), std::string::npos) << r.out;
+  EXPECT_EQ(get("LOG1.JRL"), sjis(kJarlLog));
+}
+
+TEST_F(SubmittedLogs, AdifAloneReadsTheSummaryAndTheXmlFormCarriesTheJapaneseMemo) {
+  // The ADIF log without its timestamp, which is the time of the run.
+  auto adifWithoutTimestamp = [&] {
+    std::string text = get("LOG1.ADI");
+    const std::size_t at = text.find("<CREATED_TIMESTAMP:");
+    return text.erase(at, text.find(' ', text.find('>', at)) - at);
+  };
+  RunResult r = run("-EA -Y2026 LOG1", "100110\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  const std::string alone = adifWithoutTimestamp();
+  const AdifFile adif = readAdif(get("LOG1.ADI"));
+  ASSERT_EQ(adif.records.size(), 5u);
+  for (const auto& rec : adif.records) EXPECT_EQ(rec.at("STATION_CALLSIGN"), "JA1ZZZ");
+  r = run("-EA -EJ -EC -EX -Y2026 LOG1", "100110\ny\ny\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(adifWithoutTimestamp(), alone) << "the same switch gives the same file";
+  const std::string adx = get("LOG1.ADX");
+  EXPECT_TRUE(adx.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << adx;
+  EXPECT_NE(adx.find("<CALL>JA2XYZ</CALL>"), std::string::npos);
+  EXPECT_NE(adx.find("<COMMENT_INTL>" + kMemo + "</COMMENT_INTL>"), std::string::npos) << adx;
+  EXPECT_NE(adx.find("<COMMENT>QSB, 2nd radio</COMMENT>"), std::string::npos) << adx;
+  std::size_t records = 0;
+  for (std::size_t at = adx.find("<RECORD>"); at != std::string::npos; at = adx.find("<RECORD>", at + 1)) ++records;
+  EXPECT_EQ(records, 5u);
+  EXPECT_TRUE(adx.ends_with("</RECORDS>\r\n</ADX>\r\n"));
+  EXPECT_NE(r.out.find("LOG1.ADX: 1 memo not in ASCII as COMMENT_INTL"), std::string::npos) << r.out;
 }
 
 TEST_F(SubmittedLogs, SummaryFileInShiftJisGivesTheSameLog) {
@@ -320,44 +370,135 @@ TEST_F(SubmittedLogs, DamagedRecordsStayOneLineAndReachNoFileAsControlBytes) {
       ASSERT_TRUE(lineEnd || (b >= 0x20 && b != 0x7F)) << name << " byte " << i;
     }
   }
-  // The damaged QSO is a check QSO: its band is none of the contest's.
-  EXPECT_NE(get("LOG1.JRL").find("13-40 9999 ? ? JA[2J 59 100110H 200 1234 - 0\r\n</LOGSHEET>"),
+  // The damaged QSO is a check QSO (its band is none of the contest's) at the time of the QSO before it,
+  // and the operator is told.
+  EXPECT_NE(get("LOG1.JRL").find("2027-01-01 00:45 ? ? JA[2J 59 100110H 200 1234 - 0\r\n</LOGSHEET>"),
             std::string::npos)
       << get("LOG1.JRL");
-  EXPECT_NE(get("LOG1.CBR").find("X-QSO:     ? ?? 0000-00-00 0000"), std::string::npos) << get("LOG1.CBR");
+  EXPECT_NE(get("LOG1.CBR").find("X-QSO:     ? ?? 2026-12-31 1545"), std::string::npos) << get("LOG1.CBR");
+  EXPECT_NE(r.out.find("LOG1.BIN: QSO 6 (JA?[2J) is dated 13-40 9999, which is no date: written as "
+                       "2027-01-01 00:45 (the time of the QSO before it)"),
+            std::string::npos)
+      << r.out;
   const AdifFile adif = readAdif(get("LOG1.ADI"));
   ASSERT_EQ(adif.error, "");
   ASSERT_EQ(adif.records.size(), 6u);
-  EXPECT_EQ(adif.records[5].count("QSO_DATE"), 0u);
+  EXPECT_EQ(adif.records[5].at("QSO_DATE"), "20261231");
   EXPECT_EQ(adif.records[5].count("COMMENT"), 0u);
   EXPECT_EQ(adif.records[5].count("OPERATOR"), 0u);
   EXPECT_NE(get("LOG1.JRL").find("<TOTALSCORE>16</TOTALSCORE>"), std::string::npos);
+}
+
+// The QSOs of records as the submitted logs carry them.
+std::vector<ExportQso> exportQsos(const std::vector<QsoRecord>& records, const ExportTimeRule& time,
+                                  ExportPlan* planOut = nullptr) {
+  const std::string bytes = test::logBytes(records);
+  const LogFileQsos source(bytes, "");
+  const ExportPlan plan = planExport(RunSettings{}, source, time);
+  std::vector<ExportQso> qsos;
+  forEachExportQso(RunSettings{}, plan, source, [&](const ExportQso& e) { qsos.push_back(e); });
+  if (planOut) *planOut = plan;
+  return qsos;
 }
 
 TEST(ExportQsos, AFlagAnywhereInTheFirstWordMakesACheckQsoAsTheLoggerBooksIt) {
   const std::vector<QsoRecord> records = {qso(8, 1, 2105, "JA1ABC", kBand14, kModeCw, 59, "59#2004M", 1),
                                           qso(8, 1, 2110, "JA2ABC", kBand14, kModeCw, 59, "2004H", 0),
                                           qso(8, 1, 2115, "JA3ABC", kBand14, kModeCw, 59, "2004H 1#", 0)};
-  const ExportLog log = prepareExport(RunSettings{}, records, "", {{2026, 2026, 2026}, kJstOffsetMinutes});
-  ASSERT_EQ(log.qsos.size(), 3u);
-  EXPECT_FALSE(log.qsos[0].claimed);
-  EXPECT_EQ(log.qsos[0].receivedNumber, "2004M");
-  EXPECT_EQ(log.qsos[0].multiplier, "");
-  EXPECT_TRUE(log.qsos[1].claimed);
-  EXPECT_EQ(log.qsos[1].multiplier, "2004");
-  EXPECT_TRUE(log.qsos[2].claimed) << "a '#' after the first word is no flag";
-  EXPECT_EQ(log.qsos[2].multiplier, "");
-  EXPECT_EQ(totalScore(log.claimed), 2);
+  ExportPlan plan;
+  const std::vector<ExportQso> qsos = exportQsos(records, {2026, {}, kJstOffsetMinutes}, &plan);
+  ASSERT_EQ(qsos.size(), 3u);
+  EXPECT_FALSE(qsos[0].claimed);
+  EXPECT_EQ(qsos[0].receivedNumber, "2004M");
+  EXPECT_EQ(qsos[0].multiplier, "");
+  EXPECT_TRUE(qsos[1].claimed);
+  EXPECT_EQ(qsos[1].multiplier, "2004");
+  EXPECT_TRUE(qsos[2].claimed) << "a '#' after the first word is no flag";
+  EXPECT_EQ(qsos[2].multiplier, "");
+  EXPECT_EQ(totalScore(plan.claimed), 2);
+  EXPECT_EQ(plan.unclaimed, 1u);
 }
 
-TEST(AdifLog, ALogNameCannotOpenAField) {
-  const std::vector<QsoRecord> records = {qso(8, 1, 2105, "JA1ABC", kBand7, kModeCw, 59, "100110M", 1)};
-  const ExportLog log = prepareExport(RunSettings{}, records, "", {{2026}, kJstOffsetMinutes});
-  const AdifFile adif = readAdif(adifLog({}, emptyOperatorTable(), log, {"A<EOR>ログ", "20260802 000000"}));
+TEST(ExportQsos, DatesTheRecordCannotHoldAreMadeRealAndNamed) {
+  using Basis = DateRepair::Basis;
+  struct Case {
+    const char* what;
+    std::vector<QsoRecord> records;
+    std::size_t index;    // the QSO repaired
+    CivilTime local;      // the date written for it
+    Basis basis;
+  };
+  auto at = [](int month, int day, int time) { return qso(month, day, time, "JA1ABC", kBand7, kModeCw, 59, "1001H", 0); };
+  const Case cases[] = {
+      {"CTRL O from 1 March 00:00", {at(2, 28, 2358), at(2, 29, 2359), at(3, 1, 1)}, 1, {2027, 2, 28, 23, 59},
+       Basis::kQsoBefore},
+      {"CTRL P from 28 February 23:59", {at(2, 28, 2359), at(2, 29, 0), at(3, 1, 5)}, 1, {2027, 3, 1, 0, 0},
+       Basis::kQsoBefore},
+      {"the first QSO: the one after it decides", {at(2, 29, 2359), at(3, 1, 10)}, 0, {2027, 2, 28, 23, 59},
+       Basis::kQsoAfter},
+      {"alone: the month's last day", {at(2, 29, 1200)}, 0, {2027, 2, 28, 12, 0}, Basis::kMonthEnd},
+      {"31 April", {at(4, 30, 2300), at(4, 31, 10)}, 1, {2027, 5, 1, 0, 10}, Basis::kQsoBefore},
+      {"no date at all", {at(6, 1, 1200), at(13, 40, 9999), at(6, 1, 1210)}, 1, {2027, 6, 1, 12, 0},
+       Basis::kQsoBefore},
+      {"no date, first", {at(0, 0, 0), at(6, 1, 1210)}, 0, {2027, 6, 1, 12, 10}, Basis::kQsoAfter},
+  };
+  for (const Case& c : cases) {
+    ExportPlan plan;
+    const std::vector<ExportQso> qsos = exportQsos(c.records, {2027, {}, kJstOffsetMinutes}, &plan);
+    ASSERT_EQ(plan.repairs.size(), 1u) << c.what;
+    EXPECT_EQ(plan.repairs[0].index, c.index) << c.what;
+    EXPECT_EQ(plan.repairs[0].basis, c.basis) << c.what;
+    EXPECT_EQ(qsos[c.index].local, c.local) << c.what;
+    EXPECT_EQ(qsos[c.index].utc, shiftMinutes(c.local, -kJstOffsetMinutes)) << c.what;
+  }
+  // 29 February of a leap year is a date.
+  ExportPlan plan;
+  const std::vector<ExportQso> leap = exportQsos({at(2, 29, 2359)}, {2028, {}, kJstOffsetMinutes}, &plan);
+  EXPECT_TRUE(plan.repairs.empty());
+  EXPECT_EQ(leap[0].local, (CivilTime{2028, 2, 29, 23, 59}));
+}
+
+TEST(AdifLog, ALogNameCannotOpenAFieldAndTheXmlFormIsEscaped) {
+  QsoRecord q = qso(8, 1, 2105, "JA<1&", kBand7, kModeCw, 59, "100110M", 1);
+  q.memoNo = 1;
+  const std::string bytes = test::logBytes({q});
+  const std::string memos = memoRecord(sjis("移動 <QRP> & ") + "\x81");  // a lead byte without its pair
+  const LogFileQsos source(bytes, memos);
+  const ExportPlan plan = planExport(RunSettings{}, source, {2026, {}, kJstOffsetMinutes});
+  std::string adi, adx;
+  AdifWriter adiWriter({}, emptyOperatorTable(), {"A<EOR>ログ", "20260802 000000"}, false,
+                       [&](std::string_view t) { adi += t; });
+  AdifWriter adxWriter({}, emptyOperatorTable(), {"A--B>", "20260802 000000"}, true,
+                       [&](std::string_view t) { adx += t; });
+  ExportWriter* const writers[] = {&adiWriter, &adxWriter};
+  writeExports(RunSettings{}, plan, source, writers);
+  const AdifFile adif = readAdif(adi);
   ASSERT_EQ(adif.error, "");
   EXPECT_EQ(adif.header, "tarn TXTLOG: A?EOR>??????\r\n");
   ASSERT_EQ(adif.records.size(), 1u);
   EXPECT_EQ(adif.records[0].at("TIME_ON"), "1205");
+  EXPECT_EQ(adif.records[0].at("CALL"), "JA<1&");
+  EXPECT_EQ(adif.records[0].count("COMMENT"), 0u);
+  EXPECT_EQ(adiWriter.internationalMemos(), 1u);
+  EXPECT_EQ(adx,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- tarn TXTLOG: A-?B> -->\r\n<ADX>\r\n<HEADER>\r\n"
+            "<ADIF_VER>3.1.4</ADIF_VER><PROGRAMID>tarn</PROGRAMID><CREATED_TIMESTAMP>20260802 000000"
+            "</CREATED_TIMESTAMP></HEADER>\r\n<RECORDS>\r\n"
+            "<RECORD><CALL>JA&lt;1&amp;</CALL><QSO_DATE>20260801</QSO_DATE><TIME_ON>1205</TIME_ON><BAND>40m</BAND>"
+            "<MODE>CW</MODE><RST_SENT>599</RST_SENT><RST_RCVD>599</RST_RCVD><STX_STRING>H</STX_STRING>"
+            "<SRX_STRING>100110M</SRX_STRING><COMMENT_INTL>移動 &lt;QRP&gt; &amp; \xEF\xBF\xBD</COMMENT_INTL>"
+            "</RECORD>\r\n</RECORDS>\r\n</ADX>\r\n");
+}
+
+TEST(Claim, FiguresWiderThanTheirColumnsStayApart) {
+  ScoreSheet sheet;
+  sheet.bands[kBand7] = {950608, 950608, 1345};
+  sheet.bands[kBand14] = {12, 1234567, 3};
+  const std::vector<std::string> lines = claimLines(sheet);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "   7 950608 950608  1345");
+  EXPECT_EQ(lines[2], "  14     12 1234567     3");
+  EXPECT_EQ(lines[3], "total 950620 2185175  1348   score " + std::to_string(2185175LL * 1348));
 }
 
 }  // namespace
