@@ -75,25 +75,24 @@ bool ListRules::exchangeValid(const QsoRecord& q) {
 
 bool ListRules::freeExchange() { return t_.multipliers.freeExchange; }
 
-bool ListRules::isDuplicate(const QsoRecord& q) {
-  t_.dupes.result = checkDuplicate(t_.dupes.index, t_.log.nodes, q, modeRule(t_), t_.settings.countHigh);
-  return t_.dupes.result.duplicate;
+namespace {
+
+DupeFinding findingOf(const DupeCheckResult& r) { return DupeFinding{r.duplicate, r.previous}; }
+
+}  // namespace
+
+DupeFinding ListRules::checkDuplicate(const QsoRecord& q) {
+  return findingOf(tarn::checkDuplicate(t_.dupes.index, t_.log.nodes, q, modeRule(t_), t_.settings.countHigh));
 }
 
-bool ListRules::isDuplicateInEdit(const QsoRecord& q, std::optional<std::size_t> editedRecord) {
-  t_.dupes.result = checkDuplicateInEdit(t_.dupes.index, t_.log.nodes, q, editedRecord, modeRule(t_));
-  return t_.dupes.result.duplicate;
-}
-
-void ListRules::reportDuplicate(const QsoRecord& q) {
-  DupeReport report{t_.dupes.result.previous, t_.logging.entryRow, t_.logging.editMode, nullptr};
-  if (!t_.commandLine.noDupeBeep) report.beep = t_.dupes.beep;
-  tarn::reportDuplicate(checkView(t_), q, report);
+DupeFinding ListRules::checkDuplicateInEdit(const QsoRecord& q, std::optional<std::size_t> editedRecord) {
+  return findingOf(tarn::checkDuplicateInEdit(t_.dupes.index, t_.log.nodes, q, editedRecord, modeRule(t_)));
 }
 
 std::optional<std::string> ListRules::exchangeWorkedElsewhere(const QsoRecord& q) {
-  t_.dupes.result = checkDuplicate(t_.dupes.index, t_.log.nodes, q, modeRule(t_), t_.settings.countHigh);
-  if (!t_.dupes.result.workedOtherBand) return std::nullopt;
+  const DupeCheckResult r =
+      tarn::checkDuplicate(t_.dupes.index, t_.log.nodes, q, modeRule(t_), t_.settings.countHigh);
+  if (!r.workedOtherBand) return std::nullopt;
   std::string ex = earlierExchange(t_.dupes.index, t_.log.nodes, q);
   if (ex.empty()) return std::nullopt;
   return ex;
@@ -101,29 +100,48 @@ std::optional<std::string> ListRules::exchangeWorkedElsewhere(const QsoRecord& q
 
 int ListRules::points(Band band, Mode mode) { return tablePoints(t_.settings, band, mode); }
 
-void ListRules::book(QsoRecord& q) {
+Booking ListRules::book(QsoRecord& q) {
   // The QSO becomes the next node of the log.
   bookMultiplier(t_.bookings, t_.multipliers, t_.settings, t_.ruleSwitches, t_.log.nodes.size(), q);
   recordRate(t_.rates, t_.log.nodes.size(), secondsOfDay(t_));
-  showMultiplierInfo(checkView(t_), q);
-  QsoRecord* partner = nullptr;
-  if (t_.settings.countHigh) {
-    // The partner of this very QSO, whatever was checked last.
-    t_.dupes.result = checkDuplicate(t_.dupes.index, t_.log.nodes, q, modeRule(t_), true);
-    if (t_.dupes.result.countHighPartner) partner = &t_.log.nodes[*t_.dupes.result.countHighPartner].qso;
-  }
-  countQso(t_.statistics, t_.settings, q, partner);
+  Booking booking;
+  booking.info = tarn::multiplierInfo(t_.multipliers, t_.settings, t_.ruleSwitches, q);
+  std::optional<std::size_t> partner;
+  if (t_.settings.countHigh)
+    partner = tarn::checkDuplicate(t_.dupes.index, t_.log.nodes, q, modeRule(t_), true).countHighPartner;
+  QsoRecord* other = partner ? &t_.log.nodes[*partner].qso : nullptr;
+  const int partnerPoints = other != nullptr ? other->points : 0;
+  countQso(t_.statistics, t_.settings, q, other);
+  if (other != nullptr && other->points != partnerPoints) booking.settled.push_back(*partner);
+  booking.newMultiplier = q.newMulti != 0;
+  booking.points = q.points;
+  return booking;
 }
 
-void ListRules::replayLog() {
+MultiplierInfo ListRules::multiplierInfo(const QsoRecord& q) {
+  return tarn::multiplierInfo(t_.multipliers, t_.settings, t_.ruleSwitches, q);
+}
+
+std::vector<std::size_t> ListRules::replayLog() {
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> before;
+  before.reserve(t_.log.nodes.size());
+  for (const LogNode& n : t_.log.nodes) before.emplace_back(n.qso.points, n.qso.newMulti);
   recomputeStatistics(t_.statistics, t_.multipliers, t_.dupes.index, t_.log.nodes, t_.settings, t_.ruleSwitches,
                       &t_.bookings);
+  std::vector<std::size_t> settled;
+  for (std::size_t i = 0; i < t_.log.nodes.size(); ++i) {
+    const QsoRecord& q = t_.log.nodes[i].qso;
+    if (before[i] != std::pair{q.points, q.newMulti}) settled.push_back(i);
+  }
+  return settled;
 }
 
-bool ListRules::rebookChanged(std::size_t k, const QsoRecord& was, std::vector<std::size_t>& settled) {
+std::optional<std::vector<std::size_t>> ListRules::rebookChanged(std::size_t k, const QsoRecord& was) {
   const LogFigures figures{t_.statistics, t_.multipliers, t_.bookings, t_.dupes.index,
                            t_.log.nodes,  t_.settings,    t_.ruleSwitches};
-  return rebookChangedQso(figures, k, was, settled);
+  std::vector<std::size_t> settled;
+  if (!rebookChangedQso(figures, k, was, settled)) return std::nullopt;
+  return settled;
 }
 
 void ListRules::qsoDeleted(std::size_t k) { rateQsoDeleted(t_.rates, k); }
@@ -152,6 +170,16 @@ void StatusScreen::drawQsoLine(const QsoRecord& q, int row, bool highlighted) {
   tarn::drawQsoLine(*t_.screen, q, row, highlighted, serialsOn(t_), t_.settings.oldPower);
 }
 void StatusScreen::drawTitleLine() { tarn::drawTitleLine(*t_.screen); }
+
+void StatusScreen::reportDuplicate(const QsoRecord& q, const DupeFinding& found) {
+  DupeReport report{found.previous, t_.logging.entryRow, t_.logging.editMode, nullptr};
+  if (!t_.commandLine.noDupeBeep) report.beep = t_.dupes.beep;
+  tarn::reportDuplicate(checkView(t_), q, report);
+}
+
+void StatusScreen::showMultiplierInfo(const MultiplierInfo& info) {
+  drawMultiplierInfo(*t_.screen, frameColour(t_), serialsOn(t_), info);
+}
 
 void addCheckCommands(EntryCommands& commands) {
   addEntryCommand(commands, {key::f9, "needed window",

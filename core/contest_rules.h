@@ -2,16 +2,17 @@
 // for them (core/logger_parts.h).
 //
 // ListRules answers the entry line and the main loop from the multiplier list, the duplicate index and
-// the statistics held in Tarn: exchange validity, the duplicate check and the DUPE report, the exchange
-// of a station worked on another band, points, the booking of a completed QSO (multiplier, rate,
-// "Multipliers Info", count QSO) and the replay of the loaded log. StatusScreen draws the fixed screen,
-// the status table, the log window and the title line. addCheckCommands binds f9, f10, SHIFT f10, "@"
+// the statistics held in Tarn: exchange validity, the duplicate check, the exchange of a station worked
+// on another band, points, the booking of a completed QSO (multiplier, rate, count QSO), the
+// "Multipliers Info" of a QSO and the replay of the loaded log. StatusScreen draws the fixed screen,
+// the status table, the log window, the title line, the DUPE report and the "Multipliers Info" line. addCheckCommands binds f9, f10, SHIFT f10, "@"
 // and SHIFT "@".
 #pragma once
 
 #include <string>
 
 #include "core/logger_parts.h"
+#include "rules/check_windows.h"
 #include "rules/dupe_check.h"
 #include "rules/exchange_rules.h"
 
@@ -25,14 +26,14 @@ class ListRules final : public ContestRules {
   explicit ListRules(Tarn& t) : t_(t) {}
   bool exchangeValid(const QsoRecord& q) override;
   bool freeExchange() override;
-  bool isDuplicate(const QsoRecord& q) override;
-  bool isDuplicateInEdit(const QsoRecord& q, std::optional<std::size_t> editedRecord) override;
-  void reportDuplicate(const QsoRecord& q) override;
+  DupeFinding checkDuplicate(const QsoRecord& q) override;
+  DupeFinding checkDuplicateInEdit(const QsoRecord& q, std::optional<std::size_t> editedRecord) override;
   std::optional<std::string> exchangeWorkedElsewhere(const QsoRecord& q) override;
   int points(Band band, Mode mode) override;
-  void book(QsoRecord& q) override;
-  void replayLog() override;
-  bool rebookChanged(std::size_t k, const QsoRecord& was, std::vector<std::size_t>& settled) override;
+  Booking book(QsoRecord& q) override;
+  MultiplierInfo multiplierInfo(const QsoRecord& q) override;
+  std::vector<std::size_t> replayLog() override;
+  std::optional<std::vector<std::size_t>> rebookChanged(std::size_t k, const QsoRecord& was) override;
   void qsoDeleted(std::size_t k) override;
   void qsoInserted(std::size_t k, const QsoRecord& q) override;
 
@@ -48,6 +49,8 @@ class StatusScreen final : public LoggerDisplay {
   void drawLogWindow() override;
   void drawQsoLine(const QsoRecord& q, int row, bool highlighted) override;
   void drawTitleLine() override;
+  void reportDuplicate(const QsoRecord& q, const DupeFinding& found) override;
+  void showMultiplierInfo(const MultiplierInfo& info) override;
 
  private:
   Tarn& t_;

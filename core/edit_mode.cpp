@@ -261,13 +261,13 @@ void followSerials(Tarn& t) {
 void changeRecord(Tarn& t, std::size_t k, const QsoRecord& q) {
   const QsoRecord was = t.log.nodes.at(k).qso;
   changeQso(t.log, k, q);
-  std::vector<std::size_t> settled;
+  std::optional<std::vector<std::size_t>> settled;
   if (!scoringChanged(was, q)) {
     // The figures stand as they were; only the serial counters may follow the record.
-  } else if (t.parts.rules != nullptr && t.parts.rules->rebookChanged(k, was, settled)) {
+  } else if (t.parts.rules != nullptr && (settled = t.parts.rules->rebookChanged(k, was))) {
     // Booked again where the change reaches: the records the rules settled anew reach the file too.
-    if (!(t.log.nodes[k].qso == q)) settled.insert(std::upper_bound(settled.begin(), settled.end(), k), k);
-    writeNodesInPlace(t.log, settled);
+    if (!(t.log.nodes[k].qso == q)) settled->insert(std::upper_bound(settled->begin(), settled->end(), k), k);
+    writeNodesInPlace(t.log, *settled);
   } else {
     logChanged(t);
     return;
@@ -332,16 +332,7 @@ void logChanged(Tarn& t) {
   if (t.parts.rules) {
     // The replay settles every QSO's points and multiplier mark again; the records it changed are
     // written back, so the file holds what the status shows.
-    std::vector<std::pair<std::uint8_t, std::uint8_t>> before;
-    before.reserve(t.log.nodes.size());
-    for (const LogNode& n : t.log.nodes) before.emplace_back(n.qso.points, n.qso.newMulti);
-    t.parts.rules->replayLog();
-    std::vector<std::size_t> settled;
-    for (std::size_t i = 0; i < t.log.nodes.size(); ++i) {
-      const QsoRecord& q = t.log.nodes[i].qso;
-      if (before[i] != std::pair{q.points, q.newMulti}) settled.push_back(i);
-    }
-    writeNodesInPlace(t.log, settled);
+    writeNodesInPlace(t.log, t.parts.rules->replayLog());
   }
   followSerials(t);
   if (t.parts.display) t.parts.display->drawStatus();

@@ -3,10 +3,11 @@
 // The logging core (entry line, main loop, start-up) asks the features through these interfaces and
 // lists, never through a slot another module chains:
 //
-//   ContestRules    the contest's rules: exchange validity, duplicate and its report, worked elsewhere,
-//                   points, booking of a completed QSO, replay of the loaded log
+//   ContestRules    the contest's rules: exchange validity, duplicate check, worked elsewhere, points,
+//                   booking of a completed QSO, replay of the loaded log; each answers with what it found
 //   LoggerDisplay   what the logger shows besides the entry line: fixed screen, status, log window, the
-//                   line of a QSO just logged, title line
+//                   line of a QSO just logged, title line, the DUPE report and the "Multipliers Info"
+//                   line from the rules' answers
 //   Sending         what sending does for the entry line (CW, voice): stop, the paddle's pending key,
 //                   the TAB repeat check, a call typed or changed, the CW settings of the main menu,
 //                   the function-key labels (what f1..f8 send) and the speed shown in the status header
@@ -36,6 +37,7 @@
 #include <vector>
 
 #include "base/qso_record.h"
+#include "rules/multiplier_info.h"
 #include "screen/keyboard.h"
 
 namespace tarn {
@@ -51,7 +53,23 @@ struct RigMove {
 };
 enum class EntryField : std::uint8_t;
 
-// The contest's rules as the entry line and the main loop ask them.
+// What a duplicate check found. Positions are positions in the log's nodes.
+struct DupeFinding {
+  bool duplicate = false;
+  std::optional<std::size_t> previous;   // the QSO the DUPE report shows: the duplicate
+};
+
+// What booking a QSO settled.
+struct Booking {
+  bool newMultiplier = false;          // the QSO is the first of its multiplier on its band (newMulti)
+  int points = 0;                      // its final points
+  std::vector<std::size_t> settled;    // the logged QSOs whose points it settled anew (the COUNTHIGH
+                                       // partner), in log order
+  MultiplierInfo info;                 // what the "Multipliers Info" line says about it
+};
+
+// The contest's rules as the entry line and the main loop ask them. They show nothing: what they find
+// is theirs to answer, the display's to show.
 class ContestRules {
  public:
   virtual ~ContestRules() = default;
@@ -59,27 +77,28 @@ class ContestRules {
   virtual bool exchangeValid(const QsoRecord& q) = 0;
   // Letters and katakana are accepted in the exchange field.
   virtual bool freeExchange() = 0;
-  // Duplicate check of the call; true when the QSO is a duplicate. It shows nothing.
-  virtual bool isDuplicate(const QsoRecord& q) = 0;
+  // Duplicate check of the call.
+  virtual DupeFinding checkDuplicate(const QsoRecord& q) = 0;
   // The duplicate check of a QSO edited in edit mode: the record at `editedRecord` (none: a QSO being
   // inserted) is never a duplicate of itself; with MODE only the same mode is a duplicate.
-  virtual bool isDuplicateInEdit(const QsoRecord& q, std::optional<std::size_t> editedRecord) = 0;
-  // The DUPE report of the duplicate just found, until a key is pressed.
-  virtual void reportDuplicate(const QsoRecord& q) = 0;
+  virtual DupeFinding checkDuplicateInEdit(const QsoRecord& q, std::optional<std::size_t> editedRecord) = 0;
   // The exchange of an earlier QSO of the same call on another band; nullopt when none.
   virtual std::optional<std::string> exchangeWorkedElsewhere(const QsoRecord& q) = 0;
   // Points of a band and mode before the QSO is counted.
   virtual int points(Band band, Mode mode) = 0;
-  // Books a completed QSO before it is written: multiplier (newMulti), rate, "Multipliers Info",
-  // statistics and final points, in that order.
-  virtual void book(QsoRecord& q) = 0;
-  // Multiplier tables and statistics rebuilt from the whole log (start-up, backup, exit).
-  virtual void replayLog() = 0;
+  // Books a completed QSO, which becomes the next node of the log, before it is written: multiplier
+  // (newMulti), rate, statistics and final points, in that order.
+  virtual Booking book(QsoRecord& q) = 0;
+  // The "Multipliers Info" line of a logged QSO as the tables now stand.
+  virtual MultiplierInfo multiplierInfo(const QsoRecord& q) = 0;
+  // Multiplier tables and statistics rebuilt from the whole log (start-up, backup, exit, edit mode);
+  // the nodes whose points or multiplier mark the replay changed, in log order.
+  virtual std::vector<std::size_t> replayLog() = 0;
   // Node k of the log was changed in place from `was`: the multiplier tables, the duplicate index, the
   // statistics and the points become what replayLog gives, booking again only what the change can
-  // touch; `settled` receives the other nodes whose points or multiplier mark changed. False, with
+  // touch; the other nodes whose points or multiplier mark changed, in log order. nullopt, with
   // nothing done, when the rules cannot: the caller replays the log.
-  virtual bool rebookChanged(std::size_t k, const QsoRecord& was, std::vector<std::size_t>& settled) = 0;
+  virtual std::optional<std::vector<std::size_t>> rebookChanged(std::size_t k, const QsoRecord& was) = 0;
   // Node k of the log was deleted, or a QSO inserted as node k, in edit mode: the QSO rates become those
   // of the log as it now is (before the replay that follows).
   virtual void qsoDeleted(std::size_t k) = 0;
@@ -100,6 +119,10 @@ class LoggerDisplay {
   virtual void drawQsoLine(const QsoRecord& q, int row, bool highlighted) = 0;
   // The title line at the top of the screen (start-up draws it before the log-name prompt).
   virtual void drawTitleLine() = 0;
+  // The DUPE report of a duplicate the rules found for q, until a key is pressed.
+  virtual void reportDuplicate(const QsoRecord& q, const DupeFinding& found) = 0;
+  // The "Multipliers Info" line.
+  virtual void showMultiplierInfo(const MultiplierInfo& info) = 0;
 };
 
 // What sending does for the entry line. Empty: nothing is sent, nothing to stop.

@@ -50,10 +50,11 @@ void entryCycle(Tarn& t, QsoRecord& q) {
     if (t.logging.manualTime && t.commandLine.askTimeEachQso) askTimeInPlace(t, q);
     done = editCall(t, q);
     if (done && !t.logging.editMode && !exchangeIsValid(t, q)) bothNotices(t);
-    while (t.parts.rules && !callEmpty(q) && !(t.logging.editMode && t.entry.escEnded) &&
-           (t.logging.editMode ? t.parts.rules->isDuplicateInEdit(q, t.logging.editedRecord)
-                               : t.parts.rules->isDuplicate(q))) {
-      t.parts.rules->reportDuplicate(q);
+    while (t.parts.rules && !callEmpty(q) && !(t.logging.editMode && t.entry.escEnded)) {
+      const DupeFinding found = t.logging.editMode ? t.parts.rules->checkDuplicateInEdit(q, t.logging.editedRecord)
+                                                   : t.parts.rules->checkDuplicate(q);
+      if (!found.duplicate) break;
+      if (t.parts.display) t.parts.display->reportDuplicate(q, found);
       // A refused QSO leaves nothing behind, its memo number included, for the next one typed.
       q.call.fill(' ');
       q.exchange.fill(' ');
@@ -90,9 +91,14 @@ void bookQso(Tarn& t) {
   TextScreen& s = *t.screen;
   t.logging.lastCall = q.call;
   if (serialsOn(t)) ++serialCounter(t, bandOf(q));
-  if (t.parts.rules) t.parts.rules->book(q);
+  std::optional<Booking> booking;
+  if (t.parts.rules) booking = t.parts.rules->book(q);
   // The record reaches the disk (fdatasync) before anything else is drawn or read.
   appendQso(t.log, q);
+  if (booking && t.parts.display) {
+    t.parts.display->showMultiplierInfo(booking->info);
+    t.logging.multiplierInfoShown = true;
+  }
   // The logged QSO is drawn as the log window draws it, so it looks the same once the window is redrawn.
   t.entry.exchangePosition = t.entry.exchangeColumn = 1;
   if (t.parts.display) t.parts.display->drawQsoLine(q, t.logging.entryRow, false);

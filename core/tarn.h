@@ -67,6 +67,7 @@ struct LoggingState {
   std::array<bool, kBandTableSize> bandEnabled{};
   bool manualTime = false;                    // -PC
   int manualMonth = 1, manualDay = 1, manualTimeValue = 2100;
+  bool multiplierInfoShown = false;           // the "Multipliers Info" line tells of the last QSO logged
   Band currentBand = Band::k1_9;              // the band of the QSO being entered (serial line query)
   std::array<std::uint8_t, kBandTableSize> bandPower{};  // power remembered per band ("p", POWER)
   SerialCounters serials;

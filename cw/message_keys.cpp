@@ -59,13 +59,15 @@ void tabMessage(Tarn& t, MessageModuleState& m, const QsoRecord& q, bool duplica
   else send(t, m, 1, n, q);
 }
 
-bool isDuplicate(Tarn& t, const QsoRecord& q) { return t.parts.rules && t.parts.rules->isDuplicate(q); }
+DupeFinding duplicateCheck(Tarn& t, const QsoRecord& q) {
+  return t.parts.rules ? t.parts.rules->checkDuplicate(q) : DupeFinding{};
+}
 
 EntryResult tabInCall(EntryContext& c, MessageModuleState& m) {
   Tarn& t = c.tarn;
   if (t.logging.editMode) return R::kContinue;
   // Message 8 goes out at once; the DUPE report waits for the repeat check at the next key wait.
-  const bool duplicate = isDuplicate(t, c.qso);
+  const bool duplicate = duplicateCheck(t, c.qso).duplicate;
   tabMessage(t, m, c.qso, duplicate);
   m.tabSentDuplicate = duplicate;
   t.entry.tabPending = true;
@@ -119,7 +121,8 @@ std::optional<EntryResult> tabUpToDate(EntryContext& c, MessageModuleState& m) {
   if (!t.entry.tabPending) return std::nullopt;
   t.entry.tabPending = false;
   QsoRecord& q = c.qso;
-  if (!isDuplicate(t, q)) {
+  const DupeFinding found = duplicateCheck(t, q);
+  if (!found.duplicate) {
     if (!phoneWithVoice(m, q)) {
       MacroContext ctx = macroContext(t, m);
       ExpandedMessage e = expandMessage(messageText(m.bank, 1, 2), q, m.bank.cut, ctx);
@@ -135,7 +138,7 @@ std::optional<EntryResult> tabUpToDate(EntryContext& c, MessageModuleState& m) {
   // A duplicate: message 8 replaces message 2 (it is already going out when TAB found the duplicate),
   // the DUPE report shows once and takes one key, and the QSO is cleared.
   if (!m.tabSentDuplicate) tabMessage(t, m, q, true);
-  if (t.parts.rules) t.parts.rules->reportDuplicate(q);
+  if (t.parts.display) t.parts.display->reportDuplicate(q, found);
   q.call.fill(' ');
   q.exchange.fill(' ');
   q.memoNo = 0;

@@ -1,4 +1,5 @@
-// Duplicate, partial and multiplier checks of the QSO being typed, against the in-memory log.
+// Duplicate and partial checks of the QSO being typed, against the in-memory log (what they show:
+// rules/check_windows.h).
 //
 // The answers are those of a walk of the log's nodes from the first: the first duplicate in log order,
 // the previous QSO (the duplicate, or the last node when there is none), the count-high partner. To
@@ -20,13 +21,6 @@
 #include "rules/log_nodes.h"
 
 namespace tarn {
-
-struct Settings;
-struct TextScreen;
-struct WindowStack;
-struct Keyboard;
-struct MultiplierList;
-struct RuleSwitches;
 
 // A call of up to 10 characters packed into 80 bits: compared and hashed without allocating.
 struct PackedCall {
@@ -79,7 +73,6 @@ struct DupeCheckResult {
 
 struct DupeCheckState {
   DupeIndex index;
-  DupeCheckResult result;
   // Sounds the duplicate beep (hz, ms) without waiting; empty: silent.
   std::function<void(int hz, int ms)> beep;
 };
@@ -137,36 +130,5 @@ struct PartialLine {
   int powerColumn = 0;        // 1-based column of the power letter
 };
 PartialLine partialLine(const QsoRecord& q, int exchangeWidth, bool oldPower);
-
-// ---- What the operator sees ----
-
-// What the check windows draw on and read.
-struct CheckView {
-  TextScreen& screen;
-  WindowStack& windows;
-  Keyboard& keyboard;
-  std::uint8_t frameColour;
-  const Settings& settings;
-  const RuleSwitches& switches;
-  MultiplierList& multipliers;
-  const LogNodes& nodes;
-};
-
-// Where the DUPE report shows and what it sounds.
-struct DupeReport {
-  std::optional<std::size_t> previous;   // the earlier QSO the check found (DupeCheckResult::previous)
-  int entryRow = 21;      // the entry line is at screen row entryRow + 2
-  bool editMode = false;
-  std::function<void(int hz, int ms)> beep;   // empty: silent (-B-)
-};
-
-// The DUPE notice, the beep (750 Hz, 400 ms) and the earlier QSO on row 24 until a key.
-void reportDuplicate(const CheckView& v, const QsoRecord& qso, const DupeReport& report);
-// Lists the matches in the "Partial Check" window, 12 a page.
-void showPartialCheck(const CheckView& v, const QsoRecord& qso, PartialKind kind, bool allBands);
-// The "Multipliers Info" window after a QSO is logged.
-void showMultiplierInfo(const CheckView& v, const QsoRecord& qso);
-// The "Needed" window (f9).
-void showNeeded(const CheckView& v, const QsoRecord& qso);
 
 }  // namespace tarn

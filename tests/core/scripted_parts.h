@@ -17,20 +17,21 @@ struct ScriptedRules final : ContestRules {
   explicit ScriptedRules(Tarn& t) : tarn(t) {}
   Tarn& tarn;
   std::function<bool(const QsoRecord&)> valid, duplicate;
-  std::function<void(const QsoRecord&)> report;
   std::function<std::optional<std::string>(const QsoRecord&)> elsewhere;
   bool exchangeValid(const QsoRecord& q) override { return valid ? valid(q) : true; }
   bool freeExchange() override { return false; }
-  bool isDuplicate(const QsoRecord& q) override { return duplicate ? duplicate(q) : false; }
-  bool isDuplicateInEdit(const QsoRecord& q, std::optional<std::size_t>) override { return duplicate ? duplicate(q) : false; }
-  void reportDuplicate(const QsoRecord& q) override { if (report) report(q); }
+  DupeFinding checkDuplicate(const QsoRecord& q) override { return {duplicate ? duplicate(q) : false, std::nullopt}; }
+  DupeFinding checkDuplicateInEdit(const QsoRecord& q, std::optional<std::size_t>) override {
+    return checkDuplicate(q);
+  }
   std::optional<std::string> exchangeWorkedElsewhere(const QsoRecord& q) override {
     return elsewhere ? elsewhere(q) : std::nullopt;
   }
   int points(Band band, Mode mode) override { return tablePoints(tarn.settings, band, mode); }
-  void book(QsoRecord&) override {}
-  void replayLog() override {}
-  bool rebookChanged(std::size_t, const QsoRecord&, std::vector<std::size_t>&) override { return false; }
+  Booking book(QsoRecord& q) override { return Booking{q.newMulti != 0, q.points, {}, {}}; }
+  MultiplierInfo multiplierInfo(const QsoRecord&) override { return {}; }
+  std::vector<std::size_t> replayLog() override { return {}; }
+  std::optional<std::vector<std::size_t>> rebookChanged(std::size_t, const QsoRecord&) override { return std::nullopt; }
   void qsoDeleted(std::size_t) override {}
   void qsoInserted(std::size_t, const QsoRecord&) override {}
 };
@@ -40,11 +41,14 @@ struct ScriptedDisplay final : LoggerDisplay {
   explicit ScriptedDisplay(Tarn& t) : tarn(t) {}
   Tarn& tarn;
   std::function<void()> fixedScreen, status, logWindow, titleLine;
+  std::function<void(const QsoRecord&)> report;
   void drawFixedScreen() override { if (fixedScreen) fixedScreen(); }
   void drawStatus() override { if (status) status(); }
   void drawLogWindow() override { if (logWindow) logWindow(); }
   void drawQsoLine(const QsoRecord& q, int row, bool) override { drawEntryLine(tarn, q, row + 2); }
   void drawTitleLine() override { if (titleLine) titleLine(); }
+  void reportDuplicate(const QsoRecord& q, const DupeFinding&) override { if (report) report(q); }
+  void showMultiplierInfo(const MultiplierInfo&) override {}
 };
 
 }  // namespace tarn

@@ -38,6 +38,7 @@ struct KeysFixture : ::testing::Test {
   KeyerKeysState keyerKeys;
   CwSending sending{t, m, keyerKeys};
   ScriptedRules rules{t};
+  ScriptedDisplay display{t};
   KeyerState k;
   DirectKeyer keyer{k};
   std::unique_ptr<Audio> sink;
@@ -54,9 +55,10 @@ struct KeysFixture : ::testing::Test {
     t.keyboard = &keyboard;
     m.keyer = &keyer;
     rules.duplicate = [this](const QsoRecord&) { return duplicate; };
-    rules.report = [this](const QsoRecord&) { ++reports; };
+    display.report = [this](const QsoRecord&) { ++reports; };
     rules.valid = [this](const QsoRecord&) { return valid; };
     t.parts.rules = &rules;
+    t.parts.display = &display;
     t.parts.sending = &sending;
     for (int n = 1; n <= 8; ++n) {
       t.settings.messages[0][n - 1] = "A" + std::to_string(n);

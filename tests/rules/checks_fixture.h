@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "device/fake_terminal.h"
 #include "device/scripted_keys.h"
+#include "rules/check_windows.h"
 #include "rules/dupe_check.h"
 #include "rules/exchange_rules.h"
 #include "rules/multiplier_list.h"
@@ -47,9 +48,13 @@ struct CheckBench {
   CheckView view() {
     return CheckView{screen, windows, keyboard, frameColour, settings, ruleSwitches, multipliers, nodes};
   }
-  // The DUPE report of the last check, on the entry line of row 23, as the logger shows it.
-  DupeReport report() {
-    return DupeReport{dupes.result.previous, 21, false, noDupeBeep ? nullptr : dupes.beep};
+  // The DUPE report of a check, on the entry line of row 23, as the logger shows it.
+  DupeReport report(const DupeCheckResult& found) {
+    return DupeReport{found.previous, 21, false, noDupeBeep ? nullptr : dupes.beep};
+  }
+  // The "Multipliers Info" line of a QSO as the tables stand.
+  void showInfo(const QsoRecord& q) {
+    drawMultiplierInfo(screen, frameColour, false, multiplierInfo(multipliers, settings, ruleSwitches, q));
   }
   // The status as the logger draws it with the configured speed and side tone.
   void drawStatusTable() {

@@ -274,11 +274,11 @@ TEST(ReportDuplicate, NoticeBeepAndEarlierQso) {
   std::vector<std::pair<int, int>> beeps;
   b.dupes.beep = [&](int hz, int ms) { beeps.emplace_back(hz, ms); };
   const QsoRecord q = typed("JA1ABC/1", kBand7, kModeCw);
-  b.dupes.result = checkDuplicate(b.dupes.index, b.nodes, q, false, false);
-  ASSERT_TRUE(b.dupes.result.duplicate);
+  const DupeCheckResult found = checkDuplicate(b.dupes.index, b.nodes, q, false, false);
+  ASSERT_TRUE(found.duplicate);
   const std::string row24Before = screenLine(b.screen, 24);
   b.keys.push(key::space);
-  reportDuplicate(b.view(), q, b.report());
+  reportDuplicate(b.view(), q, b.report(found));
   ASSERT_EQ(beeps.size(), 1u);
   EXPECT_EQ(beeps[0], std::make_pair(750, 400));
   EXPECT_EQ(b.pauses, std::vector<std::uint32_t>{400});
@@ -291,15 +291,15 @@ TEST(ReportDuplicate, NoticeBeepAndEarlierQso) {
   // The earlier exchange is shown as its non-blank characters joined.
   CheckBench spaced;
   spaced.log("JA1ABC", kBand7, kModeCw, "1001 M", 905);
-  spaced.dupes.result = checkDuplicate(spaced.dupes.index, spaced.nodes, q, false, false);
+  const DupeCheckResult spacedFound = checkDuplicate(spaced.dupes.index, spaced.nodes, q, false, false);
   spaced.keys.push(key::space);
-  reportDuplicate(spaced.view(), q, spaced.report());
+  reportDuplicate(spaced.view(), q, spaced.report(spacedFound));
   ASSERT_EQ(spaced.waits.size(), 1u);
   EXPECT_NE(spaced.waits[0].find(" 0905 JA1ABC    5991001M     7    CW"), std::string::npos) << spaced.waits[0];
 
   b.noDupeBeep = true;
   b.keys.push(key::space);
-  reportDuplicate(b.view(), q, b.report());
+  reportDuplicate(b.view(), q, b.report(found));
   EXPECT_EQ(beeps.size(), 1u);
   EXPECT_EQ(b.pauses.size(), 2u);   // the 400 ms still pass
 }
@@ -310,7 +310,7 @@ TEST(MultiplierInfo, NameMarksAndNotices) {
   CheckBench b;
   QsoRecord q = typed("JA1ABC", kBand14, kModeCw, "100110H");
   markMultiplier(b.multipliers, b.settings, b.ruleSwitches, q);
-  showMultiplierInfo(b.view(), q);
+  b.showInfo(q);
   EXPECT_NE(row(b, 22).find("東京都  Chiyoda"), std::string::npos) << row(b, 22);
   EXPECT_EQ(textAt(b.screen, 67, 22, 13), "...*.........");
   EXPECT_EQ(attributeAt(b.screen, 70, 22), textColourToAttribute(2));   // 14 MHz: green group
@@ -318,17 +318,17 @@ TEST(MultiplierInfo, NameMarksAndNotices) {
   EXPECT_NE(row(b, 23).find("New Multiplier !"), std::string::npos);
 
   QsoRecord bad = typed("JA1XYZ", kBand14, kModeCw, "1099H");
-  showMultiplierInfo(b.view(), bad);
+  b.showInfo(bad);
   EXPECT_NE(row(b, 22).find("このナンバーは無効です"), std::string::npos);
   EXPECT_EQ(row(b, 23).find("New Multiplier"), std::string::npos);
   b.settings.unlistedMulti = true;
-  showMultiplierInfo(b.view(), bad);
+  b.showInfo(bad);
   EXPECT_NE(row(b, 22).find("マルチにはなりません"), std::string::npos);
 
   b.ruleSwitches.contestVariant = ContestVariant::kFd;
   QsoRecord fd = typed("JA8ABC", kBand7, kModeCw, "101M");
   markMultiplier(b.multipliers, b.settings, b.ruleSwitches, fd);
-  showMultiplierInfo(b.view(), fd);
+  b.showInfo(fd);
   EXPECT_NE(row(b, 22).find("宗谷"), std::string::npos);
   EXPECT_EQ(textAt(b.screen, 67, 22, 13), "..*..........");
 }
@@ -351,7 +351,7 @@ TEST(Needed, AnyExchangeLeavesTheScreenAsItWas) {
       b.keys.push(key::space);
       showNeeded(b.view(), q);
       ASSERT_EQ(screenText(b.screen), before) << ex;
-      showMultiplierInfo(b.view(), q);
+      b.showInfo(q);
       for (int y = 1; y <= 25; ++y) {
         if (y >= 20 && y <= 23) {
           ASSERT_EQ(textAt(b.screen, 42, y, 1), " ") << ex << " row " << y;

@@ -1,0 +1,221 @@
+#include "rules/check_windows.h"
+
+#include <algorithm>
+
+#include "config/settings.h"
+#include "base/qso_record.h"
+#include "rules/exchange_rules.h"
+#include "rules/multiplier_info.h"
+#include "rules/multiplier_list.h"
+#include "rules/qso_line.h"
+#include "rules/status_display.h"
+#include "screen/keyboard.h"
+#include "base/sjis.h"
+#include "base/text_helpers.h"
+#include "screen/text_screen.h"
+#include "screen/windows.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr std::uint8_t kAttrDupeCall = 0x61;
+constexpr std::uint8_t kAttrDupeCallEdit = 0x65;
+constexpr std::uint8_t kAttrHighlight = 0xC1;
+constexpr int kDupeBeepHz = 750;
+constexpr int kDupeBeepMs = 400;
+
+std::string fourDigits(int v) {
+  std::string t = std::to_string(v);
+  return std::string(t.size() < 4 ? 4 - t.size() : 0, '0') + t;
+}
+
+bool serialsOn(const Settings& s) { return s.serial != SerialMode::kOff; }
+
+// Shift-JIS text cut to n bytes (never in the middle of a character) and padded with blanks to n.
+std::string fitted(std::string_view text, std::size_t n) {
+  std::string out = truncateText(text, n);
+  out.resize(n, ' ');
+  return out;
+}
+
+
+}  // namespace
+
+void reportDuplicate(const CheckView& v, const QsoRecord& qso, const DupeReport& report) {
+  TextScreen& screen = v.screen;
+  const EntryLayout layout = entryLayout(serialsOn(v.settings));
+  const int row = report.entryRow + 2;
+  writeAt(screen, layout.call, row, kAttrQsoLine, "DUPE!!!!  ");
+  if (report.beep) report.beep(kDupeBeepHz, kDupeBeepMs);
+  pauseMs(screen, kDupeBeepMs);
+  writeAt(screen, layout.call, row, report.editMode ? kAttrDupeCallEdit : kAttrDupeCall,
+          std::string_view(qso.call.data(), qso.call.size()));
+  saveRow(screen, 24);
+  if (report.previous && *report.previous < v.nodes.size()) {
+    const QsoRecord& earlier = v.nodes[*report.previous].qso;
+    writeAt(screen, 2, 24, kAttrHighlight, std::string(39, ' '));
+    writeAt(screen, 2, 24, kAttrHighlight, fourDigits(earlier.time));
+    // Call and exchange as their non-blank characters joined ("1001 M" shows as 1001M).
+    writeAt(screen, layout.call, 24, kAttrHighlight, joinedNonBlank({earlier.call.data(), earlier.call.size()}));
+    writeAt(screen, layout.report, 24, kAttrHighlight, reportText(earlier.rst, modeOf(earlier)));
+    writeAt(screen, layout.exchange, 24, kAttrHighlight,
+            joinedNonBlank({earlier.exchange.data(), earlier.exchange.size()}));
+    writeAt(screen, layout.band, 24, kAttrHighlight, bandLabel(earlier.band));
+    writeAt(screen, layout.mode, 24, kAttrHighlight, modeLabel(earlier.mode));
+  }
+  waitKey(v.keyboard);
+  restoreRow(screen, 24);
+}
+
+void showPartialCheck(const CheckView& v, const QsoRecord& qso, PartialKind kind, bool allBands) {
+  TextScreen& screen = v.screen;
+  const std::uint8_t fc = v.frameColour;
+  constexpr int kLeft = 41, kTop = 10, kPageLines = 12;
+  const std::vector<std::size_t> matches = partialMatchesOf(v.nodes, kind, qso, allBands);
+  const int width = entryLayout(serialsOn(v.settings)).exchangeWidth;
+  openWindow(screen, v.windows, 40, 10, 80, 24, "Partial Check", fc, fc);
+  clearWindow(screen);
+  int row = 1;
+  bool quit = false;
+  for (std::size_t p : matches) {
+    if (row > kPageLines) {
+      writeAt(screen, kLeft, kTop + 13, kAttrQsoLine, "Hit any key, ESC to quit");
+      if (waitAnyKey(v.keyboard)) {
+        quit = true;
+        break;
+      }
+      clearWindow(screen);
+      row = 1;
+    }
+    const QsoRecord& q = v.nodes[p].qso;
+    const PartialLine line = partialLine(q, width, v.settings.oldPower);
+    writeAt(screen, kLeft, kTop + row, kAttrQsoLine, line.text);
+    writeAt(screen, kLeft + line.reportColumn - 1, kTop + row, kAttrQsoItem, reportText(q.rst, modeOf(q)));
+    putCell(screen, kLeft + line.powerColumn - 1, kTop + row, kAttrQsoItem,
+            static_cast<std::uint8_t>(line.text[static_cast<std::size_t>(line.powerColumn - 1)]));
+    ++row;
+  }
+  if (!quit) {
+    writeAt(screen, kLeft, kTop + 13, kAttrQsoLine, "Hit any key");
+    waitKey(v.keyboard);
+  }
+  closeWindow(screen, v.windows);
+}
+
+void drawMultiplierInfo(TextScreen& screen, std::uint8_t frameColour, bool serials, const MultiplierInfo& info) {
+  if (info.kind == MultiplierInfo::Kind::kNotChecked) return;
+  constexpr int kX = 42, kY = 19;   // window column c is screen column kX + c, row r screen row kY + r
+  static const std::string kNoMultiplier = sjis("マルチにはなりません");
+  static const std::string kInvalid = sjis("このナンバーは無効です");
+  constexpr std::uint16_t kWhite = 7, kGreen = 2, kYellow = 14;
+  for (int r : {1, 3, 4}) writeAt(screen, kX + 1, kY + r, kAttrQsoLine, std::string(37, ' '));
+  if (info.kind == MultiplierInfo::Kind::kMultiplier) {
+    if (info.place.empty()) {
+      writeText(screen, kX + 2, kY + 3, kWhite, truncateText(info.entry, 23));
+    } else {
+      writeText(screen, kX + 2, kY + 3, kWhite, fitted(info.place, 8));
+      if (!info.entry.empty()) writeText(screen, kX + 10, kY + 3, kWhite, truncateText(info.entry, 15));
+    }
+    // The marks in groups of three bands, white and green in turn.
+    for (int b = 0; b < kBandTableSize; ++b)
+      writeText(screen, kX + 25 + b, kY + 3, (b / 3) % 2 == 0 ? kWhite : kGreen,
+                info.worked[static_cast<std::size_t>(b)] ? "*" : ".");
+    if (info.newMultiplier) writeText(screen, kX + 2, kY + 4, kYellow, "New Multiplier !");
+  } else {
+    writeText(screen, kX + 2, kY + 3, kWhite,
+              info.kind == MultiplierInfo::Kind::kNoMultiplier ? kNoMultiplier : kInvalid);
+  }
+  drawLogWindowHeader(screen, frameColour, serials);
+}
+
+namespace {
+
+bool powerLetterAt(const QsoRecord& q, int pos) {
+  const char c = q.exchange[static_cast<std::size_t>(pos - 1)];
+  return c == 'H' || c == 'L' || c == 'M' || c == 'P';
+}
+bool blankAt(const QsoRecord& q, int pos) { return q.exchange[static_cast<std::size_t>(pos - 1)] == ' '; }
+void putAt(QsoRecord& q, int pos, char c) { q.exchange[static_cast<std::size_t>(pos - 1)] = c; }
+
+// Contest variants: a missing power letter is supplied before the look-up of the "Needed" window.
+void supplyPowerLetter(QsoRecord& q) {
+  if (q.band >= 10 && q.band <= 12) {
+    if (!blankAt(q, 7)) return;
+    if (blankAt(q, 5)) putAt(q, 5, 'P');
+    else if (blankAt(q, 6) && !powerLetterAt(q, 5)) putAt(q, 6, 'P');
+    else if (!powerLetterAt(q, 6)) putAt(q, 7, 'P');
+  } else if (q.band <= 9) {
+    if (!blankAt(q, 4)) return;
+    if (blankAt(q, 3)) putAt(q, 3, 'P');
+    else if (!powerLetterAt(q, 3)) putAt(q, 4, 'P');
+  }
+}
+
+}  // namespace
+
+void showNeeded(const CheckView& v, const QsoRecord& qso) {
+  if (!v.switches.multiplierCheck) return;
+  static const std::string kInvalid = sjis(" このナンバーは無効です");
+  static const std::string kWorked = sjis(" このバンドでは交信済みです");
+  static const std::string kNew = sjis(" このバンドではニューマルチです");
+  static const char* const kLabels[7] = {" 1.9           144", " 3.5           430", "   7          1200",
+                                         "  14          2400", "  21          5600", "  28         10G&u",
+                                         "  50              "};
+  TextScreen& screen = v.screen;
+  const std::uint8_t fc = v.frameColour;
+  const bool variant = isFieldDayVariant(v.switches.contestVariant);
+  QsoRecord q = qso;
+  if (variant && v.switches.cutEnabled) supplyPowerLetter(q);
+  int idx = lookupMultiplier(v.multipliers, v.settings, v.switches, q);
+  if (!variant && idx == 0 && v.settings.cut > 0) {
+    std::string ex = trimRight({q.exchange.data(), q.exchange.size()});
+    ex.append(static_cast<std::size_t>(v.settings.cut), '0');
+    setField(q.exchange, ex);
+    idx = lookupMultiplier(v.multipliers, v.settings, v.switches, q);
+  }
+  openWindow(screen, v.windows, 35, 15, 68, 25, "Needed", fc, fc);
+  clearWindow(screen);
+  setTextColour(screen, 7);
+  if (idx <= 0) {
+    writeString(screen, kInvalid);
+  } else {
+    const bool variantTable = usesPrefectureNumbers(v.switches.contestVariant, q.band);
+    auto worked = [&](int band) {
+      if (variantTable) return variantNumberWorked(v.multipliers, static_cast<Band>(band), idx);
+      return multiplierWorked(v.multipliers, static_cast<Band>(band), idx);
+    };
+    std::string text = " ";
+    if (variantTable) {
+      text += variantNumberName(idx);
+    } else {
+      const std::string_view pref = prefectureName(prefectureOf(v.settings, v.switches, q));
+      const std::string_view name = multiplierName(v.multipliers, idx);
+      text += pref;
+      if (name != pref) text += name;
+    }
+    if (q.band < kBandTableSize) text += worked(q.band) ? kWorked : kNew;
+    writeString(screen, text);
+    newLine(screen);
+    const int top = whereY(screen);
+    // Which bands get a "Needed" mark: the variant bands 0..9, the variant's upper bands 10..12, or all.
+    int first = 0, last = kBandTableSize - 1;
+    if (variant && q.band >= 10 && q.band <= 12) first = 10;
+    if (variantTable) last = 9;
+    for (int i = 0; i < 7; ++i) {
+      setTextColour(screen, 3);
+      gotoXY(screen, 1, top + i);
+      writeString(screen, kLabels[i]);
+      setTextColour(screen, 7);
+      for (int band : {i, i + 7}) {
+        if (band > last || band < first || band >= kBandTableSize || worked(band)) continue;
+        gotoXY(screen, band <= 6 ? 6 : 20, top + i);
+        writeString(screen, "Needed");
+      }
+    }
+  }
+  waitKey(v.keyboard);
+  closeWindow(screen, v.windows);
+}
+
+}  // namespace tarn

@@ -1,0 +1,52 @@
+// What the checks show the operator: the DUPE report, the partial-check listing, the "Multipliers
+// Info" line and the "Needed" window, drawn from the answers of the duplicate and multiplier checks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "base/qso_record.h"
+#include "rules/dupe_check.h"
+#include "rules/log_nodes.h"
+#include "rules/multiplier_info.h"
+
+namespace tarn {
+
+struct Settings;
+struct TextScreen;
+struct WindowStack;
+struct Keyboard;
+struct MultiplierList;
+struct RuleSwitches;
+
+// What the check windows draw on and read.
+struct CheckView {
+  TextScreen& screen;
+  WindowStack& windows;
+  Keyboard& keyboard;
+  std::uint8_t frameColour;
+  const Settings& settings;
+  const RuleSwitches& switches;
+  MultiplierList& multipliers;
+  const LogNodes& nodes;
+};
+
+// Where the DUPE report shows and what it sounds.
+struct DupeReport {
+  std::optional<std::size_t> previous;   // the earlier QSO the check found (DupeCheckResult::previous)
+  int entryRow = 21;      // the entry line is at screen row entryRow + 2
+  bool editMode = false;
+  std::function<void(int hz, int ms)> beep;   // empty: silent (-B-)
+};
+
+// The DUPE notice, the beep (750 Hz, 400 ms) and the earlier QSO on row 24 until a key.
+void reportDuplicate(const CheckView& v, const QsoRecord& qso, const DupeReport& report);
+// Lists the matches in the "Partial Check" window, 12 a page.
+void showPartialCheck(const CheckView& v, const QsoRecord& qso, PartialKind kind, bool allBands);
+// The lines of the "Multipliers Info" window, then the log window's header again.
+void drawMultiplierInfo(TextScreen& screen, std::uint8_t frameColour, bool serials, const MultiplierInfo& info);
+// The "Needed" window (f9).
+void showNeeded(const CheckView& v, const QsoRecord& qso);
+
+}  // namespace tarn
