@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "core/command_line.h"
 #include "core/edit_mode.h"
 #include "core/main_loop.h"
@@ -32,10 +35,22 @@ void drawCaps(Program& p) {
   if (mainScreenUncovered(p.screen, p.t.windows)) drawCapsIndicator(p.screen, capsLocked(p.keyboard), p.keyboard.hostCapsSuspected);
 }
 
-// The sub-screen's text file as read from the disk.
+// What the page shows of the sub-screen's text file, read from the disk only as far as that.
 SubScreenFile subScreenFile(const std::string& name) {
-  FileRead file = readWholeFile(name);
-  return {std::move(file.bytes), file.state == FileState::kMissing ? "" : file.problem};
+  const OpenedFile file = openRegularFile(name, O_RDONLY);
+  if (file.fd < 0) return {"", file.state == FileState::kMissing ? "" : file.problem};
+  std::uint64_t offset = 0;
+  std::string problem;
+  std::string page = subScreenPage([&](char* into, std::size_t room) -> std::size_t {
+    const long long n = readFileAt(file.fd, offset, into, room);
+    if (n < 0) problem = std::strerror(errno);
+    if (n <= 0) return 0;
+    offset += static_cast<std::uint64_t>(n);
+    return static_cast<std::size_t>(n);
+  });
+  ::close(file.fd);
+  if (!problem.empty()) return {"", problem};
+  return {std::move(page), ""};
 }
 
 // The super check partial file named by SPC (or -SC / -SP); without a readable file the list is empty

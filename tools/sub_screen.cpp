@@ -25,10 +25,31 @@ std::string shownLine(std::string_view line) {
 
 }  // namespace
 
+std::string subScreenPage(const BlockReader& read) {
+  std::string page;
+  std::size_t lineLength = 0;
+  int lines = 0;
+  char block[16384];
+  while (lines < kScreenRows) {
+    const std::size_t n = read(block, sizeof block);
+    if (n == 0) break;
+    for (std::size_t i = 0; i < n && lines < kScreenRows; ++i) {
+      if (block[i] == '\n') {
+        page += '\n';
+        lineLength = 0;
+        ++lines;
+      } else if (lineLength++ <= kSubScreenLineCap) {
+        page += block[i];
+      }
+    }
+  }
+  return page;
+}
+
 void fillSubScreen(TextScreen& s, std::string_view text) {
   // The first 25 lines, each cut far past column 80 (back to an ASCII byte, so no character is cut in
   // half), so an endless file or line costs no more than the page shows.
-  constexpr std::size_t kLineCap = 1024;
+  constexpr std::size_t kLineCap = kSubScreenLineCap;
   std::string shown;
   for (int row = 0; row < kScreenRows && !text.empty(); ++row) {
     const std::size_t end = text.find('\n');

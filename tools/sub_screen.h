@@ -9,6 +9,7 @@
 // next start.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,10 +25,21 @@ struct SubScreenState {
 
 // The sub-screen file as the host gives it.
 struct SubScreenFile {
-  std::string bytes;     // the content (empty when it was not read)
+  std::string bytes;     // what the page shows of the content (subScreenPage); empty when it was not read
   std::string problem;   // why a file under the name was not read ("a FIFO, not a file"); "" otherwise
 };
 using SubScreenReader = std::function<SubScreenFile(const std::string& fileName)>;
+
+// Bytes of a line kept past column 80: the rest of a longer line is never shown (the page cuts the line
+// back to an ASCII byte, so no character is cut in half).
+inline constexpr std::size_t kSubScreenLineCap = 1024;
+
+// Reads the next bytes of a file into `into` (at most `room`); 0 at its end.
+using BlockReader = std::function<std::size_t(char* into, std::size_t room)>;
+// What the page can show of a file read a block at a time: its first 25 lines, each kept to
+// kSubScreenLineCap + 1 bytes, and nothing read past the 25th line's end, so a file of any size costs no
+// more memory than the page shows.
+std::string subScreenPage(const BlockReader& read);
 
 // Fills the second page with the text (Shift-JIS or UTF-8 bytes), cleared first.
 void fillSubScreen(TextScreen& screen, std::string_view text);

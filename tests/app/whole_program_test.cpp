@@ -2,6 +2,10 @@
 // (tests/app/golden; TARN_UPDATE_GOLDEN=1 writes them). tests/e2e keeps what only a terminal shows.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
@@ -90,6 +94,49 @@ TEST(WholeProgram, SubScreenPageHoldsTheFileAlone) {
   EXPECT_EQ(r.keys.shots["sub again"], sub);
   EXPECT_EQ(r.keys.shots["back again"], r.keys.shots["back"]);
   EXPECT_NE(r.keys.shots["back"].find("DATA Window"), std::string::npos);
+}
+
+// A sub-screen file of 2 GB under a 1 GB limit on the address space: the page shows its first lines
+// and tarn goes on to its exit (the file is read only as far as the page shows). Run in a child, whose
+// limit leaves this process alone.
+TEST(WholeProgram, AHugeSubScreenFileIsReadOnlyAsFarAsThePageShows) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit under the address-space limit";
+#else
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int result = 3;
+    try {
+      ProgramRig r("huge_sub");
+      {
+        std::ofstream sub(r.dir / "TARN.SUB");
+        for (int i = 1; i <= 30; ++i) sub << "line " << i << "\n";
+      }
+      fs::resize_file(r.dir / "TARN.SUB", std::uintmax_t{2} << 30);  // sparse: nothing on the disk
+      const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
+      ::setrlimit(RLIMIT_AS, &limit);
+      r.keys.key(key::enter);  // the title box
+      r.keys.key(key::underscore);
+      r.keys.shot("sub");
+      r.keys.key(key::space);
+      r.keys.keys({key::grphX, key::enter});
+      const int code = r.run({"HUGE"});
+      const std::string sub = r.keys.shots["sub"];
+      result = code == 1 && sub.starts_with("line 1\nline 2\n") && sub.find("line 25\n") != std::string::npos &&
+                       sub.find("line 26") == std::string::npos
+                   ? 0
+                   : 1;
+    } catch (...) {
+      result = 2;
+    }
+    ::_exit(result);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the page or the exit code was wrong; 2: the run threw";
+#endif
 }
 
 // Start-up: the super check partial file's line is on the screen with the multiplier list's while

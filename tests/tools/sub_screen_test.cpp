@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "tool_bench.h"
@@ -89,6 +90,32 @@ TEST_F(SubScreenTest, ControlBytesInTheFileNeverReachTheScreenAsThemselves) {
   const std::string page = show("ctl.sub");
   EXPECT_EQ(page.find('\x1b'), std::string::npos);
   EXPECT_NE(page.find("bell␇ esc␛[2J end"), std::string::npos) << page;
+}
+
+// The page of a file read a block at a time: 25 lines, a long line kept to the cap, and the file read
+// no further than the 25th line's end, however long it goes on.
+TEST(SubScreenPage, ReadsNoFurtherThanThePageShows) {
+  std::size_t given = 0;
+  const std::string line = std::string(3000, 'x') + "\n";
+  const BlockReader endless = [&](char* into, std::size_t room) {
+    for (std::size_t i = 0; i < room; ++i) into[i] = line[(given + i) % line.size()];
+    given += room;
+    return room;
+  };
+  std::string lines;
+  for (int i = 0; i < 25; ++i) lines += std::string(kSubScreenLineCap + 1, 'x') + "\n";
+  EXPECT_EQ(subScreenPage(endless), lines);
+  EXPECT_LT(given, 26 * line.size() + 16384);
+
+  std::string shortFile = "one\ntwo";
+  std::size_t at = 0;
+  const BlockReader file = [&](char* into, std::size_t room) {
+    const std::size_t n = std::min(room, shortFile.size() - at);
+    shortFile.copy(into, n, at);
+    at += n;
+    return n;
+  };
+  EXPECT_EQ(subScreenPage(file), "one\ntwo");
 }
 
 }  // namespace
