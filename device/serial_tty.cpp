@@ -122,6 +122,11 @@ void SerialTty::drainWake() {
   [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
 }
 
+bool SerialTty::takesBytes() {
+  pollfd fd{fd_, POLLOUT, 0};
+  return ::poll(&fd, 1, 0) > 0 && (fd.revents & POLLOUT) != 0;
+}
+
 SendResult SerialTty::send(std::string_view bytes, int timeoutMs) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);

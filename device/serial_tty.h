@@ -33,6 +33,7 @@ class SerialTty : public SerialPort {
   SerialTty& operator=(const SerialTty&) = delete;
 
   SendResult send(std::string_view bytes, int timeoutMs) override;
+  bool takesBytes() override;
   int lineLost() const override { return lost_.load(); }
 
   // Readable after bytes arrived or the line went away, until drainWake.

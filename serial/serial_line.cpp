@@ -172,10 +172,31 @@ int sendTimeoutMs(std::size_t bytes, int baudCode) {
   return static_cast<int>(std::min<long long>(2 * lineMs + 1000, 60000));
 }
 
+LineSend sendOnLine(SerialLine& line, std::string_view bytes) {
+  if (!line.port) return {SendResult::kLineGone, false};
+  if (line.stuck && !line.port->takesBytes()) {
+    ++line.sendsDropped;
+    return {SendResult::kTimedOut, false};
+  }
+  const SendResult r = line.port->send(bytes, sendTimeoutMs(bytes.size(), line.baudCode));
+  if (r == SendResult::kSent) {
+    line.stuck = false;
+    line.sendFailureShown = false;
+    return {r, false};
+  }
+  if (r == SendResult::kTimedOut) line.stuck = true;
+  const bool tell = !line.sendFailureShown;
+  line.sendFailureShown = true;
+  return {r, tell};
+}
+
 std::string sendFailureText(SendResult result) {
   switch (result) {
     case SendResult::kSent: return {};
-    case SendResult::kTimedOut: return "The serial line did not take the reply in time; it was not sent whole.";
+    case SendResult::kTimedOut:
+      // Each sentence on its own line, short enough for the notice's inside (68 columns).
+      return "The serial line took nothing in time: the reply was not sent whole.\r\n"
+             "Until it takes bytes again, what is sent to it is dropped.";
     case SendResult::kLineGone: return "The serial line is not open; nothing was sent.";
   }
   return {};

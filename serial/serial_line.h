@@ -63,6 +63,8 @@ class SerialPort {
   virtual ~SerialPort() = default;
   // Writes the bytes, waiting at most timeoutMs for the line to take them.
   virtual SendResult send(std::string_view bytes, int timeoutMs) = 0;
+  // Whether the line would take bytes now (room in its output), without waiting.
+  virtual bool takesBytes() = 0;
   // The error that took the line away (an unplugged adapter), 0 while it is there.
   virtual int lineLost() const = 0;
 };
@@ -88,6 +90,10 @@ struct SerialLine {
   SerialPort* port = nullptr;            // null without an open line
   int baudCode = 4;                      // 0..9: 110 .. 38400
   bool sendFailureShown = false;         // a failed send was told; cleared by the next good one
+  // A send timed out: the line is stuck, and what is sent is dropped at once (counted) until the
+  // line takes bytes again.
+  bool stuck = false;
+  std::uint64_t sendsDropped = 0;
 };
 
 // Speed code 0..9 to bit/s: 110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400.
@@ -127,6 +133,15 @@ void showRemoteMessage(TextScreen& screen, std::uint8_t frameColour, std::string
 
 // The bounded wait of a send: twice the time the bytes take on the line, and a second.
 int sendTimeoutMs(std::size_t bytes, int baudCode);
+
+// What became of bytes handed to the line.
+struct LineSend {
+  SendResult result = SendResult::kSent;
+  bool tell = false;  // the first failure since the last good send: the operator is told
+};
+// Sends the bytes with the bounded wait. Once a send has timed out the line is known stuck: while it
+// takes no bytes, what follows is dropped at once (sendsDropped counts it) and nothing waits on it.
+LineSend sendOnLine(SerialLine& line, std::string_view bytes);
 // The notice of a send that did not get through.
 std::string sendFailureText(SendResult result);
 

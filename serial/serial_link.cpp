@@ -97,13 +97,8 @@ void handleRemoteCommand(SerialLine& line, SerialLinkState& state, Tarn& t) {
   }
   const std::string reply = remoteReply(*command, bandFigures(t), line.lineEnd);
   if (reply.empty() || !line.port) return;
-  const SendResult r = line.port->send(reply, sendTimeoutMs(reply.size(), line.baudCode));
-  if (r == SendResult::kSent) {
-    line.sendFailureShown = false;
-  } else if (!line.sendFailureShown && r == SendResult::kTimedOut) {
-    line.sendFailureShown = true;
-    serialNotice(state, t, sendFailureText(r));
-  }
+  const LineSend sent = sendOnLine(line, reply);
+  if (sent.tell && sent.result == SendResult::kTimedOut) serialNotice(state, t, sendFailureText(sent.result));
 }
 
 void addSerialCommands(EntryCommands& commands, SerialLine& line) {

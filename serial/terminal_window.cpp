@@ -17,17 +17,27 @@ void sendKey(SerialLine& line, KeyCode code, TextScreen& screen) {
   const std::uint8_t ch = characterOf(code);
   if (ch != 0) bytes.push_back(static_cast<char>(ch));
   else bytes = {'\0', static_cast<char>(keyNumberOf(code))};
-  const SendResult r = line.port->send(bytes, sendTimeoutMs(bytes.size(), line.baudCode));
-  if (r == SendResult::kSent) {
-    line.sendFailureShown = false;
-  } else if (!line.sendFailureShown) {
-    line.sendFailureShown = true;
+  const LineSend sent = sendOnLine(line, bytes);
+  if (sent.tell) {
     const std::uint16_t colour = screen.console.textColour;
     if (whereX(screen) != 1) newLine(screen);
     setTextColour(screen, 2 | 4);
-    writeLine(screen, sendFailureText(r));
+    writeLine(screen, sendFailureText(sent.result));
     setTextAttribute(screen, colour);
   }
+}
+
+// A count on the bottom frame at column x: a shorter count that replaces a longer one puts the frame
+// line back over the rest of the longer one.
+void frameLabel(TextScreen& s, int x, const std::string& label, std::size_t& shownWidth) {
+  // The bottom frame's line at its right end, beyond every label.
+  if (const TextCell* line = cellAt(s, 79, 23)) {
+    const TextCell frameLine = *line;
+    for (std::size_t i = label.size(); i < shownWidth; ++i)
+      putCell(s, x + static_cast<int>(i), 23, frameLine.attribute, static_cast<std::uint8_t>(frameLine.code));
+  }
+  writeAt(s, x, 23, kAttrRed | kAttrReverse, label);
+  shownWidth = label.size();
 }
 
 }  // namespace
@@ -88,6 +98,8 @@ void runTerminal(SerialLine& line, const TerminalView& v) {
     setTextColour(s, 7);
   }
   showCursor(s);
+  std::size_t lostWidth = 0, droppedWidth = 0;
+  std::uint64_t droppedShown = 0;
   bool leave = false;
   while (!leave) {
     while (!leave && keyReady(v.keyboard)) {
@@ -101,7 +113,11 @@ void runTerminal(SerialLine& line, const TerminalView& v) {
     }
     // The marked line may scroll away under what follows it: the bottom frame keeps the count.
     if (const std::uint64_t lost = showReceived(line, s))
-      writeAt(s, 10, 23, kAttrRed | kAttrReverse, " " + std::to_string(lost) + " bytes lost ");
+      frameLabel(s, 10, " " + std::to_string(lost) + " bytes lost ", lostWidth);
+    if (line.sendsDropped != droppedShown) {
+      droppedShown = line.sendsDropped;
+      frameLabel(s, 45, " " + std::to_string(droppedShown) + " sends dropped ", droppedWidth);
+    }
     if (!leave) idleKeyReady(v.keyboard);
   }
   SavedTerminalScreen& saved = line.savedTerminal ? *line.savedTerminal : line.savedTerminal.emplace();

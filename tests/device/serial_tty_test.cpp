@@ -108,6 +108,12 @@ TEST(SerialTty, SendReachesTheFarEndAndAFullLineTimesOut) {
   for (int i = 0; i < 1000 && r == SendResult::kSent; ++i) r = tty->send(block, 100);
   EXPECT_EQ(r, SendResult::kTimedOut);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  // Full, it says so without waiting; once the far end reads, it takes bytes again.
+  EXPECT_FALSE(tty->takesBytes());
+  std::string drained;
+  for (int i = 0; i < 10000 && !tty->takesBytes(); ++i) drained += pty.read(4096, std::chrono::milliseconds(50));
+  EXPECT_FALSE(drained.empty());
+  EXPECT_TRUE(tty->takesBytes());
 }
 
 TEST(SerialTty, ALineThatCannotBeOpenedSaysWhy) {

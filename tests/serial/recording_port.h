@@ -19,6 +19,8 @@ struct RecordingPort : SerialPort {
     return result;
   }
   int lineLost() const override { return lost; }
+  bool takes = true;                       // takesBytes
+  bool takesBytes() override { return takes; }
 };
 
 }  // namespace tarn

@@ -83,7 +83,7 @@ TEST(SerialLink, AReplyTheLineDoesNotTakeIsToldOnceUntilOneGetsThrough) {
   EXPECT_EQ(r.port.sends, 3);
   EXPECT_EQ(r.keys.remaining(), 1u) << "one notice, closed by one key";
   ASSERT_FALSE(r.shown.empty());
-  EXPECT_NE(r.shown.back().find("did not take the reply in time"), std::string::npos) << r.shown.back();
+  EXPECT_NE(r.shown.back().find("took nothing in time"), std::string::npos) << r.shown.back();
   // A reply that gets through; the next failure is told again.
   r.port.result = SendResult::kSent;
   r.receive("\\00?NM\r");
@@ -94,6 +94,34 @@ TEST(SerialLink, AReplyTheLineDoesNotTakeIsToldOnceUntilOneGetsThrough) {
   serialIdle(r.line, r.state, r.t);
   handleRemoteCommand(r.line, r.state, r.t);
   EXPECT_EQ(r.keys.remaining(), 0u);
+}
+
+// 21 replies queued on a line that takes nothing: one waits out its time, the other 20 are dropped at
+// once and counted; one notice, its words whole in the notice window.
+TEST(SerialLink, AStuckLineDropsTheQueuedRepliesAtOnceUntilItTakesBytesAgain) {
+  LinkRig r;
+  r.port.result = SendResult::kTimedOut;
+  r.port.takes = false;
+  r.keys.push({key::space});
+  std::string queued;
+  for (int i = 0; i < 21; ++i) queued += "\\00?NM\r";
+  r.receive(queued);
+  serialIdle(r.line, r.state, r.t);
+  while (remoteCommandPending(r.line)) handleRemoteCommand(r.line, r.state, r.t);
+  EXPECT_EQ(r.port.sends, 1);
+  EXPECT_EQ(r.line.sendsDropped, 20u);
+  EXPECT_EQ(r.keys.remaining(), 0u) << "one notice";
+  ASSERT_FALSE(r.shown.empty());
+  EXPECT_NE(r.shown.back().find("the reply was not sent whole."), std::string::npos) << r.shown.back();
+  EXPECT_NE(r.shown.back().find("what is sent to it is dropped."), std::string::npos) << r.shown.back();
+  // The line takes bytes again: the next reply goes out.
+  r.port.takes = true;
+  r.port.result = SendResult::kSent;
+  r.receive("\\00?NM\r");
+  serialIdle(r.line, r.state, r.t);
+  handleRemoteCommand(r.line, r.state, r.t);
+  EXPECT_EQ(r.port.sent, "$$$NM\r\r");
+  EXPECT_FALSE(r.line.stuck);
 }
 
 TEST(SerialLink, ALineThatGoesAwayIsToldOnceWithItsNameAndClosed) {

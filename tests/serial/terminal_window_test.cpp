@@ -121,6 +121,49 @@ TEST(TerminalWindow, AnOverrunIsShownAsSuchBeforeTheBytesKept) {
   EXPECT_NE(inside(shown, 22).find("LAST"), std::string::npos) << shown;
 }
 
+TEST(TerminalWindow, AShorterLostCountLeavesNothingOfTheLongerOne) {
+  TerminalRig alone;
+  alone.receive(std::string(kReceiveRingSize + 50, '.'));
+  const std::string expected = rowOf(alone.look(), 23);
+  ASSERT_NE(expected.find(" 50 bytes lost "), std::string::npos) << expected;
+
+  TerminalRig r;
+  r.receive(std::string(kReceiveRingSize + 1050, '.'));
+  int presents = 0;
+  std::string first, second;
+  r.screen.present = [&](const TextScreen& s) {
+    if (++presents == 1) {
+      first = screenText(s);
+      r.receive(std::string(kReceiveRingSize + 50, '.'));
+    } else if (second.empty()) {
+      second = screenText(s);
+      r.keys.push(key::esc);
+    }
+  };
+  runTerminal(r.line, TerminalView{r.screen, r.windows, r.keyboard, 0xA1, 0xA1});
+  EXPECT_NE(rowOf(first, 23).find(" 1050 bytes lost "), std::string::npos) << first;
+  EXPECT_EQ(rowOf(second, 23), expected);
+}
+
+TEST(TerminalWindow, ALineThatTakesNothingDropsTheKeysAtOnceAndCountsThem) {
+  TerminalRig r;
+  r.port.result = SendResult::kTimedOut;
+  r.port.takes = false;
+  const std::string shown = r.look({characterKey('A'), characterKey('B'), characterKey('C')});
+  EXPECT_EQ(r.port.sends, 1) << "only the first key waited on the line";
+  EXPECT_EQ(r.line.sendsDropped, 2u);
+  EXPECT_NE(rowOf(shown, 23).find(" 2 sends dropped "), std::string::npos) << shown;
+  // Each sentence of the notice whole on its own row.
+  EXPECT_NE(shown.find("the reply was not sent whole."), std::string::npos) << shown;
+  EXPECT_NE(shown.find("what is sent to it is dropped."), std::string::npos) << shown;
+  // The line takes bytes again: the next key goes out.
+  r.port.result = SendResult::kSent;
+  r.port.takes = true;
+  r.look({characterKey('D')});
+  EXPECT_EQ(r.port.sent, "D");
+  EXPECT_FALSE(r.line.stuck);
+}
+
 TEST(TerminalWindow, EscapeSequencesReceivedAreDrawnAsCharacters) {
   TerminalRig r;
   r.receive("\x1b[2J\x1b]0;title\x07\x1b" "c");
