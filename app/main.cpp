@@ -116,6 +116,11 @@ int run(const std::vector<std::string>& args) {
     tarn::presentScreen(p.screen);
   };
   p.keyboard.input = &input;
+  // While an ESC byte may still be a lone ESC, the keyer starts no new element: the stop it may
+  // bring then never cuts one short.
+  input.onEscapeWaiting = [&p](bool waiting) {
+    if (p.messages.keyer) p.messages.keyer->withKeyer([waiting](tarn::KeyerState& k) { tarn::holdElements(k, waiting); });
+  };
   // The one wait for a key also ends when the keyer thread has news; the idle task then shows it.
   input.watch(p.keyerNotices.fd(), [&p] { p.keyerNotices.drain(); });
   // The serial line watches its reader's wake-ups here once it is opened.

@@ -215,13 +215,10 @@ void tuneDialog(CwPanel& p) {
   // The key line goes off however the wait ends (a key, a fatal error).
   struct KeyUp {
     CwPanel& p;
-    ~KeyUp() { p.keyer.withKeyer([](KeyerState& k) { k.portValue = 0; }); }
+    ~KeyUp() { p.keyer.withKeyer([](KeyerState& k) { stopSending(k); }); }
   };
   {
-    p.keyer.withKeyer([](KeyerState& k) {
-      stopSending(k);
-      k.portValue = kKeyLine;
-    });
+    p.keyer.withKeyer([](KeyerState& k) { startTune(k); });
     KeyUp up{p};
     waitKey(p.keyboard);
   }
@@ -423,6 +420,23 @@ void cancelTyped(TypeAheadRing& ring, KeyerState& k) {
   k.portValue = k.pttUsed ? static_cast<std::uint8_t>(k.portValue & kPttLine) : 0;
 }
 
+void leaveRing(TypeAheadRing& ring, KeyerState& k, bool keepSending) {
+  if (keepSending && !ring.paused && !ring.brokenIn) {
+    // What is typed goes out; where the keyer would hold for more, the ring ends (under PTT control
+    // after the PTT hold) and the keyer becomes idle.
+    auto& bank = k.buffer.banks[0];
+    const int end = slotStart(ring.typeWriteSlot);
+    bank[end + 1] = kEndOfMessage;
+    if (k.pttUsed) k.pttHoldCount = keyerTiming(k).pttHoldTicks;
+    bank[end] = k.pttUsed ? kPttHold : kEndOfMessage;
+    return;
+  }
+  // ESC, or a ring that is paused or waits behind the paddle: nothing more goes out.
+  ring = TypeAheadRing{};
+  k.buffer.banks[0].fill(kEndOfMessage);
+  stopSending(k);  // every line off, PTT included
+}
+
 void ringNewLine(TypeAheadRing& ring, KeyerState& k, const RingDraw& draw) {
   if (ring.column == 1) typeIntoRing(ring, k, '{', draw);
   newLine(ring, draw);
@@ -540,13 +554,7 @@ void keyboardSending(CwSettingsState& st, CwPanel& p, const QsoRecord& qso) {
       p.keyer.withKeyer([&](KeyerState& k) { typeIntoRing(ring, k, ch, draw); });
     }
   }
-  if (!keepSending) {
-    p.keyer.withKeyer([&](KeyerState& k) {
-      ring = TypeAheadRing{};
-      k.buffer.banks[0].fill(kEndOfMessage);
-      stopSending(k);  // every line off, PTT included
-    });
-  }
+  p.keyer.withKeyer([&](KeyerState& k) { leaveRing(ring, k, keepSending); });
   closeWindow(s, p.windows);
 }
 

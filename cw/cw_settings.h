@@ -90,14 +90,16 @@ void loopIntervalDialog(CwPanel& p);
 void toneDialog(CwPanel& p);
 void cutNumberDialog(CwPanel& p);
 void weightDialog(CwPanel& p);
-// Tune: the key line on (PTT and trigger off) until any key, then off.
+// Tune: the key line on until any key, then every line off; under PTT control PTT goes up first and
+// the key waits its lead time.
 void tuneDialog(CwPanel& p);
 
 // fixed speed toggle ("."): FIXWPM and back to the working speed.
 void fixedSpeedToggle(CwSettingsState& st, KeyerState& k);
 
 // keyboard sending ("i", GRPH K) for the QSO on the entry line. Returns when the operator leaves:
-// ESC drops what is not yet sent, SHIFT RETURN and ";" leave it sending.
+// ESC drops what is not yet sent, SHIFT RETURN and ";" leave it sending; either way the keyer then
+// becomes idle, every line off (after what is typed and, under PTT control, the PTT hold).
 void keyboardSending(CwSettingsState& st, CwPanel& p, const QsoRecord& qso);
 
 // The pieces of keyboard sending, on the ring and the keyer state alone; the window drawing is
@@ -129,6 +131,9 @@ void pauseRing(TypeAheadRing& ring, KeyerState& k);
 void resumeRing(TypeAheadRing& ring, KeyerState& k);
 // Cancel ("c"): everything typed and not yet sent is dropped; the next character goes at once.
 void cancelTyped(TypeAheadRing& ring, KeyerState& k);
+// Leaving keyboard sending: with keepSending what is typed goes out, then the keyer becomes idle
+// (under PTT control after the PTT hold); otherwise (ESC, or a paused ring) it stops now.
+void leaveRing(TypeAheadRing& ring, KeyerState& k, bool keepSending);
 // RETURN: a line break (a "{" marker at column 1), then column 1 of the next line.
 void ringNewLine(TypeAheadRing& ring, KeyerState& k, const RingDraw& draw);
 // The keyer's current slot (1..160).

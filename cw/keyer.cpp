@@ -48,8 +48,22 @@ std::int32_t secondsAsTicks(double seconds, int tickMicros) {
 void becomeIdle(KeyerState& k) {
   k.sending = false;
   k.pauseRequested = false;
+  k.stopAtElementEnd = false;
+  k.tuning = false;
+  k.triggerPulseTicks = 0;
   k.portValue = 0;
   k.toneOn = false;
+}
+
+// The stop proper: idle, positions reset.
+void stopAndReset(KeyerState& k) {
+  becomeIdle(k);
+  k.callInsertPos = 0;
+  k.activeBank = 0;
+  k.sendPos = 1;
+  k.paddleWritePos = 1;
+  k.paddleReady = true;
+  k.waitTicks = 1;
 }
 
 bool atSlotStart(const KeyerState& k) { return (k.sendPos - 1) % kSlotSize == 0; }
@@ -186,6 +200,7 @@ bool toggleSideTone(KeyerState& k) {
 
 void togglePtt(KeyerState& k) {
   if (k.portValue & kPttLine) {
+    keyLine(k, false);
     k.portValue &= static_cast<std::uint8_t>(~kPttLine);
   } else {
     raisePtt(k);
@@ -204,6 +219,12 @@ void setPttLine(KeyerState& k, bool on) {
   } else {
     k.portValue = 0;
   }
+}
+
+void pulseTrigger(KeyerState& k) {
+  // Asked for between two ticks: one tick more, so the pulse lasts its whole time.
+  k.portValue |= kTriggerLine;
+  k.triggerPulseTicks = keyerTiming(k).triggerTicks + 1;
 }
 
 bool cqLoopRunning(const KeyerState& k) {
@@ -253,13 +274,25 @@ LoadResult startMessage(KeyerState& k, std::string_view text) {
 }
 
 void stopSending(KeyerState& k) {
-  becomeIdle(k);
-  k.callInsertPos = 0;
-  k.activeBank = 0;
-  k.sendPos = 1;
-  k.paddleWritePos = 1;
-  k.paddleReady = true;
-  k.waitTicks = 1;
+  if (k.sending && (k.portValue & kKeyLine) && k.waitTicks > 0 && !k.tuning) {
+    k.stopAtElementEnd = true;
+    return;
+  }
+  stopAndReset(k);
+}
+
+void stopSendingNow(KeyerState& k) { stopAndReset(k); }
+
+void holdElements(KeyerState& k, bool held) { k.elementsHeld = held; }
+
+void startTune(KeyerState& k) {
+  stopAndReset(k);
+  auto& bank = k.buffer.banks[0];
+  bank.fill(kEndOfMessage);
+  bank[1] = kHold;
+  k.tuning = true;
+  k.sending = true;
+  if (k.pttUsed) raisePtt(k);
 }
 
 void pauseSending(KeyerState& k) {
@@ -294,8 +327,14 @@ void updateCallInMessage(KeyerState& k, const QsoRecord& qso) {
 
 void tick(KeyerState& k) {
   ++k.tickCount;
+  if (k.triggerPulseTicks > 0 && --k.triggerPulseTicks == 0)
+    k.portValue &= static_cast<std::uint8_t>(~kTriggerLine);
   if (k.waitTicks > 0 && --k.waitTicks > 0) return;
   const KeyerTiming& timing = keyerTiming(k);
+  if (k.stopAtElementEnd) {
+    stopAndReset(k);
+    return;
+  }
   for (int guard = 0; guard < kMaxCodesPerTick && k.sending; ++guard) {
     if (k.pauseRequested && atSlotStart(k)) {
       becomeIdle(k);
@@ -303,7 +342,9 @@ void tick(KeyerState& k) {
     }
     auto& bank = k.buffer.banks[k.activeBank];
     const ElementCode code = bank[k.sendPos];
-    if (code == kDot || code == kDash) {
+    const bool keys = code == kDot || code == kDash || (code == kHold && k.tuning);
+    if (keys && k.elementsHeld && !(k.portValue & kKeyLine)) return;  // at this element again
+    if (keys) {
       if (const std::int32_t lead = pttLeadWait(k, timing); lead > 0) {
         k.waitTicks = lead;  // this element again once PTT has been up long enough
         return;
@@ -332,9 +373,11 @@ void tick(KeyerState& k) {
       case kTriggerOn:
         k.toneOn = k.sideTone;
         k.portValue |= kTriggerLine;
-        wait = timing.triggerTicks;
+        k.triggerPulseTicks = std::max(1, timing.triggerTicks);
+        wait = k.triggerPulseTicks;
         break;
       case kTriggerOff:
+        k.triggerPulseTicks = 0;
         k.portValue &= static_cast<std::uint8_t>(~kTriggerLine);
         k.toneOn = false;
         wait = timing.spaceTicks;
@@ -396,6 +439,7 @@ void tick(KeyerState& k) {
         stay = k.voicePlaying;
         break;
       case kHold:
+        if (k.tuning) k.portValue |= kKeyLine;  // the tune carrier: no side tone
         stay = true;
         break;
       case kLoopCount:
@@ -451,10 +495,16 @@ void tick(KeyerState& k) {
   }
 }
 
-std::int64_t ticksUntilChange(const KeyerState& k) {
+namespace {
+
+// ticksUntilChange of the stream alone (the trigger pulse aside).
+std::int64_t streamTicksUntilChange(const KeyerState& k) {
   if (!k.sending) return kNoTickDue;
   if (k.waitTicks > 0) return k.waitTicks;
-  switch (k.buffer.banks[k.activeBank][k.sendPos]) {
+  const ElementCode code = k.buffer.banks[k.activeBank][k.sendPos];
+  if (k.elementsHeld && (code == kDot || code == kDash || (code == kHold && k.tuning)))
+    return keyerTiming(k).pollTicks;
+  switch (code) {
     case kPttHold:
       return std::int64_t{k.pttHoldCount} + 1;
     case kPaddleEnd:
@@ -462,10 +512,17 @@ std::int64_t ticksUntilChange(const KeyerState& k) {
     case kVoiceWait:
       return k.voicePlaying ? keyerTiming(k).pollTicks : 1;
     case kHold:
-      return keyerTiming(k).pollTicks;
+      return k.tuning && !(k.portValue & kKeyLine) ? 1 : keyerTiming(k).pollTicks;
     default:
       return 1;
   }
+}
+
+}  // namespace
+
+std::int64_t ticksUntilChange(const KeyerState& k) {
+  const std::int64_t stream = streamTicksUntilChange(k);
+  return k.triggerPulseTicks > 0 ? std::min<std::int64_t>(stream, k.triggerPulseTicks) : stream;
 }
 
 namespace {
@@ -474,6 +531,8 @@ namespace {
 void quietTicks(KeyerState& k, std::int64_t m) {
   if (m <= 0) return;
   k.tickCount += static_cast<std::uint64_t>(m);
+  if (k.triggerPulseTicks > 0)
+    k.triggerPulseTicks -= static_cast<std::int32_t>(std::min<std::int64_t>(m, k.triggerPulseTicks - 1));
   if (k.waitTicks > 0) {
     const std::int64_t used = std::min<std::int64_t>(m, k.waitTicks);
     k.waitTicks -= static_cast<std::int32_t>(used);

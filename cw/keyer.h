@@ -19,7 +19,10 @@
 //
 // Whenever the keyer becomes idle or pauses, every line (key, PTT, trigger) goes off. With PTT
 // control (`pttUsed`) no element is keyed until PTT has been up for its lead time: an element that
-// finds PTT down raises it and waits the lead time first, whatever code or key dropped it.
+// finds PTT down raises it and waits the lead time first, whatever code or key dropped it. No element
+// is ever cut short by a stop (it ends at its length, then every line goes off), and PTT never goes
+// off under a keyed element. The trigger pulse ("x") and the trigger code share one timing and change
+// the trigger line alone.
 //
 // Timing: a code that waits n ticks occupies exactly n ticks (the tick that ends a wait plays the
 // next code), and codes that take no time (jumps, PTT on/off, codes that do nothing) are played in
@@ -121,6 +124,10 @@ struct KeyerState {
   std::uint64_t pttUpTick = 0;     // tickCount when the PTT line last went up (raisePtt)
   bool pauseRequested = false;     // pause at the end of the character being sent
   std::uint32_t breakIns = 0;      // paddle break-ins so far (keyboard sending follows them)
+  bool stopAtElementEnd = false;   // a stop came while an element was keyed: it ends first
+  bool elementsHeld = false;       // no new element starts (a lone ESC may be on its way)
+  bool tuning = false;             // Tune: the key line held down until a stop
+  std::int32_t triggerPulseTicks = 0;  // the trigger pulse's ticks still to go (0: no pulse)
   bool sideTone = true;
   std::uint8_t dotCode = kDot;
   std::uint8_t dashCode = kDash;
@@ -177,12 +184,16 @@ void setPttDelay(KeyerState& k, int ms);
 void setPttHold(KeyerState& k, int ms);
 // Returns the new side-tone flag; the caller shows "ST" or two blanks.
 bool toggleSideTone(KeyerState& k);
-// Inverts the PTT line (bit 3), leaving the other lines as they are.
+// Inverts the PTT line (bit 3). PTT never goes off under a keyed element: the key line (and the
+// side tone) go off with it.
 void togglePtt(KeyerState& k);
 // The PTT line up (the other lines as they are); the lead time counts from now when it was down.
 void raisePtt(KeyerState& k);
 // Writes the whole key port: PTT only when on, all lines off when off.
 void setPttLine(KeyerState& k, bool on);
+// The trigger pulse of an external voice keyer ("x"): the trigger line up for kTriggerPulseMicros,
+// the key and PTT lines as they are. A pulse under way starts again.
+void pulseTrigger(KeyerState& k);
 
 // load bank: a leading ">NN" sets the speed (0 or above 60 leaves it) and is removed, moving a
 // callInsertPos of bank 0 back by 3; each character's slot is copied in and the end code follows.
@@ -190,8 +201,17 @@ void setPttLine(KeyerState& k, bool on);
 LoadResult loadBank(KeyerState& k, int bank, std::string_view text);
 // start message: load bank 0, play it from position 1 at the next tick.
 LoadResult startMessage(KeyerState& k, std::string_view text);
-// stop sending: every line off, tone off, positions reset.
+// stop sending: every line off, tone off, positions reset. An element keyed now is never cut short:
+// the stop takes effect when it ends (isSending stays true until then).
 void stopSending(KeyerState& k);
+// The same at once, element or not (a failed device, the way out).
+void stopSendingNow(KeyerState& k);
+// While held, no new element starts: the keyer waits at the next dot or dash (the element under way
+// ends as usual). The main thread holds them while a lone ESC may be on its way.
+void holdElements(KeyerState& k, bool held);
+// Tune: sending stops and the key line goes down until the next stop; under PTT control PTT goes up
+// first and the key waits its lead time, as every element does.
+void startTune(KeyerState& k);
 // Pause (keyboard sending): the character being sent is finished, then sending stops with every
 // line off and the position kept; at once when the keyer is between characters.
 void pauseSending(KeyerState& k);

@@ -19,8 +19,6 @@ class KeyerControl {
   // Runs `fn` on the keyer state with the keyer thread held off. Returns the key port's errno
   // (0 = ok).
   virtual int withKeyer(const std::function<void(KeyerState&)>& fn) = 0;
-  // The trigger line pulsed for 30 ms (an external voice keyer starts its message); errno or 0.
-  virtual int triggerPulse() = 0;
   // The errno of a keyer device that failed since the last call, or 0. The keyer has already
   // stopped sending and dropped the lines; the caller tells the operator.
   virtual int takeDeviceError() = 0;
@@ -34,16 +32,11 @@ class DirectKeyer : public KeyerControl {
     fn(k_);
     return 0;
   }
-  int triggerPulse() override {
-    ++pulses;
-    return 0;
-  }
   int takeDeviceError() override {
     const int e = deviceError;
     deviceError = 0;
     return e;
   }
-  int pulses = 0;       // trigger pulses asked for
   int deviceError = 0;  // what the next takeDeviceError() reports
 
  private:

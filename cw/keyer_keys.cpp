@@ -134,7 +134,7 @@ void addKeyerCommands(EntryCommands& cmds, MessageModuleState& m, KeyerKeysState
   addEntryCommand(cmds, {key::xfer, "PTT line on/off", ptt, same});
   addEntryCommand(cmds, {key::x, "trigger pulse",
                          [keyer](EntryContext&) {
-                           keyer->triggerPulse();
+                           withKeyer(keyer, [](KeyerState& k) { pulseTrigger(k); });
                            return R::kContinue;
                          },
                          same});

@@ -29,10 +29,22 @@ CwPanel panelOf(Tarn& t, MessageModuleState& m, bool& speedChanged) {
                  [&speedChanged] { speedChanged = true; }, [&t, &m] { drawMessageLabels(t, m); }};
 }
 
+// Runs fn on the keyer; a speed prefix the keyer took from a text is shown in the status window
+// once the keyer is let go.
+void withKeyerSpeedShown(Tarn& t, MessageModuleState& m, const std::function<void(KeyerState&)>& fn) {
+  int before = 0, after = 0;
+  withKeyer(m, [&](KeyerState& k) {
+    before = keyerSpeed(k);
+    fn(k);
+    after = keyerSpeed(k);
+  });
+  if (before != after) redrawSpeed(t);
+}
+
 // Sends message n of a CW bank for the QSO; the keyer stays on after typing (abortOnType off).
 void send(Tarn& t, MessageModuleState& m, int bankNo, int n, const QsoRecord& q) {
   MacroContext ctx = macroContext(t, m);
-  withKeyer(m, [&](KeyerState& k) {
+  withKeyerSpeedShown(t, m, [&](KeyerState& k) {
     sendMessage(k, m.bank, bankNo, n, q, m.bank.cut, ctx);
     k.abortOnType = false;
   });
@@ -126,7 +138,7 @@ std::optional<EntryResult> tabUpToDate(EntryContext& c, MessageModuleState& m) {
     if (!phoneWithVoice(m, q)) {
       MacroContext ctx = macroContext(t, m);
       ExpandedMessage e = expandMessage(messageText(m.bank, 1, 2), q, m.bank.cut, ctx);
-      if (!e.text.empty()) withKeyer(m, [&](KeyerState& k) {
+      if (!e.text.empty()) withKeyerSpeedShown(t, m, [&](KeyerState& k) {
         // A call still ahead of the keyer stays where the message puts it (loading moves it back
         // past a speed prefix once).
         if (k.callInsertPos != 0) k.callInsertPos = static_cast<std::int16_t>(e.callInsertPos);
@@ -159,7 +171,9 @@ EntryResult toggleMessageBank(EntryContext& c, MessageModuleState& m) {
 EntryResult cqLoop(EntryContext& c, MessageModuleState& m, bool abortOnType) {
   MacroContext ctx = macroContext(c.tarn, m);
   const bool voice = m.voice && m.voice->present();
-  withKeyer(m, [&](KeyerState& k) { startCqLoop(k, m.bank, c.qso, m.bank.cut, ctx, voice, abortOnType); });
+  withKeyerSpeedShown(c.tarn, m, [&](KeyerState& k) {
+    startCqLoop(k, m.bank, c.qso, m.bank.cut, ctx, voice, abortOnType);
+  });
   return R::kContinue;
 }
 

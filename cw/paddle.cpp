@@ -19,7 +19,7 @@ constexpr std::size_t kErrorDots = 6;
 void appendPaddleElement(KeyerState& k, ElementCode element) {
   auto& bank = k.buffer.banks[0];
   if (k.pttUsed && k.paddleWritePos == 1) {
-    k.portValue = 0;
+    k.portValue &= static_cast<std::uint8_t>(~kKeyLine);
     raisePtt(k);
     bank[1] = kPttDelay;
     k.paddleWritePos = 2;
@@ -78,15 +78,20 @@ void pollPaddle(KeyerState& k, PaddleContacts contacts) {
     return;
   }
   if ((left || right) && (d > 5 || !onPaddleStream)) {
-    // Break-in: whatever plays is abandoned, and so is its call sign.
+    // Break-in: whatever plays is abandoned, and so is its call sign. The key goes up at once and
+    // the lever's element follows one element space later, however short the touch was.
+    auto& stream = k.buffer.banks[0];
     k.activeBank = 0;
     k.sendPos = 1;
-    k.paddleWritePos = 1;
     k.waitTicks = 1;
-    k.paddleReady = true;
     k.callInsertPos = 0;
+    k.stopAtElementEnd = false;
+    k.portValue &= static_cast<std::uint8_t>(~kKeyLine);
+    k.toneOn = false;
     ++k.breakIns;
-    appendPaddleElement(k, kElementSpace);
+    stream[1] = kElementSpace;
+    k.paddleWritePos = 2;
+    appendPaddleElement(k, left ? k.dotCode : k.dashCode);
   }
 }
 

@@ -27,7 +27,6 @@ struct KeyerDevices : KeyerControl {
   int withKeyer(const std::function<void(KeyerState&)>& fn) override {
     return ticker ? ticker->withKeyer(fn) : 0;
   }
-  int triggerPulse() override { return ticker ? ticker->triggerPulse() : 0; }
   int takeDeviceError() override { return ticker ? ticker->takeDeviceError() : 0; }
 
   std::unique_ptr<KeyPort> keyPort;

@@ -268,6 +268,7 @@ bool TerminalInput::readAvailable(int waitMs) {
     if (n > 0) {
       lastByteMs_ = nowMs();
       feed(decoder_, std::string_view(bytes, static_cast<std::size_t>(n)));
+      tellEscapeWaiting();
       return woken;
     }
     if (n == 0) throwRuntimeError(EIO, "read terminal");
@@ -277,8 +278,16 @@ bool TerminalInput::readAvailable(int waitMs) {
   if (awaitingMore(decoder_)) {
     const std::int64_t quiet = nowMs() - lastByteMs_;
     if (quiet > decoder_.pendingMs) elapsed(decoder_, static_cast<int>(std::min<std::int64_t>(quiet - decoder_.pendingMs, 1000000)));
+    tellEscapeWaiting();
   }
   return woken;
+}
+
+void TerminalInput::tellEscapeWaiting() {
+  const bool waiting = !decoder_.pending.empty() && decoder_.pending.front() == '\x1b';
+  if (waiting == escapeWaiting_) return;
+  escapeWaiting_ = waiting;
+  if (onEscapeWaiting) onEscapeWaiting(waiting);
 }
 
 int TerminalInput::watch(int fd, std::function<void()> onReadable) {

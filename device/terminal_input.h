@@ -66,6 +66,9 @@ class TerminalInput : public KeyInput, public WakeSources {
   // continuation puts raw input back and runs onResume as well.
   std::function<void()> onSuspend;
   std::function<void()> onResume;
+  // Called on the main thread when an ESC byte starts waiting (true: a lone ESC or the start of a
+  // key's sequence, not yet known) and when that wait ends (false).
+  std::function<void(bool)> onEscapeWaiting;
 
   bool kittyPushed() const { return kittyPushed_; }
   bool modifyOtherKeysSent() const { return modifyOtherKeysSent_; }
@@ -104,6 +107,8 @@ class TerminalInput : public KeyInput, public WakeSources {
   char resetBytes_[32] = {};
   int resetLength_ = 0;
   std::int64_t lastByteMs_ = 0;  // when the last byte came (monotonic ms), for the lone ESC
+  bool escapeWaiting_ = false;   // what onEscapeWaiting was last told
+  void tellEscapeWaiting();
   KeyDecoder decoder_;
   ShutdownRegistration emergency_;
 };

@@ -163,7 +163,7 @@ int Ticker::applyOutputsLocked() {
     if (err != 0) {
       // The adapter is gone or broken: stop sending, try to drop the lines, tell the operator.
       if (deviceError_ == 0) deviceError_ = err;
-      stopSending(k_);
+      stopSendingNow(k_);
       dev_.keyPort->write(0);
       lastPort_ = 0;
       tell = true;
@@ -244,16 +244,6 @@ int Ticker::withKeyer(const std::function<void(KeyerState&)>& fn) {
   changed_ = true;
   notify();
   return err;
-}
-
-int Ticker::triggerPulse() {
-  // The whole port is written: 0x80, then 0.
-  const int err = withKeyer([](KeyerState& k) { k.portValue = kTriggerLine; });
-  timespec ts{0, 30'000'000};
-  while (clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &ts) == EINTR) {
-  }
-  const int err2 = withKeyer([](KeyerState& k) { k.portValue = 0; });
-  return err != 0 ? err : err2;
 }
 
 int Ticker::takeDeviceError() {

@@ -92,9 +92,6 @@ class Ticker : public KeyerControl {
   // tone the state now asks for and wakes the keyer thread. Returns the key port's errno (0 = ok).
   int withKeyer(const std::function<void(KeyerState&)>& fn) override;
 
-  // The key port written 0x80, then 0 after 30 ms (the "x" key: starts an external voice keyer).
-  int triggerPulse() override;
-
   // A key port write failed: the keyer stopped sending and this holds the errno until taken.
   // The main thread calls it (after each key) to tell the operator.
   int takeDeviceError() override;

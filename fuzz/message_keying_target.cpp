@@ -22,8 +22,10 @@ void playThenStop(KeyerState& k) {
     if (!k.sending) expect((k.portValue & (kKeyLine | kPttLine | kTriggerLine)) == 0 && !k.toneOn,
                            "an idle keyer holds every line off");
   }
+  // A stop lets an element under way end (a dash at most), never more.
   stopSending(k);
-  expect(!k.sending, "a stop ends sending");
+  if (k.sending) advanceTicks(k, std::min<std::int64_t>(ticksUntilChange(k), keyerTiming(k).dashTicks));
+  expect(!k.sending, "a stop ends sending by the end of the element under way");
   expect(k.portValue == 0 && !k.toneOn, "after a stop the key, PTT and trigger lines are off");
   advanceTicks(k, 1000);
   expect(k.portValue == 0 && !k.toneOn, "a stopped keyer stays off");

@@ -91,16 +91,37 @@ struct CwFixture : ::testing::Test {
 
 using Marks = std::vector<std::uint64_t>;
 
-TEST_F(CwFixture, TypedCharactersGoOutInOrderAndTheKeyerHoldsAfterThem) {
-  type("ET");
-  keys.push(key::semicolon);  // leaves, the characters go on being sent
-  keyboardSending(st, panel, QsoRecord{});
-  EXPECT_EQ(windows.top, nullptr);
-  EXPECT_TRUE(k.sending);
-  playUntilHold();
-  EXPECT_EQ(marks(), (Marks{114, 342}));
-  EXPECT_TRUE(k.sending);  // waiting on the hold code of slot 3
-  EXPECT_EQ(keyerSlot(k), 3);
+// SHIFT RETURN and ";" leave with the typed characters still going out; then the keyer becomes idle:
+// every line off (PTT after its hold), nothing left sending.
+TEST_F(CwFixture, LeavingWithTheTextSendingGoesIdleOnceItIsOut) {
+  for (const bool ptt : {false, true}) {
+    for (const KeyEvent leave : {KeyEvent{key::semicolon}, KeyEvent{key::enter, true}}) {
+      SCOPED_TRACE(std::string(ptt ? "PTT control, " : "") + (leave.shift ? "SHIFT RETURN" : ";"));
+      keyerStart(k);
+      setSpeed(k, 35);
+      k.pttUsed = ptt;
+      changes.clear();
+      type("ET");
+      keys.push(leave);
+      keyboardSending(st, panel, QsoRecord{});
+      EXPECT_EQ(windows.top, nullptr);
+      EXPECT_TRUE(k.sending);
+      for (std::uint64_t i = 0; i < 1'000'000 && k.sending; ++i) play(1);
+      EXPECT_EQ(marks(), (Marks{114, 342}));
+      EXPECT_FALSE(k.sending);
+      EXPECT_EQ(k.portValue, 0);
+      ASSERT_GE(changes.size(), 2u);
+      const Change lastKeyOff = changes[changes.size() - (ptt ? 2 : 1)];
+      EXPECT_EQ(lastKeyOff.port & kKeyLine, 0);
+      if (ptt) {
+        EXPECT_EQ(changes.back().port, 0);
+        const std::uint64_t held = changes.back().tick - lastKeyOff.tick;
+        EXPECT_GE(held, static_cast<std::uint64_t>(keyerTiming(k).pttHoldTicks));
+        EXPECT_LE(held, static_cast<std::uint64_t>(keyerTiming(k).pttHoldTicks + keyerTiming(k).letterSpaceTicks + 2));
+      }
+      EXPECT_EQ(keys.remaining(), 0u);
+    }
+  }
 }
 
 TEST_F(CwFixture, BackspaceUndoesOnlyWhatHasNotStartedToBeSent) {
@@ -223,7 +244,7 @@ TEST_F(CwFixture, CharactersTypedAfterAPaddleBreakInAreSent) {
   const Marks m = marks();
   ASSERT_GE(m.size(), 3u);
   EXPECT_EQ(Marks(m.end() - 3, m.end()), (Marks{342, 342, 342})) << "T and M after the break-in";
-  EXPECT_TRUE(k.sending);  // holding in the ring for what is typed next
+  EXPECT_FALSE(k.sending);  // ";" left: idle once they are out
 }
 
 TEST_F(CwFixture, PttIsUpWhileKeyboardSendingIsOpen) {
@@ -442,6 +463,7 @@ TEST_F(CwFixture, TuneKeysTheLineUntilAKeyAndTheMenuStopsAtItsLastLine) {
   // over then, and hands back to the script for the ESC that leaves the menu.
   bool switched = false;
   keyboard.idle = [&] {
+    play(1);
     if (!switched && k.portValue == kKeyLine) keyboard.input = &peeking, switched = true;
   };
   cwFunctionsMenu(st, panel);
@@ -449,6 +471,37 @@ TEST_F(CwFixture, TuneKeysTheLineUntilAKeyAndTheMenuStopsAtItsLastLine) {
   EXPECT_EQ(portWhileTuning, kKeyLine);
   EXPECT_EQ(k.portValue, 0);
   EXPECT_EQ(windows.top, nullptr);
+}
+
+// Tune under PTT control raises PTT and keys only after its lead time; it shows as sending; a key
+// ends it with every line off. Without PTT control the key goes down at once.
+TEST_F(CwFixture, TuneUnderPttControlWaitsTheLeadTime) {
+  for (const bool ptt : {false, true}) {
+    SCOPED_TRACE(ptt ? "PTT control" : "no PTT control");
+    keyerStart(k);
+    k.pttUsed = ptt;
+    changes.clear();
+    bool sendingWhileTuning = false;
+    keyboard.idle = [&] {
+      play(2000);
+      sendingWhileTuning = k.sending;
+    };
+    keys.push(letterKey('q'));
+    tuneDialog(panel);
+    const std::int32_t lead = keyerTiming(k).pttDelayTicks;
+    const std::vector<Change> expected =
+        ptt ? std::vector<Change>{{0, kPttLine}, {static_cast<std::uint64_t>(lead), kPttLine | kKeyLine}, {2000, 0}}
+            : std::vector<Change>{{1, kKeyLine}, {2000, 0}};
+    ASSERT_EQ(changes.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(changes[i].port, expected[i].port) << i;
+      EXPECT_EQ(changes[i].tick - changes[0].tick + expected[0].tick, expected[i].tick) << i;
+    }
+    EXPECT_TRUE(sendingWhileTuning);
+    EXPECT_FALSE(k.sending);
+    EXPECT_FALSE(k.toneOn);
+    now = 0;
+  }
 }
 
 TEST_F(CwFixture, FixedSpeedToggleTwiceReturnsToTheWorkingSpeed) {

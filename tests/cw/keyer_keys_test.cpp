@@ -92,8 +92,9 @@ TEST_F(KeyerKeysFixture, EveryKeyerKeyInBothFields) {
       {key::u, true, wpm, "30", "29", "28"},       {key::ctrlU, true, wpm, "30", "29", "28"},
       {key::ctrlT, true, tone, "on", "off", "on"}, {key::ctrlR, true, paddle, "13", "31", "13"},
       {key::ctrlQ, false, capture, "off", "on", "off"},
-      // PTT (8) toggled with the key line (1) left as it was.
-      {key::backslash, true, port, "1", "9", "1"}, {key::xfer, true, port, "1", "9", "1"},
+      // PTT (8) goes up beside the key line (1); it never goes off under a keyed element: the key
+      // goes off with it.
+      {key::backslash, true, port, "1", "9", "0"}, {key::xfer, true, port, "1", "9", "0"},
   };
   for (const Case& c : cases) {
     for (EntryField field : {EntryField::kCall, EntryField::kExchange}) {
@@ -111,9 +112,17 @@ TEST_F(KeyerKeysFixture, EveryKeyerKeyInBothFields) {
       EXPECT_EQ(c.state(k), c.again);
     }
   }
-  press(key::x);
-  press(key::x, EntryField::kExchange);
-  EXPECT_EQ(keyer.pulses, 2);
+  // "x" raises the trigger line (128) beside the others and the keyer drops it again itself.
+  for (EntryField field : {EntryField::kCall, EntryField::kExchange}) {
+    keyerStart(k);
+    k.portValue = kKeyLine | kPttLine;
+    press(key::x, field);
+    EXPECT_EQ(k.portValue, kKeyLine | kPttLine | kTriggerLine);
+    advanceTicks(k, keyerTiming(k).triggerTicks);  // 30 ms, and the tick it was asked in
+    EXPECT_EQ(k.portValue, kKeyLine | kPttLine | kTriggerLine);
+    advanceTicks(k, 1);
+    EXPECT_EQ(k.portValue, kKeyLine | kPttLine);
+  }
 }
 
 TEST_F(KeyerKeysFixture, SpeedStopsAtItsLimitsAndTheHeaderFollows) {
@@ -131,6 +140,21 @@ TEST_F(KeyerKeysFixture, SpeedStopsAtItsLimitsAndTheHeaderFollows) {
   EXPECT_EQ(rowText(screen, 44, 3, 2), "  ");
   press(key::ctrlT);
   EXPECT_EQ(rowText(screen, 44, 3, 2), "ST");
+}
+
+// A message with a speed prefix sets the keyer's speed, and the status window shows it at once; so
+// does a CQ loop whose message carries one.
+TEST_F(KeyerKeysFixture, TheStatusShowsTheSpeedAMessagePrefixSet) {
+  setMessage(m.bank, 1, 1, ">25CQ TEST");
+  setMessage(m.bank, 1, 3, ">33TU");
+  t.parts.display->drawStatus();
+  ASSERT_EQ(rowText(screen, 48, 3, 7), "30 wpm ");
+  press(key::f3);
+  EXPECT_EQ(keyerSpeed(k), 33);
+  EXPECT_EQ(rowText(screen, 48, 3, 7), "33 wpm ");
+  press(key::z);
+  EXPECT_EQ(keyerSpeed(k), 25);
+  EXPECT_EQ(rowText(screen, 48, 3, 7), "25 wpm ");
 }
 
 // A speed changed in keyboard sending or the CW menu is drawn into the status window once the

@@ -266,31 +266,123 @@ TEST(KeyerPtt, LeadTimeBeforeTheFirstElementAndLineOffAtTheEnd) {
 
 TEST(KeyerPtt, PortOperationsLeaveOrSetTheOtherLines) {
   KeyerState k = startedKeyer();
-  k.portValue = kKeyLine;
+  k.portValue = kKeyLine | kTriggerLine;
   togglePtt(k);
-  EXPECT_EQ(k.portValue, kKeyLine | kPttLine);
+  EXPECT_EQ(k.portValue, kKeyLine | kPttLine | kTriggerLine);
   togglePtt(k);
-  EXPECT_EQ(k.portValue, kKeyLine);
+  EXPECT_EQ(k.portValue, kTriggerLine);  // PTT never goes off under the key: the key goes first
   setPttLine(k, true);
   EXPECT_EQ(k.portValue, kPttLine);
   setPttLine(k, false);
   EXPECT_EQ(k.portValue, 0);
 }
 
-TEST(KeyerPtt, StopSendingDropsEveryLineAtOnce) {
+// A stop never cuts an element short: one asked for under a keyed dash ends with the dash, every
+// line going off together; one asked for between elements is at once. stopSendingNow is at once.
+TEST(KeyerPtt, StopSendingEndsWithTheElementUnderWayAndDropsEveryLine) {
+  for (const std::int64_t into : {100, 341, 400}) {  // into the first dash; into its space
+    SCOPED_TRACE(into);
+    KeyerState k = startedKeyer();
+    k.pttUsed = true;
+    startMessage(k, "(TTTT)");
+    runTicks(k, 666 + 1 + into);  // the lead time (666), then `into` ticks of the first T
+    const bool keyed = into < 342;
+    EXPECT_EQ(k.portValue, kPttLine | (keyed ? kKeyLine : 0));
+    k.callInsertPos = 3;
+    stopSending(k);
+    const auto changes = runTicks(k, 5000);
+    if (keyed) {
+      const std::vector<test::PortChange> expected = {{342 - into - 1, 0}};
+      EXPECT_EQ(changes, expected) << "the dash keeps its 342 ticks";
+    } else {
+      EXPECT_EQ(k.portValue, 0);
+      EXPECT_TRUE(changes.empty());
+    }
+    EXPECT_FALSE(k.toneOn);
+    EXPECT_FALSE(k.sending);
+    EXPECT_EQ(k.callInsertPos, 0);
+  }
+  KeyerState k = startedKeyer();
+  startMessage(k, "T");
+  runTicks(k, 100);
+  stopSendingNow(k);
+  EXPECT_EQ(k.portValue, 0);
+  EXPECT_FALSE(k.sending);
+}
+
+// While elements are held (a lone ESC may be coming) no element starts; the one under way ends at
+// its length, and letting go goes on with the next one.
+TEST(KeyerPtt, HeldElementsDoNotStartAndTheOneUnderWayIsWhole) {
+  KeyerState k = startedKeyer();
+  startMessage(k, "TE");
+  auto changes = runTicks(k, 100);
+  holdElements(k, true);
+  const auto held = runTicks(k, 3000);
+  const std::vector<test::PortChange> dashEnds = {{242, 0}};
+  EXPECT_EQ(held, dashEnds) << "the T keeps its length; the E waits";
+  EXPECT_TRUE(k.sending);
+  EXPECT_EQ(ticksUntilChange(k), keyerTiming(k).pollTicks);
+  holdElements(k, false);
+  const auto after = runTicks(k, 1000);
+  const std::vector<test::PortChange> e = {{0, kKeyLine}, {114, 0}};
+  EXPECT_EQ(after, e);
+  EXPECT_FALSE(k.sending);
+}
+
+// PTT dropped by hand under a keyed element takes the key with it; under PTT control the next
+// element raises PTT again and waits its lead time. The key is never on while PTT is off.
+TEST(KeyerPtt, PttToggledOffMidElementNeverLeavesTheKeyDown) {
   KeyerState k = startedKeyer();
   k.pttUsed = true;
   startMessage(k, "(TTTT)");
-  runTicks(k, 666 + 100);
-  EXPECT_EQ(k.portValue, kPttLine | kKeyLine);
-  EXPECT_TRUE(k.toneOn);
-  k.callInsertPos = 3;
-  stopSending(k);
+  const std::int64_t toggleAt = 666 + 200;  // inside the first dash
+  const auto changes = runTicks(k, 20000, [&](std::int64_t t) {
+    if (t == toggleAt) togglePtt(k);
+  });
+  std::int64_t pttUp = 0;
+  bool ptt = false;
+  for (const auto& c : changes) {
+    if ((c.value & kPttLine) && !ptt) pttUp = c.at;
+    ptt = c.value & kPttLine;
+    if (c.value & kKeyLine) {
+      EXPECT_TRUE(ptt) << "key without PTT at tick " << c.at;
+      EXPECT_GE(c.at - pttUp, keyerTiming(k).pttDelayTicks) << "tick " << c.at;
+    }
+  }
+  bool sawDrop = false;
+  for (const auto& c : changes) sawDrop |= c.at == toggleAt && c.value == 0;
+  EXPECT_TRUE(sawDrop) << "key and PTT off together at the toggle";
+  const std::vector<std::int64_t> marks = intervals(changes);
+  ASSERT_EQ(marks.size(), 7u);
+  EXPECT_EQ(marks[0], 200);  // the dash under the toggle
+  for (std::size_t i = 2; i < marks.size(); i += 2) EXPECT_EQ(marks[i], 342);
+}
+
+// The trigger pulse ("x") changes the trigger line alone: a message under PTT control keys as it
+// would without it, and the pulse lasts its 30 ms (100 ticks from the tick boundary it was asked at;
+// asked for between two ticks, as the keyer thread is, it counts the tick under way too).
+TEST(KeyerTrigger, PulseChangesTheTriggerLineAlone) {
+  auto run = [](bool pulse) {
+    KeyerState k = startedKeyer();
+    k.pttUsed = true;
+    startMessage(k, "(TEST)");
+    return runTicks(k, 20000, [&](std::int64_t t) {
+      if (pulse && t == 666 + 50) pulseTrigger(k);  // inside the T
+    });
+  };
+  const auto plain = run(false);
+  const auto pulsed = run(true);
+  EXPECT_EQ(intervals(pulsed, kKeyLine), intervals(plain, kKeyLine));
+  EXPECT_EQ(intervals(pulsed, kPttLine), intervals(plain, kPttLine));
+  EXPECT_EQ(intervals(pulsed, kTriggerLine), (std::vector<std::int64_t>{100}));
+  // Idle, it comes and goes on its own.
+  KeyerState k = startedKeyer();
+  pulseTrigger(k);
+  EXPECT_EQ(k.portValue, kTriggerLine);
+  EXPECT_EQ(ticksUntilChange(k), 101);
+  advanceTicks(k, 101);
   EXPECT_EQ(k.portValue, 0);
-  EXPECT_FALSE(k.toneOn);
-  EXPECT_FALSE(k.sending);
-  EXPECT_EQ(k.callInsertPos, 0);
-  EXPECT_TRUE(runTicks(k, 5000).empty());
+  EXPECT_EQ(ticksUntilChange(k), kNoTickDue);
 }
 
 TEST(KeyerTrigger, PulseIsThirtyMilliseconds) {

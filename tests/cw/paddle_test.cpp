@@ -131,24 +131,54 @@ TEST(Paddle, EveryBuiltInSignDecodesToItsCharacter) {
   EXPECT_EQ(readMorse(test::runUntilIdle(k)), text);
 }
 
-TEST(Paddle, BreakInAbandonsTheMessageAndSendsTheDot) {
-  KeyerState k = startedKeyer(35);
-  k.callInsertPos = 2;
-  startMessage(k, "TEST TEST");
-  const auto changes = runPaddle(k, 8000, [](std::int64_t t) {
-    return (t >= 1100 && t < 1160) || (t >= 1430 && t < 1490) ? PaddleContacts::left
-                                                             : PaddleContacts::none;
-  });
-  // T (on 342), E (114), then the break-in: the S never comes; after an element space, a dot.
-  const auto marks = intervals(changes);
-  ASSERT_GE(marks.size(), 5u);
-  EXPECT_EQ(marks[0], 342);
-  EXPECT_EQ(marks[2], 114);
-  EXPECT_EQ(marks[4], 114);
-  EXPECT_EQ(marks.size(), 5u);
-  EXPECT_FALSE(k.sending);
-  EXPECT_EQ(k.callInsertPos, 0);
-  EXPECT_EQ(decodeCapture(k), '&');
+// A touch of a lever while a message plays breaks in: the message is abandoned with its call sign,
+// the key goes up at once, and the touched lever's element follows one element space later, however
+// short the touch (one poll, or a tap of 30 to 60 ms at 25 WPM).
+TEST(Paddle, BreakInAbandonsTheMessageAndSendsTheTouchedElement) {
+  struct Case {
+    std::int64_t at, length;  // the touch, in ticks (polls every 55)
+    PaddleContacts lever;
+    bool keyDownThen;         // the message's element is keyed when the touch comes
+  };
+  const Case cases[] = {
+      {1210, 50, PaddleContacts::left, false},   // one poll, in the letter space after the E
+      {1210, 200, PaddleContacts::left, false},  // 60 ms
+      {1210, 100, PaddleContacts::right, false}, // 30 ms on the dash lever
+      {220, 100, PaddleContacts::left, true},    // inside the T's dash
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("touch at " + std::to_string(c.at) + " for " + std::to_string(c.length));
+    KeyerState k = startedKeyer(25);
+    const KeyerTiming& timing = keyerTiming(k);
+    k.callInsertPos = 2;
+    startMessage(k, "TEST TEST");
+    const auto changes = runPaddle(k, 8000, [&](std::int64_t t) {
+      return t >= c.at && t < c.at + c.length ? c.lever : PaddleContacts::none;
+    });
+    const std::int32_t element = c.lever == PaddleContacts::left ? timing.dotTicks : timing.dashTicks;
+    const auto marks = intervals(changes);
+    // T and E whole, or the T cut by the touch; then the touched element.
+    ASSERT_EQ(marks.size(), c.keyDownThen ? 3u : 5u);
+    if (!c.keyDownThen) {
+      EXPECT_EQ(marks[0], timing.dashTicks);
+      EXPECT_EQ(marks[2], timing.dotTicks);
+    }
+    EXPECT_EQ(marks.back(), element);
+    // The key goes up at the touch (or was up) and keys again one element space later.
+    std::int64_t upAt = -1, downAt = -1;
+    for (const auto& ch : changes) {
+      if (ch.at >= c.at && !(ch.value & kKeyLine) && upAt < 0) upAt = ch.at;
+      if (ch.at >= c.at && (ch.value & kKeyLine) && downAt < 0) downAt = ch.at;
+    }
+    if (c.keyDownThen) {
+      EXPECT_EQ(upAt, c.at);
+    }
+    EXPECT_GE(downAt - c.at, timing.spaceTicks);
+    EXPECT_LE(downAt - c.at, timing.spaceTicks + 1);
+    EXPECT_FALSE(k.sending);
+    EXPECT_EQ(k.callInsertPos, 0);
+    EXPECT_EQ(decodeCapture(k), '&');
+  }
 }
 
 // A message started while a paddle character is still open replaces the paddle stream: levers

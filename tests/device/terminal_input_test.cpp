@@ -179,6 +179,35 @@ TEST(TerminalInput, SizeChangeCallsTheResizeHookWhileWaiting) {
   EXPECT_EQ(key->code, letterKey('r'));
 }
 
+// The ESC hook: told when an ESC byte starts waiting and when the wait ends, whether the ESC came
+// out alone after its timeout or began a key's sequence; a plain key tells nothing.
+TEST(TerminalInput, EscapeWaitingIsToldWhileAnEscMayStillBeAlone) {
+  Pty pty;
+  TerminalInput input;
+  openAnswering(pty, input, "\x1b[?1;2c");
+  std::vector<bool> told;
+  input.onEscapeWaiting = [&](bool waiting) { told.push_back(waiting); };
+  pty.type("a");
+  ASSERT_TRUE(input.nextKey(1000));
+  EXPECT_TRUE(told.empty());
+  pty.type("\x1b");
+  const auto esc = input.nextKey(1000);
+  ASSERT_TRUE(esc);
+  EXPECT_EQ(esc->code, key::esc);
+  EXPECT_EQ(told, (std::vector<bool>{true, false}));
+  told.clear();
+  pty.type("\x1b");
+  std::thread rest([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    pty.type("[A");
+  });
+  const auto up = input.nextKey(1000);
+  rest.join();
+  ASSERT_TRUE(up);
+  EXPECT_EQ(up->code, key::up);
+  EXPECT_EQ(told, (std::vector<bool>{true, false}));
+}
+
 // The one wait: a watched descriptor raised from another thread (as the keyer thread raises its
 // notice) runs its handler inside the wait; the idle loop's wait then ends empty, a plain key wait
 // goes on until the key. Without any wake the idle wait has no limit, and a lone ESC still comes

@@ -239,7 +239,8 @@ TEST_F(RecordFixture, TriggerPulseRaisesTheTriggerLineForThirtyMilliseconds) {
   KeyerState k = startedKeyer(35);
   Ticker ticker(k, devices(port.get()), withoutRealTime());
   ASSERT_TRUE(ticker.start());
-  EXPECT_EQ(ticker.triggerPulse(), 0);
+  EXPECT_EQ(ticker.withKeyer([](KeyerState& s) { pulseTrigger(s); }), 0);
+  std::this_thread::sleep_for(100ms);
   ticker.stop();
   const auto changes = test::readRecordFile(path);
   ASSERT_EQ(changes.size(), 2u);
