@@ -106,7 +106,7 @@ int run(const std::vector<std::string>& args) {
     if (p.messages.keyer != nullptr) {
       p.messages.keyer->withKeyer([&p](tarn::KeyerState& k) {
         if (p.messages.voice != nullptr) p.messages.voice->stopIfPlaying();
-        tarn::stopSending(k);
+        tarn::stopSendingNow(k);
       });
     }
     tarn::suspendTerminalOutput(output);
