@@ -3,8 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "core/command_line.h"
 #include "core/edit_mode.h"
@@ -167,6 +171,34 @@ void rigIdle(Program& p) {
   writeAt(p.screen, 57, 3, kAttrQsoLine, text);
 }
 
+// The heap one more QSO takes in every structure that holds one (the log's nodes, the duplicate index,
+// the multiplier bookings, the statistics), by the allocator's own count: a scratch logger with this
+// one's settings and multiplier list takes in a log of kProbeQsos QSOs as start-up takes in a loaded
+// log, each QSO of a call not in the log before (the costlier case: a new key in the index). The count
+// falls between two doublings of the growing arrays, so their spare room counts as it does on average.
+double measureBytesPerQso(const Tarn& t) {
+  constexpr int kProbeQsos = 24576;
+  const auto heapInUse = [] {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+  };
+  auto scratch = std::make_unique<Tarn>();
+  scratch->settings = t.settings;
+  scratch->commandLine = t.commandLine;
+  scratch->multipliers = t.multipliers;
+  scratch->ruleSwitches = t.ruleSwitches;
+  ListRules rules(*scratch);
+  QsoRecord model = t.log.nodes.empty() ? QsoRecord{} : t.log.nodes.back().qso;
+  const double before = heapInUse();
+  for (int i = 0; i < kProbeQsos; ++i) {
+    setField(model.call, "P" + std::to_string(i));
+    scratch->log.nodes.push_back(LogNode{model});
+  }
+  rules.replayLog();
+  const double perQso = (heapInUse() - before) / kProbeQsos;
+  return std::max(perQso, static_cast<double>(sizeof(LogNode)));
+}
+
 }  // namespace
 
 void wireProgram(Program& p, PlainLine plain) {
@@ -182,6 +214,11 @@ void wireProgram(Program& p, PlainLine plain) {
   addEditModeCommands(t.entryCommands);
   addCheckCommands(t.entryCommands);
   p.tools.freeMemory = &p.freeMemory;
+  // Measured at the first gauge, on the log and multiplier list then loaded.
+  p.tools.bytesPerQso = [&t, perQso = 0.0]() mutable {
+    if (perQso == 0.0) perQso = measureBytesPerQso(t);
+    return perQso;
+  };
   p.tools.readSubScreen = subScreenFile;
   p.tools.superCheckPanel = &p.superCheckPanel;
   p.tools.checkCallPanel = &p.checkCallPanel;

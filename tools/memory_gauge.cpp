@@ -1,35 +1,14 @@
 #include "tools/memory_gauge.h"
 
-#include <malloc.h>
-
-#include "core/log_store.h"
 #include "tools/tool_window.h"
 
 namespace tarn {
 
 namespace {
 
-double measureBytesPerQso() {
-  constexpr int kNodes = 16384;
-  const struct mallinfo2 before = mallinfo2();
-  double perQso = 0;
-  {
-    decltype(LogStore::nodes) probe;   // the container the log store keeps its QSOs in
-    for (int i = 0; i < kNodes; ++i) probe.emplace_back();
-    const struct mallinfo2 after = mallinfo2();
-    if (after.uordblks > before.uordblks) perQso = static_cast<double>(after.uordblks - before.uordblks) / kNodes;
-  }
-  return perQso >= static_cast<double>(sizeof(LogNode)) ? perQso : static_cast<double>(sizeof(LogNode));
-}
-
 constexpr std::uint16_t kWhite = 7, kYellow = 14;
 
 }  // namespace
-
-double bytesPerQso() {
-  static const double kMeasured = measureBytesPerQso();
-  return kMeasured;
-}
 
 std::uint64_t qsosThatFit(std::uint64_t available, double perQso) {
   if (!(perQso > 0)) return 0;
@@ -63,11 +42,11 @@ void drawMemoryGauge(TextScreen& s, std::uint64_t available, std::uint64_t qsos)
 }
 
 void showMemoryGauge(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, FreeMemory& memory,
-                     bool editMode) {
+                     double perQso, bool editMode) {
   ToolWindow window(screen, windows, 20, 5, 66, 9, "Memory Left", 10, 10, editMode);
   if (!window.open()) return;
   const std::uint64_t available = memory.bytesAvailable();
-  drawMemoryGauge(screen, available, qsosThatFit(available, bytesPerQso()));
+  drawMemoryGauge(screen, available, qsosThatFit(available, perQso));
   waitKey(keyboard);
 }
 

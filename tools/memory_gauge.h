@@ -1,5 +1,5 @@
 // The memory gauge: how much memory tarn can still take and how many more QSOs that holds, at what
-// one logged QSO costs the log store on this machine. Read only.
+// one logged QSO costs on this machine in every structure that holds it (app/ measures it). Read only.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +18,6 @@ class FreeMemory {
   virtual std::uint64_t bytesAvailable() = 0;
 };
 
-// The heap bytes one more QSO takes in the log store, measured once by growing a log store in memory
-// (the allocator's own count); where the allocator does not count, the size of a log node.
-double bytesPerQso();
-
 // How many more QSOs fit in `available` bytes at `perQso` bytes each (0 when perQso is not positive).
 std::uint64_t qsosThatFit(std::uint64_t available, double perQso);
 
@@ -31,7 +27,8 @@ void drawMemoryGauge(TextScreen& screen, std::uint64_t available, std::uint64_t 
 
 // The "Memory Left" window: opens, draws, waits for a key, closes. From edit mode reverse video is on
 // again afterwards.
+// perQso: the bytes one more QSO takes.
 void showMemoryGauge(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, FreeMemory& memory,
-                     bool editMode);
+                     double perQso, bool editMode);
 
 }  // namespace tarn

@@ -60,10 +60,10 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
                                return EntryResult::kContinue;
                              },
                              sameInBothFields});
-  if (state.freeMemory != nullptr) {
+  if (state.freeMemory != nullptr && state.bytesPerQso) {
     auto gauge = [&state](EntryContext& c) {
       Tarn& t = c.tarn;
-      showMemoryGauge(*t.screen, t.windows, *t.keyboard, *state.freeMemory, t.logging.editMode);
+      showMemoryGauge(*t.screen, t.windows, *t.keyboard, *state.freeMemory, state.bytesPerQso(), t.logging.editMode);
       return EntryResult::kContinue;
     };
     for (KeyCode k : {key::grphL, key::grphM}) addToolWindow(commands, {k, "free memory", gauge, sameInBothFields});

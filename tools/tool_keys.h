@@ -11,6 +11,8 @@
 // reach it by reference.
 #pragma once
 
+#include <functional>
+
 #include "core/logger_parts.h"
 #include "tools/help_viewer.h"
 #include "tools/memory_gauge.h"
@@ -30,7 +32,8 @@ struct ToolsState {
   MultiplierStatusState multiplierStatus;
   HelpState help;
   SubScreenState subScreen;
-  FreeMemory* freeMemory = nullptr;   // the host's; GRPH L and GRPH M are bound only with it
+  FreeMemory* freeMemory = nullptr;   // the host's; GRPH L and GRPH M are bound only with it and
+  std::function<double()> bytesPerQso;  // what one more QSO takes in every structure holding it
   SubScreenReader readSubScreen;       // the host's files; "_" is bound only with it
   ScpList scp;                         // the super check partial list, loaded at start-up
   SuperCheckPanel* superCheckPanel = nullptr;  // the panels (app/ owns them, on t.parts.panels)

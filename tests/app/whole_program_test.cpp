@@ -2,6 +2,7 @@
 // (tests/app/golden; TARN_UPDATE_GOLDEN=1 writes them). tests/e2e keeps what only a terminal shows.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <vector>
 
@@ -136,6 +138,62 @@ TEST(WholeProgram, AHugeSubScreenFileIsReadOnlyAsFarAsThePageShows) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the page or the exit code was wrong; 2: the run threw";
+#endif
+}
+
+// The memory gauge's QSOs that fit are the bytes available over what one more QSO really costs: the heap
+// a loaded log of 100,000 QSOs takes beyond an empty one's, per QSO, in every structure holding them.
+TEST(WholeProgram, TheMemoryGaugeCountsWhatAQsoReallyCosts) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocator is not the heap the gauge counts";
+#else
+  const auto heapInUse = [] {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+  };
+  constexpr int kQsos = 100000;
+  double startUpCost[2] = {0, 0};
+  double gaugePerQso = 0;
+  for (int run = 0; run < 2; ++run) {
+    ProgramRig r(run == 0 ? "gauge_empty" : "gauge_full");
+    if (run == 1) {
+      std::string bytes;
+      for (int i = 0; i < kQsos; ++i) {
+        QsoRecord q;
+        setField(q.call, "JA" + std::to_string(i % 10) + static_cast<char>('A' + i % 26) + std::to_string(i % 997));
+        setField(q.exchange, std::to_string(1001 + i % 47) + "H");
+        q.band = static_cast<std::uint8_t>(i % 13);
+        q.mode = static_cast<std::uint8_t>(i % 2);
+        q.month = 12;
+        q.day = 20;
+        q.time = 2100;
+        const auto record = encodeRecord(q);
+        bytes.append(record.begin(), record.end());
+      }
+      std::ofstream(r.dir / "GAUGE.bin", std::ios::binary) << bytes;
+    }
+    const double before = heapInUse();
+    r.keys.call([&] { startUpCost[run] = heapInUse() - before; });
+    r.keys.key(key::enter);  // the title box
+    r.keys.key(key::grphL);
+    r.keys.shot("gauge");
+    r.keys.key(key::space);
+    r.keys.keys({key::grphX, key::enter});
+    EXPECT_EQ(r.run({"GAUGE"}), 1);
+    if (run == 1) {
+      std::string line = r.keys.shots["gauge"];
+      std::replace(line.begin(), line.end(), '\n', ' ');
+      unsigned long long available = 0, fit = 0;
+      const std::size_t at = line.find("bytes available");
+      ASSERT_NE(at, std::string::npos) << line;
+      ASSERT_EQ(std::sscanf(line.c_str() + line.rfind(' ', at - 2) + 1, "%llu bytes available for %llu", &available, &fit), 2)
+          << line;
+      ASSERT_GT(fit, 0u);
+      gaugePerQso = static_cast<double>(available) / static_cast<double>(fit);
+    }
+  }
+  const double realPerQso = (startUpCost[1] - startUpCost[0]) / kQsos;
+  EXPECT_NEAR(gaugePerQso, realPerQso, 0.15 * realPerQso) << "the gauge counts " << gaugePerQso << " bytes a QSO";
 #endif
 }
 

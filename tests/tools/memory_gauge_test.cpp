@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/log_store.h"
 #include "device/free_memory.h"
 #include "tool_bench.h"
 
@@ -22,24 +21,15 @@ TEST(MemoryGauge, QsosThatFit) {
   EXPECT_EQ(qsosThatFit(17179869184ull, 64.0), 268435456u);
 }
 
-TEST(MemoryGauge, OneQsoCostsAtLeastItsNode) {
-  const double perQso = bytesPerQso();
-  EXPECT_GE(perQso, static_cast<double>(sizeof(LogNode)));
-  EXPECT_LT(perQso, 4.0 * static_cast<double>(sizeof(LogNode)));
-  EXPECT_EQ(bytesPerQso(), perQso);   // measured once
-}
-
 TEST(MemoryGauge, WindowGoldenAndALongLineBreaksAtABlank) {
   ToolBench b;
   FixedMemory memory;
   memory.bytes = 176000;
   const TextPage before = activeCells(b.screen);
   b.keys.push(key::space);
-  showMemoryGauge(b.screen, b.windows, b.keyboard, memory, false);
+  showMemoryGauge(b.screen, b.windows, b.keyboard, memory, 110.0, false);
   ASSERT_EQ(b.waits.size(), 1u);
-  const std::string expected = std::to_string(qsosThatFit(176000, bytesPerQso()));
-  EXPECT_NE(b.waits[0].find("176000 bytes available for " + expected + " more QSOs"), std::string::npos)
-      << b.waits[0];
+  EXPECT_NE(b.waits[0].find("176000 bytes available for 1600 more QSOs"), std::string::npos) << b.waits[0];
   EXPECT_TRUE(activeCells(b.screen) == before);
 
   // The line as the window shows it, with 88 bytes a QSO (the golden does not depend on this machine).
