@@ -135,7 +135,7 @@ void insertBeforeCursor(Tarn& t, const EditCursor& c) {
   q.memoNo = 0;
   // The cursor line and the lines below move down by one; the new QSO takes the cursor line.
   EditCursor below = c;
-  ++below.record;
+  ++below.row;
   if (c.row < kRows) drawRowsFromFile(t, below, c.row + 1, kRows);
   if (editOnCursorRow(t, c, q, std::nullopt)) {
     insertRecord(t, static_cast<std::size_t>(c.record), q);
@@ -256,6 +256,15 @@ void followSerials(Tarn& t) {
   if (serialsOn(t)) q.serial = static_cast<std::int16_t>(serialCounter(t, bandOf(q)));
 }
 
+// The figures changed: the status table, and the "Multipliers Info" line of the last QSO as the
+// tables now stand (its band, its marks), when the line tells of it.
+void figuresChanged(Tarn& t) {
+  if (!t.parts.display) return;
+  t.parts.display->drawStatus();
+  if (t.parts.rules && t.logging.multiplierInfoShown && !t.log.nodes.empty())
+    t.parts.display->showMultiplierInfo(t.parts.rules->multiplierInfo(t.log.nodes.back().qso));
+}
+
 }  // namespace
 
 void changeRecord(Tarn& t, std::size_t k, const QsoRecord& q) {
@@ -273,7 +282,7 @@ void changeRecord(Tarn& t, std::size_t k, const QsoRecord& q) {
     return;
   }
   followSerials(t);
-  if (t.parts.display) t.parts.display->drawStatus();
+  figuresChanged(t);
 }
 
 void deleteRecord(Tarn& t, std::size_t k) {
@@ -335,7 +344,7 @@ void logChanged(Tarn& t) {
     writeNodesInPlace(t.log, t.parts.rules->replayLog());
   }
   followSerials(t);
-  if (t.parts.display) t.parts.display->drawStatus();
+  figuresChanged(t);
 }
 
 EntryResult enterEditMode(EntryContext& ctx) {

@@ -249,16 +249,17 @@ void afterBandChange(Tarn& t, QsoRecord& q) {
   if (!t.logging.editMode) t.logging.currentBand = bandOf(q);
 }
 
-EntryResult bandUp(EntryContext& c) {
-  setBand(c.qso, nextBand(bandOf(c.qso), true, c.tarn.settings.warc, c.tarn.logging.bandEnabled));
+// A band key: a QSO that reaches 1.9 MHz goes to CW there, as the mode key keeps 1.9 MHz on CW.
+EntryResult bandKey(EntryContext& c, bool up) {
+  setBand(c.qso, nextBand(bandOf(c.qso), up, c.tarn.settings.warc, c.tarn.logging.bandEnabled));
+  const bool toCw = bandOf(c.qso) == Band::k1_9 && modeOf(c.qso) != Mode::kCw;
+  if (toCw) setMode(c.qso, Mode::kCw);
   afterBandChange(c.tarn, c.qso);
+  if (toCw && c.tarn.parts.sending) c.tarn.parts.sending->drawKeyLabels();
   return kGo;
 }
-EntryResult bandDown(EntryContext& c) {
-  setBand(c.qso, nextBand(bandOf(c.qso), false, c.tarn.settings.warc, c.tarn.logging.bandEnabled));
-  afterBandChange(c.tarn, c.qso);
-  return kGo;
-}
+EntryResult bandUp(EntryContext& c) { return bandKey(c, true); }
+EntryResult bandDown(EntryContext& c) { return bandKey(c, false); }
 
 EntryResult modeChange(EntryContext& c) {
   setMode(c.qso, nextMode(modeOf(c.qso), bandOf(c.qso)));
@@ -433,7 +434,7 @@ bool editField(Tarn& t, QsoRecord& q, EntryField field) {
     if (r == kGo) continue;
     drawEntryLine(t, q, entryScreenRow(t), t.logging.editMode);
     bool done = r == R::kEndFieldDone;
-    if (done && !t.logging.editMode && !exchangeIsValid(t, q)) invalidExchangeNotice(t);
+    if (done && !exchangeIsValid(t, q)) invalidExchangeNotice(t);
     return done;
   }
 }

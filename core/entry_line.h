@@ -133,7 +133,7 @@ bool editCall(Tarn& t, QsoRecord& qso);
 bool editExchange(Tarn& t, QsoRecord& qso);
 // The notice of an invalid exchange: a rule of line characters on row 24 with "Invalid number" in
 // yellow, until a key is pressed; row 24 is given back as it was. A field editor shows it when a field
-// ends with the done flag on an invalid exchange (outside edit mode); confirm-and-log (";") shows it
+// ends with the done flag on an invalid exchange (in edit mode too); confirm-and-log (";") shows it
 // and goes on editing.
 void invalidExchangeNotice(Tarn& t);
 // True when the exchange passes: its first word (position 1 up to the first blank; empty when position

@@ -49,7 +49,7 @@ void entryCycle(Tarn& t, QsoRecord& q) {
     drawEntryLine(t, q, t.logging.entryRow + 2, t.logging.editMode);
     if (t.logging.manualTime && t.commandLine.askTimeEachQso) askTimeInPlace(t, q);
     done = editCall(t, q);
-    if (done && !t.logging.editMode && !exchangeIsValid(t, q)) bothNotices(t);
+    if (done && !exchangeIsValid(t, q)) bothNotices(t);
     while (t.parts.rules && !callEmpty(q) && !(t.logging.editMode && t.entry.escEnded)) {
       const DupeFinding found = t.logging.editMode ? t.parts.rules->checkDuplicateInEdit(q, t.logging.editedRecord)
                                                    : t.parts.rules->checkDuplicate(q);
@@ -75,7 +75,7 @@ void entryCycle(Tarn& t, QsoRecord& q) {
     if (!done) {
       while (true) {
         done = editExchange(t, q);
-        if (done && !t.logging.editMode && !exchangeIsValid(t, q)) {
+        if (done && !exchangeIsValid(t, q)) {
           bothNotices(t);
           continue;
         }

@@ -85,7 +85,8 @@ bool exchangeValid(MultiplierList& list, const Settings& s, const RuleSwitches& 
 MultiplierSlot multiplierSlot(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const QsoRecord& qso) {
   const int idx = lookupMultiplier(list, s, sw, qso);
   const Band band = bandOf(qso);
-  if (idx < 0 || !bandInTable(band)) return {};   // WARC bands book no multiplier
+  // No multiplier, no valid number (an exchange a band change left invalid), a WARC band: nothing.
+  if (idx <= 0 || !bandInTable(band)) return {};
   const bool local = isLocal(s, qso);
   if (s.lmulckOff && local) return {};
   if (s.mulckOff && !local) return {};
@@ -129,6 +130,12 @@ void markMultiplier(MultiplierList& list, const Settings& s, const RuleSwitches&
 }
 
 int prefectureOf(const Settings& s, const RuleSwitches& sw, const QsoRecord& qso) {
+  // A QSO flagged with "#" is the multiplier of what follows the "#", and so of its prefecture.
+  if (std::optional<std::string> rest = exchangeAfterFlag(exchangeOf(qso))) {
+    QsoRecord unflagged = qso;
+    setField(unflagged.exchange, *rest);
+    return prefectureOf(s, sw, unflagged);
+  }
   std::string w = lenientFirstWord(exchangeOf(qso));
   if (s.jarl) w = jarlCut(w);
   if (sw.cutEnabled && s.cut > 0) w = applyCut(w, s.cut);

@@ -63,7 +63,7 @@ void markSlot(MultiplierList& list, const Settings& s, const RuleSwitches& sw, c
               QsoRecord& qso);
 // Books the QSO's multiplier on its band and sets its newMulti (markSlot of its multiplierSlot).
 void markMultiplier(MultiplierList& list, const Settings& s, const RuleSwitches& sw, QsoRecord& qso);
-// Prefecture number 1..50 of the exchange, or 0.
+// Prefecture number 1..50 of the exchange (of a flagged QSO: of what follows the "#"), or 0.
 int prefectureOf(const Settings& s, const RuleSwitches& sw, const QsoRecord& qso);
 // The local test on the strict first word (MULCK / LMULCK rules).
 bool isLocal(const Settings& s, const QsoRecord& qso);

@@ -348,6 +348,65 @@ TEST(EditModeProgram, RatesFollowADeletion) {
   EXPECT_NE(screen.substr(row4, screen.find('\n', row4) - row4).find("66.6 /hr (10)"), std::string::npos) << screen;
 }
 
+// While a QSO being inserted is typed, the lines below it show the QSOs that follow it in the log,
+// each one row down: the QSO that was under the cursor first.
+TEST(EditModeProgram, InsertedQsoPushesTheFollowingQsosDown) {
+  EditRig r("insert_rows", someQsos(6));
+  r.keys.keys({key::up, key::up, key::up, key::up, key::ins});   // records 0..5 on rows 15..20, the cursor on 2
+  r.keys.call([&] {
+    EXPECT_EQ(textAt(r.p.screen, 7, 19, 10), "          ") << "the new QSO's blank call on the cursor row";
+    for (int i = 2; i <= 4; ++i)
+      EXPECT_EQ(textAt(r.p.screen, 7, 18 + i, 10), std::string(r.written[static_cast<std::size_t>(i)].call.data(), 10))
+          << "record " << i << " one row down";
+  });
+  r.keys.key(key::esc);
+  r.keys.call([&] {
+    for (int i = 0; i <= 5; ++i)
+      EXPECT_EQ(textAt(r.p.screen, 7, 17 + i, 10), std::string(r.written[static_cast<std::size_t>(i)].call.data(), 10));
+  });
+  r.keys.key(key::esc);
+  EXPECT_EQ(r.exit(), 1);
+}
+
+// RETURN on a QSO changed to an invalid exchange gives the two notices and goes back to the exchange
+// field, as on the entry line; the exchange made valid there is written.
+TEST(EditModeProgram, InvalidExchangeGivesBothNoticesAndTheExchangeFieldAgain) {
+  EditRig r("invalid", someQsos(3));
+  r.keys.keys({key::up, key::enter, key::space, key::ctrlW});
+  r.keys.type("1099H\r");
+  r.keys.call([&] { EXPECT_NE(screenLine(r.p.screen, 24).find("Invalid number"), std::string::npos) << screenLine(r.p.screen, 24); });
+  r.keys.key(key::space);
+  r.keys.call([&] {
+    EXPECT_EQ(textAt(r.p.screen, 2, 24, 7) + textAt(r.p.screen, 10, 24, 6), "Invalidnumber") << screenLine(r.p.screen, 24);
+  });
+  r.keys.key(key::space);
+  r.keys.key(key::ctrlW);   // the exchange field again: its text cleared, a valid number typed
+  r.keys.type("100113P\r");
+  r.keys.call([&] {
+    const std::vector<QsoRecord> file = readLog(r.logFile());
+    ASSERT_EQ(file.size(), 3u);
+    EXPECT_EQ(std::string(file[2].exchange.data(), 7), "100113P");
+    EXPECT_EQ(callOf(file[2]), callOf(r.written[2]));
+  });
+  r.keys.key(key::esc);
+  EXPECT_EQ(r.exit(), 1);
+}
+
+// After "b" the "Multipliers Info" line tells of the last QSO as the bands now stand: its multiplier's
+// marks on the band it moved to.
+TEST(EditModeProgram, BandChangeRedrawsTheMultiplierInfoLine) {
+  EditRig r("info_band", {logged("JA1AAA", "100110H", kBand7, kModeSsb)});
+  r.keys.type("JA1NEW 100110H\r");   // on 7 MHz as the QSO before it
+  r.keys.call([&] { EXPECT_EQ(textAt(r.p.screen, 67, 22, 13), "..*.........."); });
+  r.keys.keys({key::up, key::b, key::enter, key::down, key::down, key::down, key::enter});   // JA1NEW to 14 MHz
+  r.keys.call([&] {
+    ASSERT_EQ(readLog(r.logFile()).back().band, kBand14);
+    EXPECT_EQ(textAt(r.p.screen, 67, 22, 13), "..**.........") << screenLine(r.p.screen, 22);
+  });
+  r.keys.key(key::esc);
+  EXPECT_EQ(r.exit(), 1);
+}
+
 }  // namespace
 }  // namespace tarn
 

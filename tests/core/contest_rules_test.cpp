@@ -113,6 +113,9 @@ TEST(MainLoopWithRules, FlaggedQsoCountsAsTheExchangeAfterTheHash) {
   }
   ASSERT_EQ(r.t.log.nodes.size(), 3u);
   const int band = r.t.log.nodes[0].qso.band;
+  // The "Multipliers Info" line of the flagged QSO names the multiplier's prefecture, as a plain
+  // QSO's line does.
+  EXPECT_NE(screenLine(r.screen, 22).find("東京都  Hachioji"), std::string::npos) << screenLine(r.screen, 22);
   EXPECT_EQ(r.t.log.nodes[1].qso.newMulti, 0);
   EXPECT_EQ(r.t.log.nodes[2].qso.newMulti, 1);
   EXPECT_EQ(r.t.multipliers.table[2].worked[band], 1);  // 1001

@@ -332,6 +332,28 @@ TEST(EntryEditors, CommandsChangeTheQsoAndUnboundKeysAreIgnored) {
   EXPECT_EQ(q.points, 0);  // points set by "m" from the point table (1), then CTRL f5 down to 0
 }
 
+// The band keys that reach 1.9 MHz take CW with them, as the mode key keeps 1.9 MHz on CW; leaving it
+// keeps the mode.
+TEST(EntryEditors, BandKeysReachingOnePointNineTakeCw) {
+  struct Case { Band from; Mode mode; KeyCode key; Band band; Mode wantMode; };
+  for (const Case& c : {Case{Band::k3_5, Mode::kSsb, key::ctrlF1, Band::k1_9, Mode::kCw},
+                        Case{Band::k10G, Mode::kFm, key::b, Band::k1_9, Mode::kCw},
+                        Case{Band::k10G, Mode::kAm, key::ctrlF2, Band::k1_9, Mode::kCw},
+                        Case{Band::k1_9, Mode::kCw, key::b, Band::k3_5, Mode::kCw},
+                        Case{Band::k7, Mode::kSsb, key::ctrlF1, Band::k3_5, Mode::kSsb}}) {
+    Bench b;
+    b.t.logging.bandEnabled.fill(true);
+    QsoRecord& q = b.t.logging.currentQso;
+    setBand(q, c.from);
+    setMode(q, c.mode);
+    b.type("JA1ABC");
+    b.keys.push({c.key, key::enter});
+    editCall(b.t, q);
+    EXPECT_EQ(bandOf(q), c.band) << bandLabel(c.from) << " " << modeLabel(c.mode);
+    EXPECT_EQ(modeOf(q), c.wantMode) << bandLabel(c.from) << " " << modeLabel(c.mode);
+  }
+}
+
 // The cursor and editing keys of both fields, run through the field editors (no serials: a window of
 // 9 characters onto the exchange).
 TEST(EntryEditors, CursorAndEditingKeys) {

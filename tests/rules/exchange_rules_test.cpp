@@ -184,12 +184,15 @@ TEST(MarkMultiplier, NewOncePerBand) {
   markMultiplier(e.list, e.s, e.sw, u);
   EXPECT_EQ(u.newMulti, 0);
   EXPECT_EQ(e.list.bandMultCount[kBand7], 1u);
-  // An invalid exchange in a recomputation books the "???" entry once per band.
+  // An exchange no longer valid in a recomputation (a band change in edit mode) books nothing: not
+  // the "???" entry.
   QsoRecord bad = qso("1098H", kBand21);
   e.s.unlistedMulti = false;
+  bad.newMulti = 1;
   markMultiplier(e.list, e.s, e.sw, bad);
-  EXPECT_EQ(bad.newMulti, 1);
-  EXPECT_EQ(e.list.table[0].worked[kBand21], 1);
+  EXPECT_EQ(bad.newMulti, 0);
+  EXPECT_EQ(e.list.table[0].worked[kBand21], 0);
+  EXPECT_EQ(e.list.bandMultCount[kBand21], 0u);
   // A flagged QSO books the multiplier after its "#", never entry 1 of the list: nothing for "#99",
   // 2004 for "#2004M" and, 2004 once booked on the band, nothing again.
   QsoRecord flagged = qso("#99", kBand28);
@@ -201,6 +204,8 @@ TEST(MarkMultiplier, NewOncePerBand) {
   markMultiplier(e.list, e.s, e.sw, flaggedCity);
   EXPECT_EQ(flaggedCity.newMulti, 1);
   EXPECT_EQ(e.list.table[3].worked[kBand28], 1);
+  EXPECT_EQ(e.list.prefWorked[kBand28][20], 1) << "the prefecture of the multiplier after the \"#\"";
+  EXPECT_EQ(e.list.prefWorked[kBand28][0], 0);
   QsoRecord flaggedAgain = qso("#2004H", kBand28);
   markMultiplier(e.list, e.s, e.sw, flaggedAgain);
   EXPECT_EQ(flaggedAgain.newMulti, 0);
@@ -243,6 +248,12 @@ TEST(MarkMultiplier, ContestVariantUsesItsOwnTable) {
   EXPECT_EQ(flaggedNumber.newMulti, 1);
   EXPECT_EQ(e.list.variantWorked[kBand7][14], 1);
   for (const auto& entry : e.list.table) EXPECT_EQ(entry.worked[kBand7], 0);
+  // A variant's number on a band of the table ("b" moved it to 2400 MHz): not valid there, no
+  // multiplier.
+  QsoRecord moved = qso("13M", kBand2400);
+  markMultiplier(e.list, e.s, e.sw, moved);
+  EXPECT_EQ(moved.newMulti, 0);
+  EXPECT_EQ(e.list.bandMultCount[kBand2400], 0u);
 }
 
 TEST(MarkMultiplier, MultiplierChecksOff) {
@@ -314,6 +325,9 @@ TEST(ExchangeRules, PrefectureAndLocal) {
   EXPECT_EQ(prefectureOf(e.s, e.sw, qso("H1001")), 0);
   EXPECT_EQ(prefectureOf(e.s, e.sw, qso("100110HH")), 0);   // CUT 1 leaves a letter
   EXPECT_EQ(prefectureOf(e.s, e.sw, qso("99001H")), 0);     // no prefecture 99
+  EXPECT_EQ(prefectureOf(e.s, e.sw, qso("#100110H")), 10);  // flagged: what follows the "#"
+  EXPECT_EQ(prefectureOf(e.s, e.sw, qso("12#2004M")), 20);
+  EXPECT_EQ(prefectureOf(e.s, e.sw, qso("#")), 0);
   set(e.s, "LOCAL", "10");
   EXPECT_TRUE(isLocal(e.s, qso("1001M")));
   EXPECT_FALSE(isLocal(e.s, qso("10M")));                   // below LOCMIN 4
