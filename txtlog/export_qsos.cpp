@@ -45,7 +45,9 @@ std::string multiplierKey(const RunSettings& s, const QsoRecord& q) {
 class ClaimedMultipliers {
  public:
   explicit ClaimedMultipliers(const ExportPlan& p) : unclaimed_(p.bookedUnclaimed), held_(p.bookedClaimed) {
-    for (const auto& k : unclaimed_) bands_ |= 1u << k.first;
+    for (const auto& k : unclaimed_) {
+      if (k.first >= 0 && k.first < 32) bands_ |= 1u << k.first;
+    }
   }
   std::string of(const RunSettings& s, const QsoRecord& q) {
     if (q.newMulti != 0) return multiplierKey(s, q);
