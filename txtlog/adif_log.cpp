@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <utility>
 
 #include "base/sjis.h"
@@ -58,10 +59,23 @@ AdifWriter::AdifWriter(const SummaryFile& summary, const OperatorTable& operator
   field("CREATED_TIMESTAMP", header.createdUtc);
   record_ += xml_ ? "</HEADER>\r\n<RECORDS>\r\n" : "<EOH>\r\n";
   out_(record_);
-  stationCall_ = summaryValue(summary, "CALLSIGN");
-  if (!isPrintableAscii(stationCall_, false)) stationCall_.clear();
-  contest_ = upperCase(summaryValue(summary, "CONTEST"));
-  if (std::find(kContestIds.begin(), kContestIds.end(), contest_) == kContestIds.end()) contest_.clear();
+  // The fields every record shares, or one of a few, made once.
+  std::string stationCall = summaryValue(summary, "CALLSIGN");
+  if (!isPrintableAscii(stationCall, false)) stationCall.clear();
+  std::string contest = upperCase(summaryValue(summary, "CONTEST"));
+  if (std::find(kContestIds.begin(), kContestIds.end(), contest) == kContestIds.end()) contest.clear();
+  auto made = [&](std::string_view name, std::string_view data) {
+    record_.clear();
+    field(name, data);
+    return record_;
+  };
+  stationField_ = made("STATION_CALLSIGN", stationCall);
+  contestField_ = made("CONTEST_ID", contest);
+  for (std::size_t b = 0; b < kBand.size(); ++b) bandFields_[b] = made("BAND", kBand[b]);
+  for (std::size_t m = 0; m < kMode.size(); ++m) {
+    modeFields_[m] = made("MODE", kMode[m]);
+    sentReportFields_[m] = made("RST_SENT", m == kModeCw ? "599" : "59");
+  }
 }
 
 void AdifWriter::field(std::string_view name, std::string_view data) {
@@ -76,11 +90,16 @@ void AdifWriter::field(std::string_view name, std::string_view data) {
     record_ += ">";
     return;
   }
-  record_ += '<';
-  record_ += name;
-  record_ += ':';
-  record_ += std::to_string(data.size());
-  record_ += '>';
+  // "<NAME:length>data " put together in one piece.
+  char tag[48];
+  char* at = tag;
+  *at++ = '<';
+  const std::size_t n = std::min(name.size(), sizeof tag - 30);
+  at = std::copy_n(name.data(), n, at);
+  *at++ = ':';
+  at = std::to_chars(at, tag + sizeof tag - 1, data.size()).ptr;
+  *at++ = '>';
+  record_.append(tag, at);
   record_ += data;
   record_ += ' ';
 }
@@ -89,22 +108,38 @@ void AdifWriter::qso(const ExportQso& e) {
   const QsoRecord& q = e.record;
   record_.clear();
   if (xml_) record_ += "<RECORD>";
-  field("CALL", asciiToken(e.call));
-  field("QSO_DATE", dateText(e.utc, ""));
-  field("TIME_ON", timeText(e.utc, ""));
-  field("BAND", adifBand(q.band));
-  if (q.mode < kMode.size()) field("MODE", kMode[q.mode]);
-  field("RST_SENT", e.sentReport);
+  text_.clear();
+  appendAsciiToken(text_, e.call);
+  field("CALL", text_);
+  text_.clear();
+  appendDate(text_, e.utc, "");
+  field("QSO_DATE", text_);
+  text_.clear();
+  appendTime(text_, e.utc, "");
+  field("TIME_ON", text_);
+  if (q.band < kBand.size()) record_ += bandFields_[q.band];
+  if (q.mode < kMode.size()) {
+    record_ += modeFields_[q.mode];
+    record_ += sentReportFields_[q.mode];
+  } else {
+    field("RST_SENT", e.sentReport);
+  }
   field("RST_RCVD", e.receivedReport);
-  field("STX_STRING", asciiToken(e.sentNumber));
-  field("SRX_STRING", asciiToken(e.receivedNumber));
-  field("STATION_CALLSIGN", stationCall_);
+  text_.clear();
+  appendAsciiToken(text_, e.sentNumber);
+  field("STX_STRING", text_);
+  text_.clear();
+  appendAsciiToken(text_, e.receivedNumber);
+  field("SRX_STRING", text_);
+  record_ += stationField_;
   if (q.operatorNo >= 2 && q.operatorNo <= operators_.count) {
-    const std::string name = trimRight(operators_.entries[q.operatorNo].name);
+    std::string_view name = operators_.entries[q.operatorNo].name;
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
     if (isPrintableAscii(name, false)) field("OPERATOR", name);
   }
   if (e.memo) {
-    const std::string memo = trimRight(*e.memo);
+    std::string_view memo = *e.memo;
+    while (!memo.empty() && memo.back() == ' ') memo.remove_suffix(1);
     if (isPrintableAscii(memo, true)) {
       field("COMMENT", memo);
     } else if (!memo.empty()) {
@@ -112,7 +147,7 @@ void AdifWriter::qso(const ExportQso& e) {
       if (xml_) field("COMMENT_INTL", sjisToUtf8(memo));
     }
   }
-  field("CONTEST_ID", contest_);
+  record_ += contestField_;
   record_ += xml_ ? "</RECORD>\r\n" : "<EOR>\r\n";
   out_(record_);
 }

@@ -9,6 +9,7 @@
 // a contest the ADIF contest enumeration names.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -42,9 +43,13 @@ class AdifWriter final : public ExportWriter {
   const OperatorTable& operators_;
   bool xml_;
   TextOut out_;
-  std::string stationCall_;
-  std::string contest_;
+  std::string stationField_;
+  std::string contestField_;
+  std::array<std::string, 16> bandFields_;
+  std::array<std::string, 4> modeFields_;
+  std::array<std::string, 4> sentReportFields_;
   std::string record_;
+  std::string text_;
   std::size_t internationalMemos_ = 0;
 };
 

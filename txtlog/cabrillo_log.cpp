@@ -30,9 +30,14 @@ std::string_view cabrilloMode(int mode) {
   }
 }
 
-std::string padRight(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
+void appendPadded(std::string& out, std::string_view text, std::size_t width) {
+  out += text;
+  if (text.size() < width) out.append(width - text.size(), ' ');
+}
+
+// Blanks after what was appended from `from` on, up to width.
+void padFrom(std::string& out, std::size_t from, std::size_t width) {
+  if (out.size() - from < width) out.append(width - (out.size() - from), ' ');
 }
 
 }  // namespace
@@ -105,10 +110,27 @@ void CabrilloWriter::qso(const ExportQso& e) {
   out += freq;
   out += ' ';
   out += cabrilloMode(q.mode);
-  out += ' ' + dateText(e.utc, "-") + ' ' + timeText(e.utc, "") + ' ' + padRight(myCall_, 13) + ' ' +
-         padRight(e.sentReport, 3) + ' ' + padRight(asciiToken(e.sentNumber), 10) + ' ';
-  out += padRight(asciiToken(e.call), 13) + ' ' + padRight(e.receivedReport, 3) + ' ' +
-         asciiToken(e.receivedNumber) + "\r\n";
+  out += ' ';
+  appendDate(out, e.utc, "-");
+  out += ' ';
+  appendTime(out, e.utc, "");
+  out += ' ';
+  appendPadded(out, myCall_, 13);
+  out += ' ';
+  appendPadded(out, e.sentReport, 3);
+  out += ' ';
+  std::size_t from = out.size();
+  appendAsciiToken(out, e.sentNumber);
+  padFrom(out, from, 10);
+  out += ' ';
+  from = out.size();
+  appendAsciiToken(out, e.call);
+  padFrom(out, from, 13);
+  out += ' ';
+  appendPadded(out, e.receivedReport, 3);
+  out += ' ';
+  appendAsciiToken(out, e.receivedNumber);
+  out += "\r\n";
   out_(out);
 }
 

@@ -155,15 +155,23 @@ int exchangeWidthOf(std::string_view logBytes) {
   return 9;
 }
 
-std::optional<std::string> memoText(std::string_view memoBytes, int memoNo) {
+std::optional<std::string_view> memoView(std::string_view memoBytes, int memoNo, std::string& scratch) {
   const std::size_t count = memoBytes.size() / kMemoRecordSize;
   if (memoNo < 1 || static_cast<std::size_t>(memoNo) > count) return std::nullopt;
-  std::string_view record = memoBytes.substr((memoNo - 1) * kMemoRecordSize, kMemoRecordSize);
-  std::string text(record.substr(1, static_cast<unsigned char>(record[0])));
-  for (char& ch : text) {
-    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = ' ';
-  }
-  return text;
+  const std::string_view record = memoBytes.substr((memoNo - 1) * kMemoRecordSize, kMemoRecordSize);
+  const std::string_view text = record.substr(1, static_cast<unsigned char>(record[0]));
+  auto control = [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F; };
+  if (std::none_of(text.begin(), text.end(), control)) return text;
+  scratch.assign(text);
+  std::replace_if(scratch.begin(), scratch.end(), control, ' ');
+  return std::string_view(scratch);
+}
+
+std::optional<std::string> memoText(std::string_view memoBytes, int memoNo) {
+  std::string scratch;
+  const std::optional<std::string_view> text = memoView(memoBytes, memoNo, scratch);
+  if (!text) return std::nullopt;
+  return std::string(*text);
 }
 
 std::size_t writeListing(const RunSettings& s, const RomajiTable& romaji, const ListingInput& in,
@@ -175,10 +183,10 @@ std::size_t writeListing(const RunSettings& s, const RomajiTable& romaji, const 
   chunk.reserve(kListingChunk + 1024);
   chunk += headerLine(settings.exchangeWidth);
   const std::size_t records = in.logBytes.size() / kRecordSize;
+  std::string scratch;
   for (std::size_t i = 0; i < records; ++i) {
     QsoRecord q = decodeRecord(reinterpret_cast<const std::uint8_t*>(in.logBytes.data()) + i * kRecordSize);
-    std::optional<std::string> memo = q.memoNo > 0 ? memoText(in.memoBytes, q.memoNo) : std::nullopt;
-    appendListingLine(chunk, context, q, memo ? std::optional<std::string_view>(*memo) : std::nullopt);
+    appendListingLine(chunk, context, q, q.memoNo > 0 ? memoView(in.memoBytes, q.memoNo, scratch) : std::nullopt);
     if (chunk.size() >= kListingChunk) {
       out.write(chunk);
       chunk.clear();

@@ -47,6 +47,9 @@ std::size_t writeListing(const RunSettings& s, const RomajiTable& romaji, const 
 // The memo text of record memoNo - 1, or nullopt when memoNo is not 1..the number of memo records.
 // Control bytes of the text become blanks so a memo cannot break the listing's lines.
 std::optional<std::string> memoText(std::string_view memoBytes, int memoNo);
+// The same as a view: into memoBytes when the text holds no control byte, else into a cleaned copy
+// in scratch.
+std::optional<std::string_view> memoView(std::string_view memoBytes, int memoNo, std::string& scratch);
 
 // The claimed figures band by band and in total, as the summary sheet is filled in: columns
 // right-aligned, a figure wider than its column after one blank.

@@ -1,6 +1,5 @@
 #include "txtlog/export_qsos.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -13,18 +12,21 @@ namespace tarn {
 namespace {
 
 // A text as one token of a log line: blanks and control bytes removed, "-" when nothing is left.
-std::string token(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b > 0x20 && b != 0x7F) out += c;
-  }
-  return out.empty() ? "-" : out;
+void setToken(std::string& out, std::string_view text) {
+  out.assign(text);
+  std::erase_if(out, [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; });
+  if (out.empty()) out = "-";
 }
 
-std::string reportText(int rst, bool cw) {
+void setReport(std::string& out, int rst, bool cw) {
   const int shown = rst <= 8 ? rst + 51 : rst;
-  return std::to_string(shown) + (cw ? "9" : "");
+  out = std::to_string(shown);
+  if (cw) out += '9';
+}
+
+void putTwoDigits(char* at, int v) {
+  at[0] = static_cast<char>('0' + v / 10 % 10);
+  at[1] = static_cast<char>('0' + v % 10);
 }
 
 std::string_view exchangeField(const QsoRecord& q) { return {q.exchange.data(), q.exchange.size()}; }
@@ -101,14 +103,10 @@ bool isFlaggedQso(const QsoRecord& q) { return exchangeAfterFlag(exchangeField(q
 bool isClaimedQso(const QsoRecord& q) { return q.band < kBandTableSize && !isFlaggedQso(q); }
 
 void LogFileQsos::forEach(const Visit& visit, bool withMemos) const {
-  const std::optional<std::string> none;
+  std::string scratch;
   for (std::size_t at = 0; at + kRecordSize <= log_.size(); at += kRecordSize) {
     const QsoRecord q = decodeRecord(reinterpret_cast<const std::uint8_t*>(log_.data()) + at);
-    if (withMemos && q.memoNo > 0) {
-      visit(q, memoText(memos_, q.memoNo));
-    } else {
-      visit(q, none);
-    }
+    visit(q, withMemos && q.memoNo > 0 ? memoView(memos_, q.memoNo, scratch) : std::nullopt);
   }
 }
 
@@ -117,7 +115,7 @@ ExportPlan planExport(const RunSettings& s, const QsoSource& source, const Expor
   p.offsetMinutes = time.offsetMinutes;
   int changes = 0, lastMonth = 0, lastDay = 0;
   source.forEach(
-      [&](const QsoRecord& q, const std::optional<std::string>&) {
+      [&](const QsoRecord& q, std::optional<std::string_view>) {
         ++p.qsos;
         if (q.month >= 1 && q.month <= 12) {
           if (lastMonth != 0) changes += YearFollower::change(lastMonth, q.month);
@@ -137,7 +135,7 @@ ExportPlan planExport(const RunSettings& s, const QsoSource& source, const Expor
   std::size_t waitingFrom = 0;  // repairs from here on wait for a QSO after them
   std::size_t index = 0;
   source.forEach(
-      [&](const QsoRecord& q, const std::optional<std::string>&) {
+      [&](const QsoRecord& q, std::optional<std::string_view>) {
         const int year = years.step(q.month);
         if (const std::optional<CivilTime> local = localTimeOf(q, year)) {
           for (std::size_t w = waitingFrom; w < p.repairs.size(); ++w)
@@ -164,8 +162,9 @@ void forEachExportQso(const RunSettings& s, const ExportPlan& plan, const QsoSou
   ClaimedMultipliers multipliers(plan);
   std::size_t repair = 0;
   std::size_t next = 0;
+  ExportQso out;  // one for every QSO: its texts keep their room
   source.forEach(
-      [&](const QsoRecord& q, const std::optional<std::string>& memo) {
+      [&](const QsoRecord& q, std::optional<std::string_view> memo) {
         const std::size_t index = next++;
         const int year = years.step(q.month);
         const bool claimed = isClaimedQso(q);
@@ -176,19 +175,19 @@ void forEachExportQso(const RunSettings& s, const ExportPlan& plan, const QsoSou
           local = localTimeOf(q, year);
         }
         if (unclaimedOnly && claimed) return;
-        ExportQso out;
         out.record = q;
         out.index = index;
         out.local = local.value_or(CivilTime{year, 1, 1, 0, 0});  // a plan made from another source
         out.utc = shiftMinutes(out.local, -plan.offsetMinutes);
         out.claimed = claimed;
         const bool cw = q.mode == kModeCw;
-        out.call = token(callText(q));
+        setToken(out.call, callText(q));
         out.sentReport = cw ? "599" : "59";
-        out.receivedReport = reportText(q.rst, cw);
-        out.sentNumber = token(sentExchange(s, q));
+        setReport(out.receivedReport, q.rst, cw);
+        setToken(out.sentNumber, sentExchange(s, q));
         const std::optional<std::string> afterFlag = exchangeAfterFlag(exchangeField(q));
-        out.receivedNumber = token(afterFlag ? std::string_view(*afterFlag) : exchangeField(q));
+        setToken(out.receivedNumber, afterFlag ? std::string_view(*afterFlag) : exchangeField(q));
+        out.multiplier.clear();
         if (claimed) out.multiplier = multipliers.of(s, q);
         out.memo = memo;
         visit(out);
@@ -216,12 +215,18 @@ void writeExports(const RunSettings& s, const ExportPlan& plan, const QsoSource&
   for (ExportWriter* w : writers) w->end();
 }
 
-std::string asciiToken(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b < 0x21 || b > 0x7E) c = '?';
+void appendAsciiToken(std::string& out, std::string_view text) {
+  const std::size_t from = out.size();
+  out += text;
+  for (std::size_t i = from; i < out.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(out[i]);
+    if (b < 0x21 || b > 0x7E) out[i] = '?';
   }
+}
+
+std::string asciiToken(std::string_view text) {
+  std::string out;
+  appendAsciiToken(out, text);
   return out;
 }
 
@@ -234,18 +239,42 @@ bool isPrintableAscii(std::string_view text, bool withBlanks) {
   return true;
 }
 
+void appendDate(std::string& out, const CivilTime& t, std::string_view separator) {
+  char buf[4];
+  if (t.year >= 0 && t.year <= 9999) {
+    putTwoDigits(buf, t.year / 100);
+    putTwoDigits(buf + 2, t.year % 100);
+    out.append(buf, 4);
+  } else {
+    out += std::to_string(t.year);
+  }
+  putTwoDigits(buf, t.month);
+  putTwoDigits(buf + 2, t.day);
+  out += separator;
+  out.append(buf, 2);
+  out += separator;
+  out.append(buf + 2, 2);
+}
+
 std::string dateText(const CivilTime& t, std::string_view separator) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d%.*s%02d%.*s%02d", t.year, static_cast<int>(separator.size()),
-                separator.data(), t.month, static_cast<int>(separator.size()), separator.data(), t.day);
-  return buf;
+  std::string out;
+  appendDate(out, t, separator);
+  return out;
+}
+
+void appendTime(std::string& out, const CivilTime& t, std::string_view separator) {
+  char buf[4];
+  putTwoDigits(buf, t.hour);
+  putTwoDigits(buf + 2, t.minute);
+  out.append(buf, 2);
+  out += separator;
+  out.append(buf + 2, 2);
 }
 
 std::string timeText(const CivilTime& t, std::string_view separator) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d%.*s%02d", t.hour, static_cast<int>(separator.size()), separator.data(),
-                t.minute);
-  return buf;
+  std::string out;
+  appendTime(out, t, separator);
+  return out;
 }
 
 }  // namespace tarn

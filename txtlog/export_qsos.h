@@ -43,14 +43,15 @@ struct ExportQso {
   std::string receivedReport;
   std::string sentNumber;          // one token each (blanks removed), "-" when empty
   std::string receivedNumber;      // the exchange as typed; of a flagged QSO what follows the "#"
-  std::optional<std::string> memo; // Shift-JIS, control bytes blank
+  std::optional<std::string_view> memo;  // Shift-JIS, control bytes blank; valid while the QSO is visited
 };
 
 // The records of a log in log order, each with its memo text when asked for (nullopt when it has
-// none); forEach may be called any number of times and gives the same records each time.
+// none; the text is valid during the call); forEach may be called any number of times and gives the
+// same records each time.
 class QsoSource {
  public:
-  using Visit = std::function<void(const QsoRecord&, const std::optional<std::string>& memo)>;
+  using Visit = std::function<void(const QsoRecord&, std::optional<std::string_view> memo)>;
   virtual ~QsoSource() = default;
   virtual void forEach(const Visit& visit, bool withMemos) const = 0;
 };
@@ -136,12 +137,15 @@ bool isClaimedQso(const QsoRecord& q);
 
 // A call or number for a plain-ASCII log: bytes outside the printable ASCII (and blanks) become "?".
 std::string asciiToken(std::string_view text);
+void appendAsciiToken(std::string& out, std::string_view text);
 // True when every byte is printable ASCII (blanks allowed when withBlanks) and the text is not empty.
 bool isPrintableAscii(std::string_view text, bool withBlanks);
 
 // Year, month and day of a date; "%04d-%02d-%02d" style with a separator, or without one.
 std::string dateText(const CivilTime& t, std::string_view separator);
+void appendDate(std::string& out, const CivilTime& t, std::string_view separator);
 // Hours and minutes, "HH:MM" with the separator or "HHMM" without.
 std::string timeText(const CivilTime& t, std::string_view separator);
+void appendTime(std::string& out, const CivilTime& t, std::string_view separator);
 
 }  // namespace tarn

@@ -1,5 +1,6 @@
 #include "txtlog/jarl_log.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
@@ -28,10 +29,17 @@ constexpr std::array<SummaryTag, 22> kTags = {{
 
 // A value inside its tag: "<" and ">" full-width, control bytes blank; Shift-JIS pairs kept whole (a
 // lead byte whose next byte cannot end a pair stands alone, so a control byte after it is still blanked).
-std::string tagValue(std::string_view value) {
+void appendTagValue(std::string& out, std::string_view value) {
   static const std::string kLess = sjis("＜");
   static const std::string kGreater = sjis("＞");
-  std::string out;
+  // Most values are plain: copied at once.
+  if (std::all_of(value.begin(), value.end(), [](char c) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        return b >= 0x20 && b < 0x7F && b != '<' && b != '>';
+      })) {
+    out += value;
+    return;
+  }
   for (std::size_t i = 0; i < value.size(); ++i) {
     const unsigned char b = static_cast<unsigned char>(value[i]);
     if (isLeadByte(b) && i + 1 < value.size() && isTrailByte(static_cast<unsigned char>(value[i + 1]))) {
@@ -47,6 +55,11 @@ std::string tagValue(std::string_view value) {
       out += value[i];
     }
   }
+}
+
+std::string tagValue(std::string_view value) {
+  std::string out;
+  appendTagValue(out, value);
   return out;
 }
 
@@ -94,16 +107,29 @@ void JarlWriter::line(const ExportQso& e) {
   out.clear();
   // The log sheet is in JST whatever the station's clock was set to.
   const CivilTime jst = shiftMinutes(e.utc, kJstOffsetMinutes);
-  out += dateText(jst, "-") + ' ' + timeText(jst, ":");
+  appendDate(out, jst, "-");
+  out += ' ';
+  appendTime(out, jst, ":");
   out += ' ';
   out += listingBandText(q.band);
   out += ' ';
   out += jarlModeText(q.mode);
   out += ' ';
-  out += tagValue(e.call);
-  out += ' ' + e.sentReport + ' ' + tagValue(e.sentNumber) + ' ' + e.receivedReport + ' ' +
-         tagValue(e.receivedNumber) + ' ';
-  out += e.multiplier.empty() ? "-" : tagValue(e.multiplier);
+  appendTagValue(out, e.call);
+  out += ' ';
+  out += e.sentReport;
+  out += ' ';
+  appendTagValue(out, e.sentNumber);
+  out += ' ';
+  out += e.receivedReport;
+  out += ' ';
+  appendTagValue(out, e.receivedNumber);
+  out += ' ';
+  if (e.multiplier.empty()) {
+    out += '-';
+  } else {
+    appendTagValue(out, e.multiplier);
+  }
   out += ' ';
   out += e.claimed ? std::to_string(q.points) : "0";
   out += "\r\n";

@@ -102,6 +102,14 @@ std::optional<CivilTime> localTimeOf(const QsoRecord& q, int year) {
 }
 
 CivilTime shiftMinutes(const CivilTime& t, int offsetMinutes) {
+  // Within the day, or into the day before or after inside the month: no calendar arithmetic.
+  const int inDayMinutes = t.hour * 60 + t.minute + offsetMinutes;
+  const int dayShift = inDayMinutes < 0 ? -1 : inDayMinutes >= 1440 ? 1 : 0;
+  if (inDayMinutes >= -1440 && inDayMinutes < 2 * 1440 && t.month >= 1 && t.month <= 12 && t.day + dayShift >= 1 &&
+      t.day + dayShift <= 28) {
+    const int m = inDayMinutes - dayShift * 1440;
+    return {t.year, t.month, t.day + dayShift, m / 60, m % 60};
+  }
   long minutes = daysFromCivil(t.year, t.month, t.day) * 1440L + t.hour * 60L + t.minute + offsetMinutes;
   long days = minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440);
   long inDay = minutes - days * 1440;
