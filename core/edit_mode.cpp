@@ -93,7 +93,8 @@ bool editOnCursorRow(Tarn& t, const EditCursor& c, QsoRecord& q, std::optional<s
   return !t.entry.escEnded;
 }
 
-// D: RETURN.
+// RETURN: the QSO under the cursor changed on its row; the record is written when the operator
+// changed anything.
 void changeUnderCursor(Tarn& t, const EditCursor& c) {
   const std::vector<QsoRecord> read = readLogRecords(t.log, static_cast<std::size_t>(c.record), 1);
   if (read.empty()) return;
@@ -108,7 +109,8 @@ void changeUnderCursor(Tarn& t, const EditCursor& c) {
   drawRowsFromFile(t, c, c.row, c.row);
 }
 
-// E: DEL, CTRL Y. False when the log became empty (edit mode ends).
+// DEL, CTRL Y: the QSO under the cursor deleted once the operator confirms. False when the log became
+// empty (edit mode ends).
 bool deleteUnderCursor(Tarn& t, EditCursor& c) {
   static const std::string kQuestion = sjis("ＱＳＯを削除します。よろしいですか？");
   if (!confirmFrame(t, c, kQuestion)) return true;
@@ -125,7 +127,7 @@ bool deleteUnderCursor(Tarn& t, EditCursor& c) {
   return true;
 }
 
-// F: INS.
+// INS: a new QSO typed on the cursor row, inserted before the QSO that was there.
 void insertBeforeCursor(Tarn& t, const EditCursor& c) {
   const std::vector<QsoRecord> read = readLogRecords(t.log, static_cast<std::size_t>(c.record), 1);
   if (read.empty()) return;
@@ -143,7 +145,8 @@ void insertBeforeCursor(Tarn& t, const EditCursor& c) {
   drawEditWindow(t, c);
 }
 
-// G: "b" and "m".
+// "b" and "m": the band or mode of the QSO under the cursor and of every later one, chosen from a menu
+// once the operator confirms.
 void bandOrModeFromCursor(Tarn& t, const EditCursor& c, bool band) {
   static const std::string kBand = sjis("以下のＱＳＯのバンドを変更します");
   static const std::string kMode = sjis("以下のＱＳＯのモードを変更します");
@@ -173,7 +176,8 @@ void bandOrModeFromCursor(Tarn& t, const EditCursor& c, bool band) {
   drawEditWindow(t, c);
 }
 
-// H: the log window as outside edit mode, from the file: the last 20 QSOs, the last on row 20.
+// Leaving edit mode: the log window as outside edit mode, from the file: the last 20 QSOs, the last on
+// row 20.
 void leaveWindow(Tarn& t) {
   setConsoleWindow(*t.screen, 1, 1, kScreenColumns, kScreenRows);
   EditCursor last{countOf(t) - 1, kRows};
@@ -181,7 +185,7 @@ void leaveWindow(Tarn& t) {
   t.logging.entryRow = 21;
 }
 
-// B..H: the keys of edit mode until ESC, or until the last QSO is deleted.
+// The keys of edit mode (kEditModeKeys) until ESC, or until the last QSO is deleted.
 void runEditMode(Tarn& t) {
   EditCursor c{countOf(t) - 1, kRows};
   drawEditWindow(t, c);

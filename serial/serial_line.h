@@ -104,7 +104,8 @@ int baudCodeOf(int rate);
 // The ring's positions, the history and the command buffer emptied; lineEnd from RETCODE.
 void serialStart(SerialLine& line, bool crLf);
 
-// Idle task, step 1: every byte received since the last call taken into the history lines.
+// While the operator thinks, first of the serial line's work: every byte received since the last call
+// taken into the history lines.
 void assembleLines(SerialLine& line);
 // The activity indicator: the last byte received at row 1, column 1, when anything arrived since
 // the last call. True when it drew.
