@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using e2e::TmuxSession;
 
-const std::string kTarn = std::string(TARN_BIN_DIR) + "/tarn";
+using e2e::kTarn;
 
 std::vector<std::pair<std::string, std::string>> callsAndExchanges(const fs::path& log) {
   std::ifstream in(log, std::ios::binary);
@@ -39,7 +39,7 @@ std::vector<std::pair<std::string, std::string>> callsAndExchanges(const fs::pat
 TEST(EditModeSession, CorrectDeleteInsertThenExitLeavesExactlyTheseQsos) {
   const std::string dir = e2e::makeScratchDir("tarn_e2e_edit");
   const fs::path log = fs::path(dir) / "EDIT.bin";
-  std::ofstream(fs::path(dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100104\r\nUNDEFMULTI ON\r\n";
+  e2e::writeExampleStation(dir, "100104", e2e::StationList::kOpen);
   using Qsos = std::vector<std::pair<std::string, std::string>>;
   auto waitForLog = [&](const Qsos& expected) {
     for (int i = 0; i < 150 && callsAndExchanges(log) != expected; ++i) std::this_thread::sleep_for(20ms);
@@ -138,7 +138,7 @@ std::string logWindowLine(const std::string& screen, const std::string& call) {
 TEST(EditModeSession, MarkMovesToTheNextQsoOnScreenAndOnDisk) {
   const std::string dir = e2e::makeScratchDir("tarn_e2e_edit_mark");
   const fs::path log = fs::path(dir) / "MARK.bin";
-  std::ofstream(fs::path(dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100104\r\nUNDEFMULTI ON\r\n";
+  e2e::writeExampleStation(dir, "100104", e2e::StationList::kOpen);
   auto marks = [&log] {
     std::ifstream in(log, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using e2e::TmuxSession;
 
-const std::string kTarn = std::string(TARN_BIN_DIR) + "/tarn";
+using e2e::kTarn;
 
 class KeyerKeysSession : public ::testing::Test {
  protected:
@@ -44,9 +44,8 @@ class KeyerKeysSession : public ::testing::Test {
 };
 
 TEST_F(KeyerKeysSession, SpeedSideToneAndPttKeys) {
-  fs::copy_file(TARN_EXAMPLES "/ACAG.DAT", fs::path(dir) / "ACAG.DAT");
-  std::ofstream(fs::path(dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100104\r\nWPM 30\r\nKEYPORT record:"
-                                            << recordFile().string() << "\r\nAUDIO OFF\r\n";
+  e2e::writeExampleStation(dir, "100104", e2e::StationList::kExample,
+                           "WPM 30\r\nKEYPORT record:" + recordFile().string() + "\r\nAUDIO OFF\r\n");
   e2e::TmuxOptions o;
   o.workingDir = dir;
   TmuxSession s(kTarn, {"log"}, o);
@@ -73,8 +72,8 @@ TEST_F(KeyerKeysSession, SpeedSideToneAndPttKeys) {
 // The entry line waits for keys without polling; a key port that fails while a message goes out
 // still shows its notice at once, with no key pressed after F1 (the keyer thread wakes the wait).
 TEST_F(KeyerKeysSession, AKeyPortThatFailsIsShownWithoutAKey) {
-  std::ofstream(fs::path(dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100104\r\nUNDEFMULTI ON\r\n"
-                                            << "F1_A CQ TEST $M\r\nKEYPORT record:/dev/full\r\nAUDIO OFF\r\n";
+  e2e::writeExampleStation(dir, "100104", e2e::StationList::kOpen,
+                           "F1_A CQ TEST $M\r\nKEYPORT record:/dev/full\r\nAUDIO OFF\r\n");
   e2e::TmuxOptions o;
   o.workingDir = dir;
   TmuxSession s(kTarn, {"log"}, o);

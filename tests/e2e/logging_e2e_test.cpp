@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using e2e::TmuxSession;
 
-const std::string kTarn = std::string(TARN_BIN_DIR) + "/tarn";
+using e2e::kTarn;
 
 class LoggerSession : public ::testing::Test {
  protected:
@@ -29,8 +29,7 @@ class LoggerSession : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
   void writeConfig(const std::string& extra = "") {
     // An open multiplier list: no list file is needed and every exchange counts as valid.
-    std::ofstream(fs::path(dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100104\r\nF1_A CQ TEST $M\r\nUNDEFMULTI ON\r\n"
-                                             << extra;
+    e2e::writeExampleStation(dir, "100104", e2e::StationList::kOpen, "F1_A CQ TEST $M\r\n" + extra);
   }
   e2e::TmuxOptions options() {
     e2e::TmuxOptions o;

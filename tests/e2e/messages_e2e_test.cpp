@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using e2e::TmuxSession;
 
-const std::string kTarn = std::string(TARN_BIN_DIR) + "/tarn";
+using e2e::kTarn;
 
 class MessageSession : public ::testing::Test {
  protected:
@@ -26,10 +26,9 @@ class MessageSession : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
   fs::path recordFile() const { return fs::path(dir) / "keys.rec"; }
   void writeConfig() {
-    fs::copy_file(TARN_EXAMPLES "/ACAG.DAT", fs::path(dir) / "ACAG.DAT");
-    std::ofstream(fs::path(dir) / "tarn.cfg")
-        << "MYCALL JA1ZZZ\r\nCITY 100104\r\nWPM 60\r\nKEYPORT record:" << recordFile().string()
-        << "\r\nAUDIO OFF\r\nF1_A EE\r\nF2_A TU $C\r\nF8_A EEE\r\nF1_B QRZ\r\nLOOP 0.5\r\n";
+    e2e::writeExampleStation(dir, "100104", e2e::StationList::kExample,
+                             "WPM 60\r\nKEYPORT record:" + recordFile().string() +
+                                 "\r\nAUDIO OFF\r\nF1_A EE\r\nF2_A TU $C\r\nF8_A EEE\r\nF1_B QRZ\r\nLOOP 0.5\r\n");
   }
   // Key-line changes (value bit 0) recorded so far.
   std::vector<int> keyLine() const {

@@ -22,14 +22,13 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::TmuxSession;
 
-const std::string kTarn = std::string(TARN_BIN_DIR) + "/tarn";
+using e2e::kTarn;
 
 // tarn on the log LOG in a scratch folder whose tarn.cfg names the rig, at its entry line; dir gets
 // the folder.
 std::unique_ptr<TmuxSession> tarnWithRig(const std::string& rig, const std::string& log, std::string* dir) {
   *dir = e2e::makeScratchDir("tarn_e2e_rig");
-  std::ofstream(fs::path(*dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100110\r\nRIG " << rig << "\r\n";
-  fs::copy_file(TARN_EXAMPLES "/ACAG.DAT", fs::path(*dir) / "ACAG.DAT");
+  e2e::writeExampleStation(*dir, "100110", e2e::StationList::kExample, "RIG " + rig + "\r\n");
   e2e::TmuxOptions o;
   o.workingDir = *dir;
   auto s = std::make_unique<TmuxSession>(kTarn, std::vector<std::string>{log}, o);

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using e2e::TmuxSession;
 
-const std::string kTarn = std::string(TARN_BIN_DIR) + "/tarn";
+using e2e::kTarn;
 
 std::size_t recordCount(const fs::path& file) {
   return fs::exists(file) ? static_cast<std::size_t>(fs::file_size(file)) / kRecordSize : 0;
@@ -43,8 +43,7 @@ std::string rowWith(const std::string& screen, const std::string& label) {
 
 TEST(RulesSession, MultipliersScoreDuplicateAndInvalidNumber) {
   const std::string dir = e2e::makeScratchDir("tarn_e2e_rules");
-  std::ofstream(fs::path(dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100110\r\n";
-  fs::copy_file(TARN_EXAMPLES "/ACAG.DAT", fs::path(dir) / "ACAG.DAT");
+  e2e::writeExampleStation(dir, "100110", e2e::StationList::kExample);
   const fs::path log = fs::path(dir) / "RULES.bin";
   {
     e2e::TmuxOptions o;

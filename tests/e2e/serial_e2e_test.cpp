@@ -22,12 +22,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using e2e::TmuxSession;
 
-const std::string kTarn = std::string(TARN_BIN_DIR) + "/tarn";
+using e2e::kTarn;
 
 std::string scratch(const std::string& name, const std::string& comPort, const std::string& more = "") {
   const std::string dir = e2e::makeScratchDir(name);
-  std::ofstream(fs::path(dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100110\r\nCOMPORT " << comPort << "\r\n" << more;
-  fs::copy_file(TARN_EXAMPLES "/ACAG.DAT", fs::path(dir) / "ACAG.DAT");
+  e2e::writeExampleStation(dir, "100110", e2e::StationList::kExample, "COMPORT " + comPort + "\r\n" + more);
   return dir;
 }
 

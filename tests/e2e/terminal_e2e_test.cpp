@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using e2e::TmuxSession;
 
-const std::string kTarn = std::string(TARN_BIN_DIR) + "/tarn";
+using e2e::kTarn;
 
 std::string readText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -33,7 +33,7 @@ class TerminalSession : public ::testing::Test {
  protected:
   std::string dir = e2e::makeScratchDir("tarn_e2e_term");
   void SetUp() override {
-    std::ofstream(fs::path(dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100104\r\nF1_A CQ TEST $M\r\nUNDEFMULTI ON\r\n";
+    e2e::writeExampleStation(dir, "100104", e2e::StationList::kOpen, "F1_A CQ TEST $M\r\n");
   }
   void TearDown() override { fs::remove_all(dir); }
   e2e::TmuxOptions options() {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <filesystem>
 #include <thread>
 #include <unistd.h>
 
@@ -89,6 +90,16 @@ std::string makeScratchDir(const std::string& prefix) {
   buffer.push_back(0);
   if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
   return buffer.data();
+}
+
+const std::string kTarn = std::string(TARN_BIN_DIR) + "/tarn";
+
+void writeExampleStation(const std::string& dir, const std::string& city, StationList list,
+                         const std::string& more) {
+  namespace fs = std::filesystem;
+  std::ofstream(fs::path(dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY " << city << "\r\n"
+                                            << (list == StationList::kOpen ? "UNDEFMULTI ON\r\n" : "") << more;
+  if (list == StationList::kExample) fs::copy_file(TARN_EXAMPLES "/ACAG.DAT", fs::path(dir) / "ACAG.DAT");
 }
 
 TmuxSession::TmuxSession(const std::string& program, const std::vector<std::string>& args,

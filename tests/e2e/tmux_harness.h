@@ -79,4 +79,16 @@ class TmuxSession {
 // A fresh empty folder under TMPDIR (or /tmp), removed by the caller when wanted.
 std::string makeScratchDir(const std::string& prefix);
 
+// The logger as built (bin/tarn of the build folder).
+extern const std::string kTarn;
+
+// The multiplier list of the example station: the example ACAG.DAT beside its tarn.cfg, or an open
+// list (UNDEFMULTI ON: no list file, every exchange valid).
+enum class StationList { kExample, kOpen };
+// Writes the example station (JA1ZZZ in `city`) into the folder `dir`: a tarn.cfg of "MYCALL JA1ZZZ",
+// "CITY <city>", UNDEFMULTI ON with an open list, then `more` (configuration lines, each ended by
+// CR LF), and with the example list its ACAG.DAT.
+void writeExampleStation(const std::string& dir, const std::string& city, StationList list,
+                         const std::string& more = "");
+
 }  // namespace tarn::e2e

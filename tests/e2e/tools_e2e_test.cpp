@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::TmuxSession;
 
-const std::string kTarn = std::string(TARN_BIN_DIR) + "/tarn";
+using e2e::kTarn;
 
 // The capture of the pane with its colours (capture-pane -e).
 std::string colourCapture(TmuxSession& s) { return s.tmux({"capture-pane", "-p", "-e", "-t", "main"}); }
