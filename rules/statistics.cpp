@@ -1,6 +1,8 @@
 #include "rules/statistics.h"
 
 #include <optional>
+#include <set>
+#include <tuple>
 
 #include "config/settings.h"
 #include "rules/dupe_check.h"
@@ -136,6 +138,20 @@ ScoreSheet scoreSheetOf(const Statistics& stats, const MultiplierList& list) {
   ScoreSheet sheet;
   for (std::size_t band = 0; band < sheet.bands.size(); ++band)
     sheet.bands[band] = {stats.qsoCount[band], stats.pointsTotal[band], list.bandMultCount[band]};
+  return sheet;
+}
+
+ScoreSheet claimedScoreSheet(const LogNodes& nodes, MultiplierList& list, const Settings& s, const RuleSwitches& sw) {
+  ScoreSheet sheet;
+  std::set<std::tuple<int, int, int>> claimed;   // band, kind and index of the multipliers claimed
+  for (const LogNode& n : nodes) {
+    const QsoRecord& q = n.qso;
+    if (!countedQso(q) || exchangeAfterFlag({q.exchange.data(), q.exchange.size()})) continue;
+    const MultiplierSlot slot = multiplierSlot(list, s, sw, q);
+    const bool multiplier =
+        slot.kind != MultiplierSlot::kNone && claimed.insert({bandIndex(slot.band), slot.kind, slot.index}).second;
+    countScore(sheet, q.band, q.points, multiplier);
+  }
   return sheet;
 }
 

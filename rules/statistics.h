@@ -66,6 +66,10 @@ bool rebookChangedQso(const LogFigures& f, std::size_t position, const QsoRecord
 // The status table's figures band by band, in the form TXTLOG counts a log file: one score formula
 // for both programs (base/score_sheet.h).
 ScoreSheet scoreSheetOf(const Statistics& stats, const MultiplierList& list);
+// The score the submitted logs claim: the status table's without the QSOs flagged with "#" for a
+// later check. The other QSOs counted, with their settled points, and on each band the multipliers
+// they book (one first booked on a flagged QSO counts once a QSO claimed on the band has it).
+ScoreSheet claimedScoreSheet(const LogNodes& nodes, MultiplierList& list, const Settings& s, const RuleSwitches& sw);
 std::int64_t totalQsos(const Statistics& stats);
 std::int64_t totalPoints(const Statistics& stats);
 std::int64_t totalMultipliers(const MultiplierList& list);

@@ -38,7 +38,7 @@ std::string ratioText(double numerator, double divisor, int decimals, int width)
   return buf;
 }
 
-void drawScoreSummary(TextScreen& s, const Statistics& stats, const MultiplierList& list) {
+void drawScoreSummary(TextScreen& s, const Statistics& stats, const MultiplierList& list, const ScoreSheet& claimed) {
   put(s, 2, 2, kYellow, "MHz     QSO   SSB    CW  Mult      MHz     QSO   SSB    CW  Mult");
   for (int band = 0; band < kBandTableSize; ++band) {
     const auto b = static_cast<std::size_t>(band);
@@ -60,6 +60,7 @@ void drawScoreSummary(TextScreen& s, const Statistics& stats, const MultiplierLi
            rightAligned(qsos, 8) + " (" + rightAligned(qsos - cw, 4) + "/" + rightAligned(cw, 4) + ")");
   labelled(s, 2, 12, "Total Mult         : ", rightAligned(mults, 8));
   labelled(s, 2, 13, "Total Score        : ", rightAligned(mults * points, 8));
+  labelled(s, 36, 13, "Claimed, no # : ", rightAligned(totalScore(claimed), 8));
   const auto q = static_cast<double>(qsos), m = static_cast<double>(mults);
   labelled(s, 2, 15, "CW % ", ratioText(static_cast<double>(cw) * 100, q, 1, 3));
   labelled(s, 15, 15, "QSO/Mult : ", ratioText(q, m, 2, 3));
@@ -68,10 +69,10 @@ void drawScoreSummary(TextScreen& s, const Statistics& stats, const MultiplierLi
 }
 
 void showScoreSummary(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, const Statistics& stats,
-                      const MultiplierList& list, bool editMode) {
+                      const MultiplierList& list, const ScoreSheet& claimed, bool editMode) {
   ToolWindow window(screen, windows, 7, 3, 74, 20, "Info", kToolFrameColour, kToolFrameColour, editMode);
   if (!window.open()) return;
-  drawScoreSummary(screen, stats, list);
+  drawScoreSummary(screen, stats, list, claimed);
   waitKey(keyboard);
 }
 

@@ -36,8 +36,10 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
   addToolWindow(commands, {key::grphI, "Info window: QSOs, multipliers and score by band",
                              [](EntryContext& c) {
                                Tarn& t = c.tarn;
+                               const ScoreSheet claimed =
+                                   claimedScoreSheet(t.log.nodes, t.multipliers, t.settings, t.ruleSwitches);
                                showScoreSummary(*t.screen, t.windows, *t.keyboard, t.statistics, t.multipliers,
-                                                t.logging.editMode);
+                                                claimed, t.logging.editMode);
                                return EntryResult::kContinue;
                              },
                              sameInBothFields});

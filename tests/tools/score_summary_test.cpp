@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "config/settings.h"
+#include "rules/dupe_check.h"
+#include "rules/exchange_rules.h"
 #include "tool_bench.h"
 
 namespace tarn {
@@ -37,10 +39,10 @@ TEST(ScoreSummary, WorkedExampleAndEmptyLogGolden) {
   workedExample(stats, list);
   const TextPage before = activeCells(b.screen);
   b.keys.push(key::space);
-  showScoreSummary(b.screen, b.windows, b.keyboard, stats, list, false);
+  showScoreSummary(b.screen, b.windows, b.keyboard, stats, list, scoreSheetOf(stats, list), false);
   ASSERT_EQ(b.waits.size(), 1u);
   expectGolden(b.waits[0], "info_worked_example");
-  EXPECT_NE(b.waits[0].find("Total Score        :     3250"), std::string::npos);
+  EXPECT_NE(b.waits[0].find("Total Score        :     3250     Claimed, no # :     3250"), std::string::npos);
   EXPECT_NE(b.waits[0].find("CW % 33.0    QSO/Mult : 4.00  Mult/QSO : 0.250"), std::string::npos);
   EXPECT_NE(b.waits[0].find("Pts/Mult : 5.20"), std::string::npos);
   EXPECT_TRUE(activeCells(b.screen) == before);
@@ -48,11 +50,43 @@ TEST(ScoreSummary, WorkedExampleAndEmptyLogGolden) {
 
   b.waits.clear();
   b.keys.push(key::esc);
-  showScoreSummary(b.screen, b.windows, b.keyboard, Statistics{}, MultiplierList{}, false);
+  showScoreSummary(b.screen, b.windows, b.keyboard, Statistics{}, MultiplierList{}, ScoreSheet{}, false);
   ASSERT_EQ(b.waits.size(), 1u);
   expectGolden(b.waits[0], "info_empty_log");
   EXPECT_NE(b.waits[0].find("CW %  -      QSO/Mult :  -    Mult/QSO :  -"), std::string::npos);
   EXPECT_TRUE(activeCells(b.screen) == before);
+}
+
+// The QSOs flagged with "#" count in the table and its score, not in the claim: a multiplier first
+// booked on a flagged QSO is claimed with the first QSO that has it unflagged, one only ever flagged
+// is not.
+TEST(ScoreSummary, ClaimedScoreLeavesTheFlaggedQsosOut) {
+  ToolBench b;
+  Settings settings;
+  RuleSwitches switches;
+  MultiplierList list;
+  parseMultiplierList(list, "list\n100110     Chiyoda\n1001       Hachioji\n2004       Toyohashi\nend of file\n");
+  LogNodes nodes;
+  for (const char* exchange : {"100110H", "#1001H", "1001M", "#2004H", "100110M"}) {
+    QsoRecord q;
+    setField(q.call, "JA1A" + std::to_string(nodes.size()));
+    setField(q.exchange, exchange);
+    q.band = kBand7;
+    q.mode = kModeCw;
+    q.points = 2;
+    storeNode(nodes.emplace_back(), q);
+  }
+  Statistics stats;
+  DupeIndex index;
+  recomputeStatistics(stats, list, index, nodes, settings, switches);
+  ASSERT_EQ(totalScore(stats, list), 10 * 3);   // 5 QSOs of 2 points, 3 multipliers
+  const ScoreSheet claimed = claimedScoreSheet(nodes, list, settings, switches);
+  EXPECT_EQ(scoreTotals(claimed), (BandScore{3, 6, 2}));
+  b.keys.push(key::space);
+  showScoreSummary(b.screen, b.windows, b.keyboard, stats, list, claimed, false);
+  ASSERT_EQ(b.waits.size(), 1u);
+  EXPECT_NE(b.waits[0].find("Total Score        :       30     Claimed, no # :       12"), std::string::npos)
+      << b.waits[0];
 }
 
 TEST(ScoreSummary, PhoneColumnCountsFmAndAm) {
@@ -67,7 +101,7 @@ TEST(ScoreSummary, PhoneColumnCountsFmAndAm) {
     countQso(stats, settings, q, nullptr);
   }
   b.keys.push(key::space);
-  showScoreSummary(b.screen, b.windows, b.keyboard, stats, list, false);
+  showScoreSummary(b.screen, b.windows, b.keyboard, stats, list, scoreSheetOf(stats, list), false);
   ASSERT_EQ(b.waits.size(), 1u);
   // 50 MHz: the seventh band of the left column.
   const std::string row = b.waits[0].substr(0, b.waits[0].find("\n--\n"));
@@ -78,11 +112,11 @@ TEST(ScoreSummary, FromEditModeReverseVideoIsOnAgain) {
   ToolBench b;
   setReverse(b.screen, true);
   b.keys.push(key::space);
-  showScoreSummary(b.screen, b.windows, b.keyboard, Statistics{}, MultiplierList{}, true);
+  showScoreSummary(b.screen, b.windows, b.keyboard, Statistics{}, MultiplierList{}, ScoreSheet{}, true);
   EXPECT_TRUE(b.screen.console.textColour & kTextReverse);
   EXPECT_TRUE(b.screen.console.cursorVisible);
   b.keys.push(key::space);
-  showScoreSummary(b.screen, b.windows, b.keyboard, Statistics{}, MultiplierList{}, false);
+  showScoreSummary(b.screen, b.windows, b.keyboard, Statistics{}, MultiplierList{}, ScoreSheet{}, false);
   EXPECT_FALSE(b.screen.console.textColour & kTextReverse);
 }
 
