@@ -225,8 +225,8 @@ void consoleClear(ConverterConsole& c) {
   if (c.terminal) c.out += "\x1b[H\x1b[2J";
 }
 
-FieldAnswer consoleLineInput(ConverterConsole& c, std::size_t maxLength, unsigned groups) {
-  LineField f = makeLineField(maxLength, groups);
+FieldAnswer consoleLineInput(ConverterConsole& c, std::size_t maxLength, unsigned groups, std::string_view offered) {
+  LineField f = makeLineField(maxLength, groups, offered);
   if (c.terminal) {
     c.out += "\x1b" "7";
     consoleFlush(c);

@@ -64,8 +64,10 @@ struct FieldAnswer {
   bool escaped = false;
 };
 
-// A line field at the cursor; outside a terminal one line of input (end of input counts as ESC).
-FieldAnswer consoleLineInput(ConverterConsole& c, std::size_t maxLength, unsigned groups);
+// A line field at the cursor; outside a terminal one line of input (end of input counts as ESC). An
+// offered answer stands in the field (makeLineField); outside a terminal an empty line takes it.
+FieldAnswer consoleLineInput(ConverterConsole& c, std::size_t maxLength, unsigned groups,
+                             std::string_view offered = {});
 // One key in a terminal, else the first character of one line of input; 0 at the end of input.
 char consoleAnswerKey(ConverterConsole& c);
 

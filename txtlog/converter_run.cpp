@@ -74,10 +74,20 @@ void showBanner(ConverterConsole& c) {
 
 // Two lines of question, then a line field under them.
 FieldAnswer ask(ConverterConsole& c, const std::string& line1, const std::string& line2, std::size_t maxLength,
-                unsigned groups) {
+                unsigned groups, std::string_view offered = {}, const std::string& offeredLine = {}) {
   consoleLine(c, line1);
   consoleLine(c, line2);
-  return consoleLineInput(c, maxLength, groups);
+  if (!offeredLine.empty()) consoleLine(c, offeredLine);
+  return consoleLineInput(c, maxLength, groups, offered);
+}
+
+// CITY as the own number's offered answer, when the field can hold it.
+std::string offeredOwnNumber(const RunSettings& s) {
+  constexpr std::size_t kField = 6;
+  if (s.city.empty() || s.city.size() > kField) return {};
+  for (char ch : s.city)
+    if (!fieldAllows(kFieldAll, ch)) return {};
+  return s.city;
 }
 
 // The prompts of the log name and the own numbers, in green; false when the operator left one with ESC.
@@ -96,7 +106,10 @@ bool askQuestions(ConverterConsole& c, RunSettings& s) {
     consoleLine(c);
   }
   if (s.sendNr.empty()) {
-    FieldAnswer a = ask(c, kOwn1, kOwn2, 6, kFieldAll);
+    const std::string offered = offeredOwnNumber(s);
+    FieldAnswer a = ask(c, kOwn1, kOwn2, 6, kFieldAll, offered,
+                        offered.empty() ? std::string() : "RETURN: " + offered + " (CITY of " +
+                                                               textToSjis(s.configFileName) + ")");
     if (a.escaped) return false;
     s.ownNumber = cutText(trimRight(a.text), kOwnNumberMax);
     if ((s.sixD || s.fd) && s.ownNumber.starts_with("01")) {
@@ -324,9 +337,8 @@ void writeSubmittedLogs(ConverterConsole& c, const RunSettings& s, std::vector<S
     consoleLine(c, "creating ... " + out.shown);
     open.push_back({&out, nullptr});
   }
-  if (open.empty()) return;
   std::vector<std::string> notes;
-  writeLogsAtomically(open, 0, [&] {
+  if (!open.empty()) writeLogsAtomically(open, 0, [&] {
     std::vector<std::unique_ptr<ExportWriter>> writers;
     for (OpenLog& o : open) {
       TextOut text = [sink = o.sink](std::string_view piece) { sink->write(piece); };
@@ -365,7 +377,7 @@ void writeSubmittedLogs(ConverterConsole& c, const RunSettings& s, std::vector<S
     }
   });
   for (const std::string& n : notes) consoleLine(c, n);
-  if (s.jarlLog || s.cabrilloLog) showClaim(c, plan.claimed);
+  showClaim(c, plan.claimed);
 }
 
 }  // namespace

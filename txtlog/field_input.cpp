@@ -1,13 +1,19 @@
 #include "txtlog/field_input.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace tarn {
 
-LineField makeLineField(std::size_t maxLength, unsigned groups) {
+LineField makeLineField(std::size_t maxLength, unsigned groups, std::string_view offered) {
   LineField f;
   f.maxLength = maxLength;
   f.groups = groups;
+  if (!offered.empty() && maxLength > 0) {
+    f.text = std::string(offered.substr(0, maxLength));
+    f.cursor = std::min(f.text.size(), maxLength - 1);
+    f.offered = true;
+  }
   return f;
 }
 
@@ -19,6 +25,14 @@ bool fieldAllows(unsigned groups, char c) {
 }
 
 void fieldKey(LineField& f, FieldKey key) {
+  // A character the field takes starts a new answer; an editing key keeps the offered one to change.
+  if (f.offered && key.kind == FieldKeyKind::kChar && fieldAllows(f.groups, key.ch)) {
+    f.text.clear();
+    f.cursor = 0;
+    f.offered = false;
+  } else if (f.offered && key.kind != FieldKeyKind::kChar && key.kind != FieldKeyKind::kNone) {
+    f.offered = false;
+  }
   switch (key.kind) {
     case FieldKeyKind::kChar:
       if (!fieldAllows(f.groups, key.ch) || f.maxLength == 0) return;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace tarn {
 
@@ -31,9 +32,12 @@ struct LineField {
   std::size_t cursor = 0;  // 0-based, at most maxLength - 1 once the field is full
   bool done = false;
   bool escaped = false;
+  bool offered = false;    // the text is an offered answer: the first character typed replaces it
 };
 
-LineField makeLineField(std::size_t maxLength, unsigned groups);
+// An empty field, or one holding an offered answer (cut to the maximum) with the cursor after it:
+// RETURN takes it, a character typed first starts a new answer, the editing keys change it.
+LineField makeLineField(std::size_t maxLength, unsigned groups, std::string_view offered = {});
 bool fieldAllows(unsigned groups, char c);
 // Applies one key; sets done (and escaped for ESC) when the field ends.
 void fieldKey(LineField& f, FieldKey key);

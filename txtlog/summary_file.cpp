@@ -48,12 +48,9 @@ SummaryFile readSummaryFile(std::string_view fileBytes) {
     std::string value(line.substr(v));
     for (char& c : value)
       if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) c = ' ';
-    value = trimRight(value);
-    while (!value.empty() && value.back() == '\t') {
-      value.pop_back();
-      value = trimRight(value);
-    }
-    value = trimRight(value);  // a value cut at its capacity may end in blanks again
+    // Cut at the capacity first: what the cut leaves at the end (a TAB, blanks) goes too.
+    value = cutText(value);
+    while (!value.empty() && isBlank(value.back())) value.pop_back();
     if (keyword.empty()) continue;
     if (!isSummaryKeyword(keyword)) {
       if (std::find(f.unknownKeywords.begin(), f.unknownKeywords.end(), keyword) == f.unknownKeywords.end())

@@ -85,6 +85,18 @@ TEST_F(TxtlogProgram, SwitchesWinOverTheConfiguration) {
   EXPECT_EQ(lines[1].substr(50, 7), "100110M");  // CUT 0: the whole word, longer than 6
 }
 
+TEST_F(TxtlogProgram, CityIsTheOfferedOwnNumber) {
+  put("tarn.cfg", "CITY 2004\r\n");
+  put("LOG1.BIN", records({qso()}));
+  RunResult r = run("LOG1", "\n");  // an empty line takes CITY
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("RETURN: 2004 (CITY of TARN.CFG)"), std::string::npos) << r.out;
+  EXPECT_EQ(listingLines()[1].substr(27, 9), "2004H    ");
+  r = run("LOG1", "100110\ny\n");  // an answer typed replaces it
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(listingLines()[1].substr(27, 9), "100110H  ");
+}
+
 TEST_F(TxtlogProgram, ConfigurationFileNamedByG) {
   put("LOG1.BIN", records({qso()}));
   RunResult r = run("-GCONTEST LOG1", "100110\n");

@@ -50,5 +50,29 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"EscapeKeepsText", 30, kFieldAll, {ch('a'), kEsc}, "a", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(LineField, AnOfferedAnswerIsTakenByReturnAndReplacedByTyping) {
+  struct Case {
+    const char* name;
+    std::vector<FieldKey> keys;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"RETURN takes it", {kRet}, "2004"},
+      {"a character typed first replaces it", {ch('1'), ch('0'), kRet}, "10"},
+      {"a refused character leaves it offered", {ch('*'), ch('7'), kRet}, "7"},
+      {"BS edits it", {kBs, ch('5'), kRet}, "2005"},
+      {"after an edit characters insert", {kLeft, ch('9'), kRet}, "20094"},
+  };
+  for (const Case& c : cases) {
+    LineField f = makeLineField(6, kFieldAll, "2004");
+    for (const FieldKey& k : c.keys) fieldKey(f, k);
+    EXPECT_EQ(f.text, c.text) << c.name;
+    EXPECT_TRUE(f.done) << c.name;
+  }
+  LineField full = makeLineField(6, kFieldAll, "1001101");  // cut to the field
+  EXPECT_EQ(full.text, "100110");
+  EXPECT_EQ(full.cursor, 5u);
+}
+
 }  // namespace
 }  // namespace tarn

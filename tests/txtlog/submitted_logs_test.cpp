@@ -257,6 +257,7 @@ TEST_F(SubmittedLogs, AdifAloneReadsTheSummaryAndTheXmlFormCarriesTheJapaneseMem
   RunResult r = run("-EA -Y2026 LOG1", "100110\n");
   ASSERT_EQ(r.code, 0) << r.out;
   const std::string alone = adifWithoutTimestamp();
+  EXPECT_NE(r.out.find("total     4      4     4   score 16"), std::string::npos) << "any -E switch prints the claim";
   const AdifFile adif = readAdif(get("LOG1.ADI"));
   ASSERT_EQ(adif.records.size(), 5u);
   for (const auto& rec : adif.records) EXPECT_EQ(rec.at("STATION_CALLSIGN"), "JA1ZZZ");
