@@ -170,9 +170,10 @@ void bandOrModeFromCursor(Tarn& t, const EditCursor& c, bool band) {
   closeWindow(*t.screen, t.windows);
   if (choice == 0 || choice > values.size()) return;
   const std::size_t k = static_cast<std::size_t>(c.record);
-  if (band) setBandFrom(t.log, k, static_cast<Band>(values[choice - 1]));
-  else setModeFrom(t.log, k, static_cast<Mode>(values[choice - 1]));
-  logChanged(t);
+  const SettleLog replay = [&t] { replayForRewrite(t); };
+  if (band) setBandFrom(t.log, k, static_cast<Band>(values[choice - 1]), replay);
+  else setModeFrom(t.log, k, static_cast<Mode>(values[choice - 1]), replay);
+  followLog(t);
   drawEditWindow(t, c);
 }
 
@@ -253,6 +254,12 @@ bool scoringChanged(const QsoRecord& a, const QsoRecord& b) {
          a.points != b.points || a.newMulti != b.newMulti;
 }
 
+// Adds position k to positions in log order, once.
+void addPosition(std::vector<std::size_t>& positions, std::size_t k) {
+  auto at = std::lower_bound(positions.begin(), positions.end(), k);
+  if (at == positions.end() || *at != k) positions.insert(at, k);
+}
+
 void followSerials(Tarn& t) {
   resetSerialCounters(t.logging.serials, t.settings.serialStart);
   for (const LogNode& n : t.log.nodes) followRecord(t.logging.serials, static_cast<int>(t.settings.serial), n.qso);
@@ -273,32 +280,40 @@ void figuresChanged(Tarn& t) {
 
 void changeRecord(Tarn& t, std::size_t k, const QsoRecord& q) {
   const QsoRecord was = t.log.nodes.at(k).qso;
-  changeQso(t.log, k, q);
-  std::optional<std::vector<std::size_t>> settled;
+  // The node first: the rules book it again from the log's nodes. The record and the records the
+  // rules settle with it reach the file in one sync.
+  storeNode(t.log.nodes[k], q);
+  std::vector<std::size_t> settled;
   if (!scoringChanged(was, q)) {
     // The figures stand as they were; only the serial counters may follow the record.
-  } else if (t.parts.rules != nullptr && (settled = t.parts.rules->rebookChanged(k, was))) {
-    // Booked again where the change reaches: the records the rules settled anew reach the file too.
-    if (!(t.log.nodes[k].qso == q)) settled->insert(std::upper_bound(settled->begin(), settled->end(), k), k);
-    writeNodesInPlace(t.log, *settled);
+  } else if (std::optional<std::vector<std::size_t>> rebooked =
+                 t.parts.rules != nullptr ? t.parts.rules->rebookChanged(k, was) : std::nullopt) {
+    settled = std::move(*rebooked);
   } else {
-    logChanged(t);
+    const std::size_t changed[] = {k};
+    replayWritingBack(t, changed);
+    followLog(t);
     return;
   }
-  followSerials(t);
-  figuresChanged(t);
+  addPosition(settled, k);
+  writeNodesInPlace(t.log, settled);
+  followLog(t);
 }
 
 void deleteRecord(Tarn& t, std::size_t k) {
-  deleteQso(t.log, k);
-  if (t.parts.rules) t.parts.rules->qsoDeleted(k);
-  logChanged(t);
+  deleteQso(t.log, k, [&t, k] {
+    if (t.parts.rules) t.parts.rules->qsoDeleted(k);
+    replayForRewrite(t);
+  });
+  followLog(t);
 }
 
 void insertRecord(Tarn& t, std::size_t k, const QsoRecord& q) {
-  insertQso(t.log, k, q);
-  if (t.parts.rules) t.parts.rules->qsoInserted(k, q);
-  logChanged(t);
+  insertQso(t.log, k, q, [&t, k, &q] {
+    if (t.parts.rules) t.parts.rules->qsoInserted(k, q);
+    replayForRewrite(t);
+  });
+  followLog(t);
 }
 
 std::span<const EditModeKey> editModeKeys() { return kEditModeKeys; }
@@ -341,14 +356,29 @@ bool moveEditCursor(EditCursor& c, EditAction action, long count) {
   }
 }
 
-void logChanged(Tarn& t) {
+void replayWritingBack(Tarn& t, std::span<const std::size_t> changed) {
+  std::vector<std::size_t> settled;
   if (t.parts.rules) {
     // The replay settles every QSO's points and multiplier mark again; the records it changed are
     // written back, so the file holds what the status shows.
-    writeNodesInPlace(t.log, t.parts.rules->replayLog());
+    settled = t.parts.rules->replayLog();
   }
+  for (std::size_t k : changed) addPosition(settled, k);
+  writeNodesInPlace(t.log, settled);
+}
+
+void replayForRewrite(Tarn& t) {
+  if (t.parts.rules) t.parts.rules->replayLog();
+}
+
+void followLog(Tarn& t) {
   followSerials(t);
   figuresChanged(t);
+}
+
+void logChanged(Tarn& t) {
+  replayWritingBack(t);
+  followLog(t);
 }
 
 EntryResult enterEditMode(EntryContext& ctx) {

@@ -82,5 +82,12 @@ void addEditModeCommands(EntryCommands& commands);
 // counters follow its records as at load (the QSO on the entry line takes its band's next serial),
 // the status is drawn.
 void logChanged(Tarn& t);
+// Its parts. The replay, with the records it settled differently and the records `changed` (changed
+// in memory, not yet written) written in place in one fdatasync (start-up runs it on the loaded log).
+void replayWritingBack(Tarn& t, std::span<const std::size_t> changed = {});
+// The replay alone, for a change whose full rewrite follows and takes what it settled.
+void replayForRewrite(Tarn& t);
+// The serial counters follow the log's records as at load, the status is drawn.
+void followLog(Tarn& t);
 
 }  // namespace tarn

@@ -24,15 +24,6 @@ namespace {
   throw RuntimeError{code, where};
 }
 
-[[noreturn]] void failReplace(const LogFileReplaced& r) { throw RuntimeError{r.error, r.where}; }
-
-// A file that is no regular file, or cannot be opened, ends the program with its reason.
-[[noreturn]] void failOpen(const LogFileOpened& f) {
-  std::string where = "open " + f.path;
-  if (f.notAFile) where += ": " + f.problem;
-  throw RuntimeError{f.error ? f.error : EIO, where};
-}
-
 std::string upper(std::string_view s) {
   std::string out(s);
   for (char& c : out)
@@ -57,11 +48,22 @@ LogFileContent recordsOf(const std::deque<LogNode>& nodes) {
 // Replaces the log file by the records of `nodes`, atomically, the current log becoming the backup
 // generation; the new file, locked, becomes the open log file.
 void replaceLogFile(LogStore& log, const std::deque<LogNode>& nodes) {
-  LogFileReplaced r = log.files->replace(inFolder(log.folder, log.logPath), recordsOf(nodes),
-                                         inFolder(log.folder, log.backupPath), true);
-  if (!r.ok) failReplace(r);
+  const int fd = log.files->replace(inFolder(log.folder, log.logPath), recordsOf(nodes),
+                                    inFolder(log.folder, log.backupPath), true);
   if (log.fd >= 0) ::close(log.fd);
-  log.fd = r.fd;
+  log.fd = fd;
+}
+
+// Opens a file of the log, creating it when there is none; a new file's name is on the disk (its
+// folder synced) before anything points to it.
+LogFileOpened openOrCreate(LogFiles& files, const std::string& name, int flags, bool* existed = nullptr) {
+  LogFileOpened f = files.openRegular(name, flags);
+  if (existed != nullptr) *existed = !f.missing;
+  if (f.missing) {
+    f = files.openRegular(f.path, flags | O_CREAT);
+    files.syncFolder(files.folderOf(files.linkTarget(f.path)));
+  }
+  return f;
 }
 
 // What a crash in the middle of a rewrite may have left, removed once this logger holds the log:
@@ -73,8 +75,22 @@ void removeRewriteLeftovers(const LogStore& log) {
   const std::string memo = resolveFileName(inFolder(log.folder, log.memoPath));
   LogFiles& files = *log.files;
   for (const std::string& file : {files.linkTarget(path), backup, files.linkTarget(memo)})
-    ::unlink(files.temporaryName(file).c_str());
-  if (files.sameFile(log.fd, backup)) ::unlink(backup.c_str());
+    files.remove(files.temporaryName(file));
+  if (files.sameFile(log.fd, backup)) files.remove(backup);
+}
+
+// The copies in the backup folder of a log.
+std::string backupCopyOfLog(const LogStore& log, const std::string& bakFolder) {
+  return resolveFileName(bakFolder + log.logName + ".bin");
+}
+std::string backupCopyOfMemo(const LogStore& log, const std::string& bakFolder) {
+  return resolveFileName(bakFolder + log.memoPath);
+}
+
+// Record k of the nodes at its place in the log file (not yet synced).
+void writeNode(LogStore& log, std::size_t k) {
+  const RecordBytes r = encodeRecord(log.nodes.at(k).qso);
+  log.files->writeAt(log.fd, k * kRecordSize, r.data(), r.size(), log.logPath);
 }
 
 }  // namespace
@@ -100,20 +116,17 @@ void nameLog(LogStore& log, std::string_view logName, std::string folder) {
 bool openLog(LogStore& log) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     LogFiles& files = *log.files;
-    LogFileOpened f = files.openRegular(inFolder(log.folder, log.logPath), O_RDWR);
-    log.existed = f.fd >= 0;
-    if (f.missing) {
-      f = files.openRegular(f.path, O_RDWR | O_CREAT);
-      if (f.fd >= 0 && !files.syncFolder(files.folderOf(files.linkTarget(f.path))))
-        fail("sync " + files.folderOf(f.path));
-    }
-    if (f.fd < 0) failOpen(f);
-    if (!files.lockExclusive(f.fd)) {
-      int e = errno;
+    const LogFileOpened f = openOrCreate(files, inFolder(log.folder, log.logPath), O_RDWR, &log.existed);
+    bool locked = false;
+    try {
+      locked = files.lockExclusive(f.fd, f.path);
+    } catch (...) {
       ::close(f.fd);
-      if (e == EWOULDBLOCK) return false;
-      errno = e;
-      fail("lock " + f.path);
+      throw;
+    }
+    if (!locked) {
+      ::close(f.fd);
+      return false;
     }
     // Another logger may have replaced the file between open and lock: then lock the new one.
     if (files.sameFile(f.fd, f.path)) {
@@ -128,37 +141,33 @@ bool openLog(LogStore& log) {
 }
 
 void loadLog(LogStore& log, SerialCounters& counters, int serialMode) {
-  std::string path = resolveFileName(inFolder(log.folder, log.logPath));
-  struct stat st {};
-  if (::fstat(log.fd, &st) != 0) fail("stat " + path);
-  auto size = static_cast<std::uint64_t>(st.st_size);
-  std::uint64_t whole = size / kRecordSize;
+  LogFiles& files = *log.files;
+  const std::string path = resolveFileName(inFolder(log.folder, log.logPath));
+  const std::uint64_t size = files.sizeOf(log.fd, path);
+  const std::uint64_t whole = size / kRecordSize;
   log.ignoredBytes = size % kRecordSize;
   if (log.ignoredBytes) {
     // A torn last record: its bytes are kept aside, then the log is cut back to whole records, so
     // the next QSO lands on a record boundary and nothing of the file is lost.
     std::vector<std::uint8_t> tail(log.ignoredBytes);
-    if (log.files->readAt(log.fd, whole * kRecordSize, tail.data(), tail.size()) < 0) fail("read " + path);
+    files.readAt(log.fd, whole * kRecordSize, tail.data(), tail.size(), path);
     log.ignoredCopy = path + ".partial";
-    int t = ::open(log.ignoredCopy.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (t < 0) fail("create " + log.ignoredCopy);
-    struct stat ts {};
-    if (::fstat(t, &ts) != 0) fail("stat " + log.ignoredCopy);
-    if (!log.files->writeAt(t, static_cast<std::uint64_t>(ts.st_size), tail.data(), tail.size()))
-      fail("write " + log.ignoredCopy);
-    if (::fsync(t) != 0) fail("sync " + log.ignoredCopy);
-    ::close(t);
-    if (::ftruncate(log.fd, static_cast<off_t>(whole * kRecordSize)) != 0) fail("truncate " + path);
-    if (::fdatasync(log.fd) != 0) fail("sync " + path);
+    const LogFileOpened t = openOrCreate(files, log.ignoredCopy, O_RDWR);
+    struct Close {
+      int fd;
+      ~Close() { ::close(fd); }
+    } close{t.fd};
+    files.writeAt(t.fd, files.sizeOf(t.fd, t.path), tail.data(), tail.size(), t.path);
+    files.syncData(t.fd, t.path);
+    files.truncate(log.fd, whole * kRecordSize, path);
+    files.syncData(log.fd, path);
   }
   log.nodes.clear();
   constexpr std::size_t kChunk = 4096;
   std::vector<std::uint8_t> buffer(kChunk * kRecordSize);
   for (std::uint64_t k = 0; k < whole; k += kChunk) {
     std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, whole - k));
-    long long got = log.files->readAt(log.fd, k * kRecordSize, buffer.data(), count * kRecordSize);
-    if (got < 0) fail("read " + path);
-    if (static_cast<std::size_t>(got) != count * kRecordSize) {
+    if (files.readAt(log.fd, k * kRecordSize, buffer.data(), count * kRecordSize, path) != count * kRecordSize) {
       errno = EIO;
       fail("read " + path);
     }
@@ -171,17 +180,20 @@ void loadLog(LogStore& log, SerialCounters& counters, int serialMode) {
 }
 
 void openMemoFile(LogStore& log) {
-  LogFileOpened f = log.files->openRegular(inFolder(log.folder, log.memoPath), O_RDWR | O_CREAT);
-  if (f.fd < 0) failOpen(f);
-  struct stat st {};
-  if (::fstat(f.fd, &st) != 0) fail("stat " + f.path);
-  log.memoCount = static_cast<int>(st.st_size / static_cast<off_t>(kMemoRecordSize));
-  ::close(f.fd);
+  const LogFileOpened f = openOrCreate(*log.files, inFolder(log.folder, log.memoPath), O_RDWR);
+  struct Close {
+    int fd;
+    ~Close() { ::close(fd); }
+  } close{f.fd};
+  log.memoCount = static_cast<int>(log.files->sizeOf(f.fd, f.path) / kMemoRecordSize);
 }
 
-void appendQso(LogStore& log, const QsoRecord& q) {
+void appendQso(LogStore& log, const QsoRecord& q, std::span<const std::size_t> settled) {
+  if (!settled.empty()) finishBackupCopy(log);  // a copy under way reads the records changed in place
   RecordBytes r = encodeRecord(q);
-  log.files->writeDurably(log.fd, log.nodes.size() * kRecordSize, r.data(), r.size(), log.logPath);
+  log.files->writeAt(log.fd, log.nodes.size() * kRecordSize, r.data(), r.size(), log.logPath);
+  for (std::size_t k : settled) writeNode(log, k);
+  log.files->syncData(log.fd, log.logPath);
   storeNode(log.nodes.emplace_back(), q);
 }
 
@@ -191,57 +203,48 @@ std::vector<QsoRecord> readLogRecords(const LogStore& log, std::size_t first, st
   std::vector<QsoRecord> out;
   if (count == 0) return out;
   std::vector<std::uint8_t> bytes(count * kRecordSize);
-  long long got = log.files->readAt(log.fd, first * kRecordSize, bytes.data(), bytes.size());
-  if (got < 0) fail("read " + log.logPath);
-  const std::size_t whole = static_cast<std::size_t>(got) / kRecordSize;
+  const std::size_t whole = log.files->readAt(log.fd, first * kRecordSize, bytes.data(), bytes.size(), log.logPath) /
+                            kRecordSize;
   out.reserve(whole);
   for (std::size_t i = 0; i < whole; ++i) out.push_back(decodeRecord(bytes.data() + i * kRecordSize));
   return out;
 }
 
 void changeQso(LogStore& log, std::size_t k, const QsoRecord& q) {
-  finishBackupCopy(log);  // a copy under way reads this very file
-  RecordBytes r = encodeRecord(q);
-  log.files->writeDurably(log.fd, k * kRecordSize, r.data(), r.size(), log.logPath);
   storeNode(log.nodes.at(k), q);
+  const std::size_t one[] = {k};
+  writeNodesInPlace(log, one);
 }
 
-void writeNodesInPlace(LogStore& log, const std::vector<std::size_t>& positions) {
+void writeNodesInPlace(LogStore& log, std::span<const std::size_t> positions) {
   if (positions.empty()) return;
-  finishBackupCopy(log);
-  for (std::size_t i = 0; i < positions.size(); ++i) {
-    const std::size_t k = positions[i];
-    const RecordBytes r = encodeRecord(log.nodes.at(k).qso);
-    // The last write carries the sync of them all.
-    if (i + 1 == positions.size()) log.files->writeDurably(log.fd, k * kRecordSize, r.data(), r.size(), log.logPath);
-    else if (!log.files->writeAt(log.fd, k * kRecordSize, r.data(), r.size())) fail("write " + log.logPath);
+  finishBackupCopy(log);  // a copy under way reads this very file
+  for (std::size_t k : positions) writeNode(log, k);
+  log.files->syncData(log.fd, log.logPath);
+}
+
+void deleteQso(LogStore& log, std::size_t k, const SettleLog& settle) {
+  if (k >= log.nodes.size()) return;
+  LogNode gone = std::move(log.nodes[k]);
+  log.nodes.erase(log.nodes.begin() + static_cast<std::ptrdiff_t>(k));
+  try {
+    if (settle) settle();
+    // No backup generation: the backup keeps the log of the last full rewrite.
+    const int fd = log.files->replace(inFolder(log.folder, log.logPath), recordsOf(log.nodes), {}, true);
+    if (log.fd >= 0) ::close(log.fd);
+    log.fd = fd;
+  } catch (...) {
+    log.nodes.emplace(log.nodes.begin() + static_cast<std::ptrdiff_t>(k), std::move(gone));
+    throw;
   }
 }
 
-void deleteQso(LogStore& log, std::size_t k) {
-  if (k >= log.nodes.size()) return;
-  const LogNodes& nodes = log.nodes;
-  LogFileReplaced r = log.files->replace(
-      inFolder(log.folder, log.logPath),
-      [&nodes, k](LogFileSink& out) {
-        for (std::size_t i = 0; i < nodes.size(); ++i) {
-          if (i == k) continue;
-          RecordBytes b = encodeRecord(nodes[i].qso);
-          out.write(b.data(), b.size());
-        }
-      },
-      {}, true);
-  if (!r.ok) failReplace(r);
-  if (log.fd >= 0) ::close(log.fd);
-  log.fd = r.fd;
-  log.nodes.erase(log.nodes.begin() + static_cast<std::ptrdiff_t>(k));
-}
-
-void insertQso(LogStore& log, std::size_t k, const QsoRecord& q) {
+void insertQso(LogStore& log, std::size_t k, const QsoRecord& q, const SettleLog& settle) {
   k = std::min(k, log.nodes.size());
   auto at = log.nodes.emplace(log.nodes.begin() + static_cast<std::ptrdiff_t>(k));
   storeNode(*at, q);
   try {
+    if (settle) settle();
     replaceLogFile(log, log.nodes);
   } catch (...) {
     log.nodes.erase(log.nodes.begin() + static_cast<std::ptrdiff_t>(k));
@@ -254,13 +257,14 @@ namespace {
 // Sets one field of record k and of every later record, then rewrites; the old values come back when
 // the rewrite fails.
 template <typename Field>
-void setFieldFrom(LogStore& log, std::size_t k, Field field, std::uint8_t value) {
+void setFieldFrom(LogStore& log, std::size_t k, Field field, std::uint8_t value, const SettleLog& settle) {
   std::vector<std::uint8_t> old;
   for (std::size_t i = k; i < log.nodes.size(); ++i) {
     old.push_back(log.nodes[i].qso.*field);
     log.nodes[i].qso.*field = value;
   }
   try {
+    if (settle) settle();
     replaceLogFile(log, log.nodes);
   } catch (...) {
     for (std::size_t i = k; i < log.nodes.size(); ++i) log.nodes[i].qso.*field = old[i - k];
@@ -270,19 +274,26 @@ void setFieldFrom(LogStore& log, std::size_t k, Field field, std::uint8_t value)
 
 }  // namespace
 
-void setBandFrom(LogStore& log, std::size_t k, Band band) {
-  setFieldFrom(log, k, &QsoRecord::band, static_cast<std::uint8_t>(band));
+void setBandFrom(LogStore& log, std::size_t k, Band band, const SettleLog& settle) {
+  setFieldFrom(log, k, &QsoRecord::band, static_cast<std::uint8_t>(band), settle);
 }
-void setModeFrom(LogStore& log, std::size_t k, Mode mode) {
-  setFieldFrom(log, k, &QsoRecord::mode, static_cast<std::uint8_t>(mode));
+void setModeFrom(LogStore& log, std::size_t k, Mode mode, const SettleLog& settle) {
+  setFieldFrom(log, k, &QsoRecord::mode, static_cast<std::uint8_t>(mode), settle);
 }
 
 void resetMemos(LogStore& log) {
   for (LogNode& n : log.nodes) n.qso.memoNo = 0;
+  // The log first: a memo file emptied while the log still pointed into it would lose the memos.
   replaceLogFile(log, log.nodes);
-  LogFileReplaced r = log.files->replace(inFolder(log.folder, log.memoPath), [](LogFileSink&) {});
-  if (!r.ok) failReplace(r);
+  log.files->replace(inFolder(log.folder, log.memoPath), [](LogFileSink&) {});
   log.memoCount = 0;
+}
+
+void removeBackupLeftovers(const LogStore& log, const std::string& bakFolder) {
+  if (bakFolder.empty()) return;
+  LogFiles& files = *log.files;
+  for (const std::string& copy : {backupCopyOfLog(log, bakFolder), backupCopyOfMemo(log, bakFolder)})
+    files.remove(files.temporaryName(files.linkTarget(copy)));
 }
 
 void closeLog(LogStore& log) {
@@ -326,15 +337,14 @@ struct BackupSnapshot {
 BackupSnapshot snapshotForBackup(const LogStore& log, const std::string& bakFolder) {
   BackupSnapshot s;
   s.files = log.files;
-  s.logTarget = resolveFileName(bakFolder + log.logName + ".bin");
-  s.memoTarget = resolveFileName(bakFolder + log.memoPath);
+  s.logTarget = backupCopyOfLog(log, bakFolder);
+  s.memoTarget = backupCopyOfMemo(log, bakFolder);
   s.logFd = ::fcntl(log.fd, F_DUPFD_CLOEXEC, 0);
   if (s.logFd < 0) fail("dup " + log.logPath);
   s.logBytes = log.nodes.size() * kRecordSize;
   LogFileOpened memo = log.files->openRegular(inFolder(log.folder, log.memoPath), O_RDONLY);
   s.memoFd = memo.fd;
-  struct stat st {};
-  if (s.memoFd >= 0 && ::fstat(s.memoFd, &st) == 0) s.memoBytes = static_cast<std::uint64_t>(st.st_size);
+  if (s.memoFd >= 0) s.memoBytes = log.files->sizeOf(s.memoFd, memo.path);
   return s;
 }
 
@@ -347,12 +357,13 @@ BackupOutcome writeBackupSnapshot(const BackupSnapshot& s) {
     // Where the backup folder is the log's own folder, the copies are the files themselves: replacing
     // them would leave the open log file (and its lock) behind under no name, and later QSOs with it.
     if (source >= 0 && s.files->sameFile(source, target)) continue;
-    LogFileReplaced r = s.files->replace(target, [&](LogFileSink& out) {
-      if (source >= 0) out.copyFrom(source, lengths[i]);
-    });
-    if (!r.ok) {
-      const bool protectedFolder = r.error == EROFS || r.error == EACCES || r.error == EPERM;
-      return {protectedFolder ? BackupResult::kWriteProtected : BackupResult::kDiskError, r.error};
+    try {
+      s.files->replace(target, [&](LogFileSink& out) {
+        if (source >= 0) out.copyFrom(source, lengths[i]);
+      });
+    } catch (const RuntimeError& e) {
+      const bool protectedFolder = e.code == EROFS || e.code == EACCES || e.code == EPERM;
+      return {protectedFolder ? BackupResult::kWriteProtected : BackupResult::kDiskError, e.code};
     }
   }
   return {BackupResult::kDone, 0};
@@ -432,19 +443,24 @@ void finishBackupCopy(LogStore& log) {
 std::string readMemo(const LogStore& log, int memoNo) {
   if (memoNo < 1) return {};
   LogFileOpened f = log.files->openRegular(inFolder(log.folder, log.memoPath), O_RDONLY);
-  if (f.fd < 0) failOpen(f);
+  if (f.fd < 0) {
+    errno = ENOENT;
+    fail("open " + f.path);
+  }
+  struct Close {
+    int fd;
+    ~Close() { ::close(fd); }
+  } close{f.fd};
   std::uint8_t record[kMemoRecordSize];
-  long long got = log.files->readAt(f.fd, static_cast<std::uint64_t>(memoNo - 1) * kMemoRecordSize, record, sizeof record);
-  ::close(f.fd);
-  if (got < 0) fail("read " + f.path);
+  const std::size_t got =
+      log.files->readAt(f.fd, static_cast<std::uint64_t>(memoNo - 1) * kMemoRecordSize, record, sizeof record, f.path);
   if (got < 1) return {};
-  std::size_t length = std::min<std::size_t>(record[0], static_cast<std::size_t>(got) - 1);
+  std::size_t length = std::min<std::size_t>(record[0], got - 1);
   return std::string(reinterpret_cast<const char*>(record + 1), length);
 }
 
 int appendMemo(LogStore& log, std::string_view text) {
-  LogFileOpened f = log.files->openRegular(inFolder(log.folder, log.memoPath), O_RDWR | O_CREAT);
-  if (f.fd < 0) failOpen(f);
+  const LogFileOpened f = openOrCreate(*log.files, inFolder(log.folder, log.memoPath), O_RDWR);
   std::uint8_t record[kMemoRecordSize] = {};
   std::size_t length = std::min<std::size_t>(text.size(), kMemoRecordSize - 1);
   record[0] = static_cast<std::uint8_t>(length);
@@ -453,7 +469,8 @@ int appendMemo(LogStore& log, std::string_view text) {
     int fd;
     ~Close() { ::close(fd); }
   } close{f.fd};
-  log.files->writeDurably(f.fd, static_cast<std::uint64_t>(log.memoCount) * kMemoRecordSize, record, sizeof record, f.path);
+  writeDurably(*log.files, f.fd, static_cast<std::uint64_t>(log.memoCount) * kMemoRecordSize, record, sizeof record,
+               f.path);
   return ++log.memoCount;
 }
 

@@ -5,7 +5,9 @@
 //
 // Files: log name + ".bin" (records, no header), + ".mem" (256-byte memo records: a length byte and up
 // to 255 bytes), + ".bak" (the previous generation of the log file). Every append is written at the end
-// of the last whole record and fdatasync'ed before it returns. Every full rewrite streams the records to
+// of the last whole record and fdatasync'ed before it returns, with the records it settled in the
+// same sync; a file made new is named on the disk (its folder synced) before anything points into
+// it. Every full rewrite streams the records to
 // a temporary file beside the log that is synced; the current log is linked (else copied) to the
 // backup's temporary name, the new file is renamed over the log, then the temporary backup over the
 // ".bak", and the folder is synced (core/log_files.h): a complete log file exists at every moment
@@ -18,8 +20,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,36 +71,47 @@ bool openLog(LogStore& log);
 // Reads every whole record into nodes (the trailing partial record, if any, is moved aside first).
 // serialMode 0 off, 1 ALL, 2 BAND.
 void loadLog(LogStore& log, SerialCounters& counters, int serialMode);
-// Opens or creates the memo file and sets memoCount.
+// Opens or creates the memo file (a new one with a sync of its folder) and sets memoCount.
 void openMemoFile(LogStore& log);
-// Writes the record at the end of the last whole record, fdatasync, then adds the node. The file holds
-// exactly nodes.size() records at every call (edit mode keeps it so when it truncates or rewrites).
-void appendQso(LogStore& log, const QsoRecord& q);
+// Writes the record at the end of the last whole record and the records of the nodes at `settled`
+// (the logged QSOs whose points booking it settled anew) in place, one fdatasync for them all, then
+// adds the node. The file holds exactly nodes.size() records at every call (edit mode keeps it so
+// when it truncates or rewrites).
+void appendQso(LogStore& log, const QsoRecord& q, std::span<const std::size_t> settled = {});
 // Full rewrite from memory with the backup generation.
 void rewriteLog(LogStore& log);
 
 // ---- Edit mode: changes to logged QSOs, the file kept equal to the nodes ----
 // `count` records from record `first` on, read from the log file (fewer at its end).
 std::vector<QsoRecord> readLogRecords(const LogStore& log, std::size_t first, std::size_t count);
-// Record k changed in place: one positioned write of its 56 bytes, fdatasync, then the node.
+// Record k changed in place: the node, then one positioned write of its 56 bytes and fdatasync.
 void changeQso(LogStore& log, std::size_t k, const QsoRecord& q);
-// The records of nodes changed in memory (the points and multiplier marks the rules settled) written
-// in place: one positioned write each, one fdatasync for all of them.
-void writeNodesInPlace(LogStore& log, const std::vector<std::size_t>& positions);
-// Record k deleted: the log without it is written beside the old one, synced and renamed over it
-// (no backup generation: the backup file keeps the log of the last full rewrite), then the node goes.
-void deleteQso(LogStore& log, std::size_t k);
-// A QSO inserted before record k (k == nodes.size(): at the end): full rewrite with the backup
-// generation; record k is the new QSO.
-void insertQso(LogStore& log, std::size_t k, const QsoRecord& q);
-// The band (or mode) of record k and of every record after it: full rewrite with the backup
-// generation. Where the rewrite fails the nodes keep what they had.
-void setBandFrom(LogStore& log, std::size_t k, Band band);
-void setModeFrom(LogStore& log, std::size_t k, Mode mode);
+// The records of nodes changed in memory (a change in place and the points and multiplier marks the
+// rules settled with it) written in place: one positioned write each, one fdatasync for all of them.
+void writeNodesInPlace(LogStore& log, std::span<const std::size_t> positions);
+// What settles the log's nodes again after a change made to them in memory (the contest rules'
+// replay), run before the change is written, so the file takes the change and what it settled in one
+// rewrite.
+using SettleLog = std::function<void()>;
+// Record k deleted: the node goes, the log is settled, and the log without it is written beside the
+// old one, synced and renamed over it (no backup generation: the backup file keeps the log of the last
+// full rewrite).
+void deleteQso(LogStore& log, std::size_t k, const SettleLog& settle = {});
+// A QSO inserted before record k (k == nodes.size(): at the end), the log settled: full rewrite with
+// the backup generation; record k is the new QSO.
+void insertQso(LogStore& log, std::size_t k, const QsoRecord& q, const SettleLog& settle = {});
+// The band (or mode) of record k and of every record after it, the log settled: full rewrite with
+// the backup generation. Where the rewrite fails, here and in delete and insert, the nodes keep what
+// they had.
+void setBandFrom(LogStore& log, std::size_t k, Band band, const SettleLog& settle = {});
+void setModeFrom(LogStore& log, std::size_t k, Mode mode, const SettleLog& settle = {});
 // Every memoNo to 0 (memory and disk, atomic rewrite), the memo file emptied.
 void resetMemos(LogStore& log);
 // Closes the log file (and its lock).
 void closeLog(LogStore& log);
+// What a copy to the backup folder killed midway left there (the temporary files of this log's
+// copies, nothing else), removed; nothing when bakFolder is empty.
+void removeBackupLeftovers(const LogStore& log, const std::string& bakFolder);
 
 enum class BackupResult { kDone, kNoFolder, kWriteProtected, kDiskError };
 // What a copy to the backup folder gave; error is the error number of a failure (0 otherwise).

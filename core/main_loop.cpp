@@ -93,8 +93,9 @@ void bookQso(Tarn& t) {
   if (serialsOn(t)) ++serialCounter(t, bandOf(q));
   std::optional<Booking> booking;
   if (t.parts.rules) booking = t.parts.rules->book(q);
-  // The record reaches the disk (fdatasync) before anything else is drawn or read.
-  appendQso(t.log, q);
+  // The record, and the logged records whose points it settled anew, reach the disk (one fdatasync)
+  // before anything else is drawn or read.
+  appendQso(t.log, q, booking ? std::span<const std::size_t>(booking->settled) : std::span<const std::size_t>());
   if (booking && t.parts.display) {
     t.parts.display->showMultiplierInfo(booking->info);
     t.logging.multiplierInfoShown = true;

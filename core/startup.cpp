@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/command_line.h"
+#include "core/edit_mode.h"
 #include "core/entry_line.h"
 #include "core/main_menu.h"
 #include "core/qso_fields.h"
@@ -22,10 +23,6 @@ void textAt(Tarn& t, int x, int y, std::string_view sjisText) { writeText(*t.scr
 
 void redrawLogWindow(Tarn& t) {
   if (t.parts.display) t.parts.display->drawLogWindow();
-}
-
-void replayLog(Tarn& t) {
-  if (t.parts.rules) t.parts.rules->replayLog();
 }
 
 void showStatus(Tarn& t) {
@@ -119,6 +116,7 @@ bool startLogging(Tarn& t, std::span<const std::string> args) {
   static const std::string kOld = sjis("このファイルはすでに存在します。データを追加します。");
   textAt(t, 2, 8, t.log.existed ? kOld : kNew);
   pauseMs(s, 800);
+  removeBackupLeftovers(t.log, t.settings.bak);
   openMemoFile(t.log);
 
   t.logging.editMode = false;
@@ -149,7 +147,9 @@ bool startLogging(Tarn& t, std::span<const std::string> args) {
   clearWindow(s);
   if (t.parts.display) t.parts.display->drawFixedScreen();
   if (!t.log.nodes.empty()) {
-    replayLog(t);
+    // What the replay settles differently from the file (a QSO killed before its settled records were
+    // written) is written back before anything reads the log.
+    replayWritingBack(t);
     redrawLogWindow(t);
     q = t.log.nodes.back().qso;
   }

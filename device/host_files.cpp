@@ -37,14 +37,32 @@ struct Descriptor {
 // Removes a temporary file on every way out unless kept.
 struct TemporaryName {
   std::string path;
+  FileCalls* calls = nullptr;
   ~TemporaryName() {
-    if (!path.empty()) ::unlink(path.c_str());
+    if (!path.empty()) calls->unlink(path);
   }
 };
 
 std::string errorText(int error) { return std::strerror(error); }
 
 }  // namespace
+
+long long FileCalls::pwrite(int fd, const void* data, std::size_t size, std::uint64_t offset) {
+  return ::pwrite(fd, data, size, static_cast<off_t>(offset));
+}
+int FileCalls::fsync(int fd) { return ::fsync(fd); }
+int FileCalls::fdatasync(int fd) { return ::fdatasync(fd); }
+int FileCalls::ftruncate(int fd, std::uint64_t size) { return ::ftruncate(fd, static_cast<off_t>(size)); }
+int FileCalls::link(const std::string& from, const std::string& to) { return ::link(from.c_str(), to.c_str()); }
+int FileCalls::rename(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str());
+}
+int FileCalls::unlink(const std::string& path) { return ::unlink(path.c_str()); }
+
+FileCalls& hostFileCalls() {
+  static FileCalls calls;
+  return calls;
+}
 
 std::string notAFileText(mode_t mode) {
   if (S_ISREG(mode)) return {};
@@ -132,10 +150,10 @@ long long readFileAt(int fd, std::uint64_t offset, void* data, std::size_t size)
   return static_cast<long long>(done);
 }
 
-bool writeFileAt(int fd, std::uint64_t offset, const void* data, std::size_t size) {
+bool writeFileAt(int fd, std::uint64_t offset, const void* data, std::size_t size, FileCalls& calls) {
   const auto* in = static_cast<const char*>(data);
   while (size > 0) {
-    ssize_t n = ::pwrite(fd, in, size, static_cast<off_t>(offset));
+    const long long n = calls.pwrite(fd, in, size, offset);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) {
@@ -149,9 +167,10 @@ bool writeFileAt(int fd, std::uint64_t offset, const void* data, std::size_t siz
   return true;
 }
 
-void writeDurably(int fd, std::uint64_t offset, const void* data, std::size_t size, const std::string& where) {
-  if (!writeFileAt(fd, offset, data, size)) throwRuntimeError("write " + where);
-  if (::fdatasync(fd) != 0) throwRuntimeError("sync " + where);
+void writeDurably(int fd, std::uint64_t offset, const void* data, std::size_t size, const std::string& where,
+                  FileCalls& calls) {
+  if (!writeFileAt(fd, offset, data, size, calls)) throwRuntimeError("write " + where);
+  if (calls.fdatasync(fd) != 0) throwRuntimeError("sync " + where);
 }
 
 bool lockExclusive(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
@@ -162,10 +181,10 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool syncFolder(const std::string& folder) {
+bool syncFolder(const std::string& folder, FileCalls& calls) {
   Descriptor d(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (d.fd < 0) return false;
-  return ::fsync(d.fd) == 0;
+  return calls.fsync(d.fd) == 0;
 }
 
 std::string linkTarget(const std::string& path) {
@@ -232,7 +251,7 @@ void FileSink::copyFrom(int fd, std::uint64_t length) {
 
 bool FileSink::flush() {
   if (error_ != 0) return false;
-  if (used_ > 0 && !writeFileAt(fd_, written_, buffer_, used_)) {
+  if (used_ > 0 && !writeFileAt(fd_, written_, buffer_, used_, calls_)) {
     error_ = errno ? errno : EIO;
     return false;
   }
@@ -251,7 +270,7 @@ ReplaceResult failed(ReplaceResult r, int error, std::string where) {
 }
 
 // Writes the content of `from` (an open file) to `to`, synced. Where links fail, the backup is a copy.
-bool copyFile(int from, const std::string& to, int& error) {
+bool copyFile(int from, const std::string& to, int& error, FileCalls& calls) {
   struct stat st {};
   if (::fstat(from, &st) != 0) {
     error = errno;
@@ -262,9 +281,9 @@ bool copyFile(int from, const std::string& to, int& error) {
     error = errno;
     return false;
   }
-  auto sink = std::make_unique<FileSink>(out.fd);
+  auto sink = std::make_unique<FileSink>(out.fd, calls);
   sink->copyFrom(from, static_cast<std::uint64_t>(st.st_size));
-  if (!sink->flush() || ::fsync(out.fd) != 0) {
+  if (!sink->flush() || calls.fsync(out.fd) != 0) {
     error = sink->error() ? sink->error() : errno;
     return false;
   }
@@ -274,20 +293,21 @@ bool copyFile(int from, const std::string& to, int& error) {
 }  // namespace
 
 ReplaceResult replaceFile(const std::string& name, const ContentWriter& content, const ReplaceOptions& options) {
+  FileCalls& calls = options.calls != nullptr ? *options.calls : hostFileCalls();
   ReplaceResult r;
   r.path = linkTarget(resolveFileName(name));
-  TemporaryName tmp{temporaryName(r.path)};
+  TemporaryName tmp{temporaryName(r.path), &calls};
   Descriptor fd(::open(tmp.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
   if (fd.fd < 0) {
     const int e = errno;
     return failed(r, e, "create " + tmp.path);
   }
   {
-    auto sink = std::make_unique<FileSink>(fd.fd);  // 64 KiB buffer: off the stack
+    auto sink = std::make_unique<FileSink>(fd.fd, calls);  // 64 KiB buffer: off the stack
     content(*sink);
     if (!sink->flush()) return failed(r, sink->error(), "write " + tmp.path);
   }
-  if (::fsync(fd.fd) != 0) {
+  if (calls.fsync(fd.fd) != 0) {
     const int e = errno;
     return failed(r, e, "sync " + tmp.path);
   }
@@ -297,7 +317,7 @@ ReplaceResult replaceFile(const std::string& name, const ContentWriter& content,
     return failed(r, e, "lock " + tmp.path);
   }
 
-  TemporaryName backupTmp;
+  TemporaryName backupTmp{{}, &calls};
   std::string backup;
   if (!options.backupPath.empty()) {
     backup = resolveFileName(options.backupPath);
@@ -305,33 +325,33 @@ ReplaceResult replaceFile(const std::string& name, const ContentWriter& content,
     struct stat st {};
     if (old.fd >= 0 && ::fstat(old.fd, &st) == 0 && S_ISREG(st.st_mode)) {
       backupTmp.path = temporaryName(backup);
-      ::unlink(backupTmp.path.c_str());
-      if (::link(r.path.c_str(), backupTmp.path.c_str()) != 0) {
+      calls.unlink(backupTmp.path);
+      if (calls.link(r.path, backupTmp.path) != 0) {
         int error = 0;
-        if (!copyFile(old.fd, backupTmp.path, error)) return failed(r, error, "write " + backupTmp.path);
+        if (!copyFile(old.fd, backupTmp.path, error, calls)) return failed(r, error, "write " + backupTmp.path);
       }
     } else if (old.fd < 0 && errno != ENOENT) {
       const int e = errno;
       return failed(r, e, "open " + r.path);
     }
   }
-  if (::rename(tmp.path.c_str(), r.path.c_str()) != 0) {
+  if (calls.rename(tmp.path, r.path) != 0) {
     const int e = errno;
     return failed(r, e, "rename " + r.path);
   }
   tmp.path.clear();
   if (!backupTmp.path.empty()) {
-    if (::rename(backupTmp.path.c_str(), backup.c_str()) != 0) {
+    if (calls.rename(backupTmp.path, backup) != 0) {
       const int e = errno;
       return failed(r, e, "rename " + backup);
     }
     backupTmp.path.clear();
   }
-  if (!syncFolder(folderOf(r.path))) {
+  if (!syncFolder(folderOf(r.path), calls)) {
     const int e = errno;
     return failed(r, e, "sync " + folderOf(r.path));
   }
-  if (!backup.empty() && folderOf(backup) != folderOf(r.path) && !syncFolder(folderOf(backup))) {
+  if (!backup.empty() && folderOf(backup) != folderOf(r.path) && !syncFolder(folderOf(backup), calls)) {
     const int e = errno;
     return failed(r, e, "sync " + folderOf(backup));
   }

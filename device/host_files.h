@@ -40,6 +40,23 @@ struct FileRead {
   std::string problem;  // why it was not read, for the operator: "a folder, not a file"; "" when read
 };
 
+// The system calls that write, sync, link, rename and remove files: every write below goes through
+// one of them, so a test can fail a chosen call or cut the power at it (the log store's failing files
+// in tests/core). Each does what the system call does and returns what it returns, errno set.
+class FileCalls {
+ public:
+  virtual ~FileCalls() = default;
+  virtual long long pwrite(int fd, const void* data, std::size_t size, std::uint64_t offset);
+  virtual int fsync(int fd);
+  virtual int fdatasync(int fd);
+  virtual int ftruncate(int fd, std::uint64_t size);
+  virtual int link(const std::string& from, const std::string& to);
+  virtual int rename(const std::string& from, const std::string& to);
+  virtual int unlink(const std::string& path);
+};
+// The host's own calls.
+FileCalls& hostFileCalls();
+
 // The whole content of a regular file.
 FileRead readWholeFile(const std::string& name);
 
@@ -65,10 +82,12 @@ int notAFileError(mode_t mode);
 // Positioned I/O that goes on after EINTR and short counts. readFileAt returns the bytes read (fewer at
 // the end of the file) or -1; writeFileAt returns false with errno set.
 long long readFileAt(int fd, std::uint64_t offset, void* data, std::size_t size);
-bool writeFileAt(int fd, std::uint64_t offset, const void* data, std::size_t size);
+bool writeFileAt(int fd, std::uint64_t offset, const void* data, std::size_t size,
+                 FileCalls& calls = hostFileCalls());
 // writeFileAt, then fdatasync: the bytes are on the disk when it returns. Throws RuntimeError{errno,
 // where} when either fails.
-void writeDurably(int fd, std::uint64_t offset, const void* data, std::size_t size, const std::string& where);
+void writeDurably(int fd, std::uint64_t offset, const void* data, std::size_t size, const std::string& where,
+                  FileCalls& calls = hostFileCalls());
 
 // An exclusive advisory lock held while fd stays open; false (errno EWOULDBLOCK) when another process
 // holds it.
@@ -76,7 +95,7 @@ bool lockExclusive(int fd);
 
 // The folder of a path ("." for a bare name) and an fsync of it (false on failure, errno set).
 std::string folderOf(const std::string& path);
-bool syncFolder(const std::string& folder);
+bool syncFolder(const std::string& folder, FileCalls& calls = hostFileCalls());
 
 // The name a symbolic link chain ends at (path itself when it is no link). A relative link is taken
 // from the link's folder.
@@ -94,7 +113,7 @@ bool sameFile(int fd, const std::string& path);
 // and ends the replacement; the writes after it do nothing.
 class FileSink {
  public:
-  explicit FileSink(int fd) : fd_(fd) {}
+  explicit FileSink(int fd, FileCalls& calls = hostFileCalls()) : fd_(fd), calls_(calls) {}
   FileSink(const FileSink&) = delete;
   FileSink& operator=(const FileSink&) = delete;
   void write(std::string_view bytes);
@@ -107,6 +126,7 @@ class FileSink {
 
  private:
   int fd_;
+  FileCalls& calls_;
   int error_ = 0;
   std::uint64_t written_ = 0;
   std::size_t used_ = 0;
@@ -118,6 +138,7 @@ using ContentWriter = std::function<void(FileSink&)>;
 struct ReplaceOptions {
   std::string backupPath;  // non-empty: the current file becomes this backup generation first
   bool keepOpen = false;   // the new file stays open read-write and locked (ReplaceResult::fd)
+  FileCalls* calls = nullptr;  // the calls that write, sync and rename (nullptr: the host's)
 };
 
 struct ReplaceResult {

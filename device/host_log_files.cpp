@@ -1,6 +1,10 @@
 #include "device/host_log_files.h"
 
-#include "device/host_files.h"
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "base/runtime_error.h"
 
 namespace tarn {
 namespace {
@@ -20,28 +24,55 @@ class SinkOnFile : public LogFileSink {
 
 LogFileOpened HostLogFiles::openRegular(const std::string& name, int flags) {
   OpenedFile f = openRegularFile(name, flags);
-  return {f.fd, f.state == FileState::kMissing, f.state == FileState::kNotAFile, std::move(f.path), f.error,
-          std::move(f.problem)};
+  if (f.fd < 0 && f.state != FileState::kMissing) {
+    std::string where = "open " + f.path;
+    if (f.state == FileState::kNotAFile) where += ": " + f.problem;
+    throwRuntimeError(f.error, where);
+  }
+  return {f.fd, f.state == FileState::kMissing, std::move(f.path)};
 }
 
-bool HostLogFiles::lockExclusive(int fd) { return tarn::lockExclusive(fd); }
-
-long long HostLogFiles::readAt(int fd, std::uint64_t offset, void* data, std::size_t size) {
-  return readFileAt(fd, offset, data, size);
+bool HostLogFiles::lockExclusive(int fd, const std::string& where) {
+  if (tarn::lockExclusive(fd)) return true;
+  if (errno == EWOULDBLOCK) return false;
+  throwRuntimeError("lock " + where);
 }
 
-bool HostLogFiles::writeAt(int fd, std::uint64_t offset, const void* data, std::size_t size) {
-  return writeFileAt(fd, offset, data, size);
+std::uint64_t HostLogFiles::sizeOf(int fd, const std::string& where) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throwRuntimeError("stat " + where);
+  return static_cast<std::uint64_t>(st.st_size);
 }
 
-void HostLogFiles::writeDurably(int fd, std::uint64_t offset, const void* data, std::size_t size,
-                                const std::string& where) {
-  tarn::writeDurably(fd, offset, data, size, where);
+std::size_t HostLogFiles::readAt(int fd, std::uint64_t offset, void* data, std::size_t size,
+                                 const std::string& where) {
+  const long long got = readFileAt(fd, offset, data, size);
+  if (got < 0) throwRuntimeError("read " + where);
+  return static_cast<std::size_t>(got);
+}
+
+void HostLogFiles::writeAt(int fd, std::uint64_t offset, const void* data, std::size_t size,
+                           const std::string& where) {
+  if (!writeFileAt(fd, offset, data, size, calls_)) throwRuntimeError("write " + where);
+}
+
+void HostLogFiles::syncData(int fd, const std::string& where) {
+  if (calls_.fdatasync(fd) != 0) throwRuntimeError("sync " + where);
+}
+
+void HostLogFiles::truncate(int fd, std::uint64_t size, const std::string& where) {
+  if (calls_.ftruncate(fd, size) != 0) throwRuntimeError("truncate " + where);
+}
+
+void HostLogFiles::syncFolder(const std::string& folder) {
+  if (!tarn::syncFolder(folder, calls_)) throwRuntimeError("sync " + folder);
+}
+
+void HostLogFiles::remove(const std::string& path) {
+  if (calls_.unlink(path) != 0 && errno != ENOENT) throwRuntimeError("remove " + path);
 }
 
 std::string HostLogFiles::folderOf(const std::string& path) { return tarn::folderOf(path); }
-
-bool HostLogFiles::syncFolder(const std::string& folder) { return tarn::syncFolder(folder); }
 
 std::string HostLogFiles::linkTarget(const std::string& path) { return tarn::linkTarget(path); }
 
@@ -49,11 +80,12 @@ std::string HostLogFiles::temporaryName(const std::string& path) { return tarn::
 
 bool HostLogFiles::sameFile(int fd, const std::string& path) { return tarn::sameFile(fd, path); }
 
-LogFileReplaced HostLogFiles::replace(const std::string& path, const LogFileContent& content,
-                                      const std::string& backupPath, bool keepOpen) {
+int HostLogFiles::replace(const std::string& path, const LogFileContent& content, const std::string& backupPath,
+                          bool keepOpen) {
   ReplaceOptions options;
   options.backupPath = backupPath;
   options.keepOpen = keepOpen;
+  options.calls = &calls_;
   ReplaceResult r = replaceFile(
       path,
       [&content](FileSink& out) {
@@ -61,7 +93,8 @@ LogFileReplaced HostLogFiles::replace(const std::string& path, const LogFileCont
         content(sink);
       },
       options);
-  return {r.ok, r.error, std::move(r.where), r.fd};
+  if (!r.ok) throwRuntimeError(r.error, r.where);
+  return r.fd;
 }
 
 }  // namespace tarn

@@ -63,31 +63,25 @@ void openIdentities(QsoIdentities& ids, LogFiles& files, const std::string& path
     f = files.openRegular(f.path, O_RDWR | O_CREAT);
     created = true;
   }
-  if (f.fd < 0) {
-    errno = f.error ? f.error : EIO;
-    throwRuntimeError("open " + f.path);
-  }
   ids.fd = f.fd;
   ids.path = f.path;
   std::array<std::uint8_t, kIdentityHeaderSize> h{};
-  const long long got = files.readAt(ids.fd, 0, h.data(), h.size());
-  if (got < 0) throwRuntimeError("read " + ids.path);
+  const std::size_t got = files.readAt(ids.fd, 0, h.data(), h.size(), ids.path);
   if (got == 0) {
     auto fresh = header(ids);
-    files.writeDurably(ids.fd, 0, fresh.data(), fresh.size(), ids.path);
-    if (created && !files.syncFolder(files.folderOf(ids.path))) throwRuntimeError("sync " + files.folderOf(ids.path));
+    writeDurably(files, ids.fd, 0, fresh.data(), fresh.size(), ids.path);
+    if (created) files.syncFolder(files.folderOf(ids.path));
     return;
   }
-  if (got < static_cast<long long>(h.size()) || h[0] != 'T' || h[1] != 'N' || h[2] != 'I' || h[3] != 'D' ||
+  if (got < h.size() || h[0] != 'T' || h[1] != 'N' || h[2] != 'I' || h[3] != 'D' ||
       getU32(h.data() + 4) != kFormat)
     throwRuntimeError(EINVAL, "read " + ids.path);
   ids.next = std::max<std::uint32_t>(1, getU32(h.data() + 8));
   std::vector<std::uint8_t> buffer(4096 * kIdentityEntrySize);
   std::uint64_t offset = kIdentityHeaderSize;
   while (true) {
-    const long long n = files.readAt(ids.fd, offset, buffer.data(), buffer.size());
-    if (n < 0) throwRuntimeError("read " + ids.path);
-    const std::size_t whole = static_cast<std::size_t>(n) / kIdentityEntrySize;
+    const std::size_t n = files.readAt(ids.fd, offset, buffer.data(), buffer.size(), ids.path);
+    const std::size_t whole = n / kIdentityEntrySize;
     for (std::size_t i = 0; i < whole; ++i) {
       const std::uint8_t* p = buffer.data() + i * kIdentityEntrySize;
       QsoIdentityEntry e{getU32(p), getU32(p + 4), getU32(p + 8)};
@@ -100,7 +94,7 @@ void openIdentities(QsoIdentities& ids, LogFiles& files, const std::string& path
       }
       ++ids.slots;
     }
-    if (static_cast<std::size_t>(n) < buffer.size()) break;
+    if (n < buffer.size()) break;
     offset += n;
   }
 }
@@ -112,24 +106,24 @@ void closeIdentities(QsoIdentities& ids) {
 
 void appendIdentity(QsoIdentities& ids, const QsoIdentityEntry& e) {
   const auto b = entryBytes(e, false);
-  if (!ids.files->writeAt(ids.fd, slotOffset(ids.slots), b.data(), b.size())) throwRuntimeError("write " + ids.path);
+  ids.files->writeAt(ids.fd, slotOffset(ids.slots), b.data(), b.size(), ids.path);
   if (e.number >= ids.next) ids.next = e.number + 1;
   const auto h = header(ids);
-  ids.files->writeDurably(ids.fd, 0, h.data(), h.size(), ids.path);
+  writeDurably(*ids.files, ids.fd, 0, h.data(), h.size(), ids.path);
   ids.live.push_back(e);
   ids.liveSlot.push_back(ids.slots++);
 }
 
 void changeIdentity(QsoIdentities& ids, std::size_t k, const QsoIdentityEntry& e) {
   const auto b = entryBytes(e, false);
-  ids.files->writeDurably(ids.fd, slotOffset(ids.liveSlot.at(k)), b.data(), b.size(), ids.path);
+  writeDurably(*ids.files, ids.fd, slotOffset(ids.liveSlot.at(k)), b.data(), b.size(), ids.path);
   ids.live[k] = e;
 }
 
 void rewriteIdentities(QsoIdentities& ids) {
   for (const auto& e : ids.live) ids.next = std::max(ids.next, e.number + 1);
   for (const auto& e : ids.gone) ids.next = std::max(ids.next, e.number + 1);
-  LogFileReplaced r = ids.files->replace(
+  const int fd = ids.files->replace(
       ids.path,
       [&ids](LogFileSink& out) {
         const auto h = header(ids);
@@ -144,9 +138,8 @@ void rewriteIdentities(QsoIdentities& ids) {
         }
       },
       {}, true);
-  if (!r.ok) throwRuntimeError(r.error ? r.error : EIO, r.where);
   if (ids.fd >= 0) ::close(ids.fd);
-  ids.fd = r.fd;
+  ids.fd = fd;
   ids.liveSlot.resize(ids.live.size());
   for (std::size_t k = 0; k < ids.live.size(); ++k) ids.liveSlot[k] = static_cast<std::uint32_t>(k);
   ids.slots = static_cast<std::uint32_t>(ids.live.size() + ids.gone.size());

@@ -21,22 +21,20 @@ std::string listPath(const StationLogs& s) { return inFolder(s.folder, s.logName
 std::string readWholeFile(LogFiles& files, const std::string& path) {
   LogFileOpened f = files.openRegular(path, O_RDONLY);
   if (f.missing) return {};
-  if (f.fd < 0) {
-    errno = f.error ? f.error : EIO;
-    throwRuntimeError("open " + f.path);
-  }
   std::string text;
   char buffer[4096];
   std::uint64_t at = 0;
   while (true) {
-    const long long n = files.readAt(f.fd, at, buffer, sizeof buffer);
-    if (n < 0) {
+    std::size_t n = 0;
+    try {
+      n = files.readAt(f.fd, at, buffer, sizeof buffer, f.path);
+    } catch (...) {
       ::close(f.fd);
-      throwRuntimeError("read " + f.path);
+      throw;
     }
-    text.append(buffer, static_cast<std::size_t>(n));
-    at += static_cast<std::uint64_t>(n);
-    if (n < static_cast<long long>(sizeof buffer)) break;
+    text.append(buffer, n);
+    at += n;
+    if (n < sizeof buffer) break;
   }
   ::close(f.fd);
   return text;
@@ -45,8 +43,7 @@ std::string readWholeFile(LogFiles& files, const std::string& path) {
 void writeList(StationLogs& s) {
   std::string text;
   for (const auto& [name, log] : s.positions) text += name + "\n";
-  LogFileReplaced r = s.files->replace(listPath(s), [&text](LogFileSink& out) { out.write(text.data(), text.size()); });
-  if (!r.ok) throwRuntimeError(r.error ? r.error : EIO, r.where);
+  s.files->replace(listPath(s), [&text](LogFileSink& out) { out.write(text.data(), text.size()); });
 }
 
 void indexPosition(PositionLog& p) {
@@ -114,9 +111,9 @@ struct Batch {
     for (std::size_t i = 0; i < list.size(); ++i) {
       const RecordBytes b = encodeRecord(list[i].qso);
       const std::uint64_t at = (first + i) * kRecordSize;
-      if (i + 1 == list.size()) store.files->writeDurably(store.fd, at, b.data(), b.size(), store.logPath);
-      else if (!store.files->writeAt(store.fd, at, b.data(), b.size())) throwRuntimeError("write " + store.logPath);
+      store.files->writeAt(store.fd, at, b.data(), b.size(), store.logPath);
     }
+    store.files->syncData(store.fd, store.logPath);
     for (const auto& a : list) store.nodes.push_back(LogNode{a.qso});
     for (std::size_t i = 0; i < list.size(); ++i) {
       // The identities' header carries the sync of them all.
@@ -129,8 +126,8 @@ struct Batch {
           b[4 + k] = static_cast<std::uint8_t>(e.version >> (8 * k));
           b[8 + k] = static_cast<std::uint8_t>(e.fingerprint >> (8 * k));
         }
-        if (!ids.files->writeAt(ids.fd, kIdentityHeaderSize + std::uint64_t{ids.slots} * kIdentityEntrySize, b, sizeof b))
-          throwRuntimeError("write " + ids.path);
+        ids.files->writeAt(ids.fd, kIdentityHeaderSize + std::uint64_t{ids.slots} * kIdentityEntrySize, b, sizeof b,
+                           ids.path);
         if (e.number >= ids.next) ids.next = e.number + 1;
         ids.live.push_back(e);
         ids.liveSlot.push_back(ids.slots++);

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/runtime_error.h"
 #include "core/contest_rules.h"
+#include "core/edit_mode.h"
 #include "device/fake_terminal.h"
+#include "failing_files.h"
 #include "logger_rig.h"
 #include "rules/exchange_rules.h"
 
@@ -143,6 +146,130 @@ TEST(MainLoopWithRules, RefusedDuplicateClearsTheMemoNumber) {
   ASSERT_EQ(r.t.log.nodes.size(), 2u);
   EXPECT_EQ(callText(r.t.log.nodes[1].qso), "JA1XYZ");
   EXPECT_EQ(r.t.log.nodes[1].qso.memoNo, 0);
+}
+
+// COUNTHIGH with MODE, on a disk that can fail: on 7 MHz a CW QSO counts 2 points and a phone QSO 1,
+// and of one station's CW and phone QSOs on a band only the higher counts (the other gets 0).
+struct CountHighRig : RuledRig {
+  FailingLogFiles disk{{dir.string()}};
+  explicit CountHighRig(const std::string& name) : RuledRig("counthigh_" + name) {
+    t.log.files = &disk.files;
+    t.settings.mode = true;
+    t.settings.countHigh = true;
+    for (auto& band : t.settings.pt) band = {1, 1, 1, 1};
+    t.settings.pt[kBand7][kModeCw] = 2;
+  }
+  static QsoRecord record(std::string_view call, int mode, int points, int band = kBand7) {
+    QsoRecord q;
+    setField(q.call, call);
+    setField(q.exchange, "1001H");
+    q.band = static_cast<std::uint8_t>(band);
+    q.mode = static_cast<std::uint8_t>(mode);
+    q.points = static_cast<std::uint8_t>(points);
+    q.rst = 59;
+    return q;
+  }
+  // The log file as a logger killed earlier left it.
+  void writeLog(const std::vector<QsoRecord>& qsos) {
+    std::ofstream out(dir / "CH.bin", std::ios::binary);
+    for (const QsoRecord& q : qsos) {
+      const RecordBytes b = encodeRecord(q);
+      out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    }
+  }
+  // The points of the file's records, as TXTLOG reads them.
+  std::vector<int> filePoints() {
+    std::ifstream in(dir / "CH.bin", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<int> out;
+    for (std::size_t at = 0; at + kRecordSize <= bytes.size(); at += kRecordSize)
+      out.push_back(decodeRecord(reinterpret_cast<const std::uint8_t*>(bytes.data() + at)).points);
+    return out;
+  }
+  std::string fileBytes() {
+    std::ifstream in(dir / "CH.bin", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+};
+
+// A logger killed between a QSO and the write of what it settled left the phone QSO with its point:
+// start-up writes back what its replay settles before anything reads the log.
+TEST(SettledRecords, StartUpWritesBackWhatTheReplaySettlesDifferently) {
+  CountHighRig r("start");
+  r.writeLog({CountHighRig::record("JA1ABC", kModeSsb, 1), CountHighRig::record("JA1ABC", kModeCw, 2)});
+  r.start("ch");
+  EXPECT_EQ(r.filePoints(), (std::vector<int>{0, 2}));
+}
+
+// The CW QSO takes the phone QSO's points away: both records reach the disk in the one sync of the
+// QSO, before the next key.
+TEST(SettledRecords, LoggedQsoWritesTheRecordItSettlesInItsSync) {
+  CountHighRig r("append");
+  r.writeLog({CountHighRig::record("JA1ABC", kModeSsb, 1)});
+  r.start("ch");
+  r.t.logging.currentQso.mode = kModeCw;
+  r.type("JA1ABC 1001H\r");
+  r.disk.calls.settle();
+  r.turn();
+  ASSERT_EQ(r.t.log.nodes.size(), 2u);
+  EXPECT_EQ(r.disk.calls.count(FileCall::kSync), 1);
+  r.disk.calls.cutPowerNow(false);
+  r.disk.calls.restoreImage();
+  EXPECT_EQ(r.filePoints(), (std::vector<int>{0, 2}));
+}
+
+// Edit mode's changes with what they settle: a power cut at any call of one leaves the file as it was
+// or as the change and everything it settled make it, never the change without its settled records.
+TEST(SettledRecords, EditModeChangesReachTheDiskWithWhatTheySettle) {
+  struct Change {
+    const char* name;
+    std::function<void(Tarn&)> make;
+  };
+  const Change changes[] = {
+      {"change in place", [](Tarn& t) { changeRecord(t, 1, CountHighRig::record("JA1XYZ", kModeCw, 2)); }},
+      {"delete", [](Tarn& t) { deleteRecord(t, 1); }},
+      {"insert", [](Tarn& t) { insertRecord(t, 0, CountHighRig::record("JA1ABC", kModeCw, 2)); }},
+      {"band from a record",
+       [](Tarn& t) { setBandFrom(t.log, 1, Band::k14, [&t] { replayForRewrite(t); }); }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    std::string before, after;
+    std::map<FileCall, int> counts;
+    {
+      CountHighRig r(std::string("edit_clean"));
+      r.writeLog({CountHighRig::record("JA1ABC", kModeSsb, 0), CountHighRig::record("JA1ABC", kModeCw, 2),
+                  CountHighRig::record("JA1DEF", kModeSsb, 1)});
+      r.start("ch");
+      before = r.fileBytes();
+      r.disk.calls.settle();
+      c.make(r.t);
+      for (FileCall call : kFileCalls) counts[call] = r.disk.calls.count(call);
+      after = r.fileBytes();
+      std::string nodes;
+      for (const LogNode& n : r.t.log.nodes) {
+        const RecordBytes b = encodeRecord(n.qso);
+        nodes.append(reinterpret_cast<const char*>(b.data()), b.size());
+      }
+      ASSERT_EQ(after, nodes) << "the file is not the log in memory";
+      ASSERT_NE(before, after);
+    }
+    for (const auto& [call, count] : counts) {
+      for (int n = 1; n <= count; ++n) {
+        SCOPED_TRACE(std::string(fileCallName(call)) + " " + std::to_string(n));
+        CountHighRig r(std::string("edit_cut"));
+        r.writeLog({CountHighRig::record("JA1ABC", kModeSsb, 0), CountHighRig::record("JA1ABC", kModeCw, 2),
+                    CountHighRig::record("JA1DEF", kModeSsb, 1)});
+        r.start("ch");
+        r.disk.calls.settle();
+        r.disk.calls.cutPowerAt(call, n, false);
+        EXPECT_THROW(c.make(r.t), RuntimeError);
+        r.disk.calls.restoreImage();
+        const std::string got = r.fileBytes();
+        EXPECT_TRUE(got == before || got == after) << "the file is neither the old log nor the changed one";
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -152,6 +152,21 @@ TEST(MainLoop, BackupFolderCopyEverySaveQsos) {
 // A backup folder that cannot take the copy is told once, with its reason, and logging goes on; it is
 // told again only when the folder's state changes (here: it works again, then fails again). The box
 // takes one key; a box too many or too few would shift the keys of the next QSO.
+// A copy to the backup folder killed midway leaves its temporary files there: start-up removes them,
+// and only them.
+TEST(MainLoop, StartUpClearsWhatAKilledBackupCopyLeftInTheBackupFolder) {
+  Rig r("bak_leftovers");
+  fs::create_directories(r.dir / "bak");
+  r.t.settings.bak = (r.dir / "bak").string() + "/";
+  for (const char* name : {"LEFT.bin.tmp", "LEFT.mem.tmp", "OTHER.bin.tmp", "LEFT.bin"})
+    std::ofstream(r.dir / "bak" / name) << "half";
+  r.start("left");
+  EXPECT_FALSE(fs::exists(r.dir / "bak" / "LEFT.bin.tmp"));
+  EXPECT_FALSE(fs::exists(r.dir / "bak" / "LEFT.mem.tmp"));
+  EXPECT_TRUE(fs::exists(r.dir / "bak" / "OTHER.bin.tmp")) << "another log's file";
+  EXPECT_TRUE(fs::exists(r.dir / "bak" / "LEFT.bin")) << "the last copy";
+}
+
 TEST(MainLoop, UnusableBackupFolderIsToldOnceAndAgainWhenItsStateChanges) {
   Rig r("badbak");
   r.t.settings.save = 1;
