@@ -59,9 +59,9 @@ int main() {
     });
     answered = rig.latest().answering;
   }
-  std::printf("rig poll thread, rigctld's dummy rig at rest (a reading every %lld ms, the mode every %d): %.4f %% of a "
+  std::printf("rig poll thread, rigctld's dummy rig at rest (frequency and mode every %lld ms): %.4f %% of a "
               "core (target <= 0.05 %%)%s\n",
-              static_cast<long long>(timing.rest.count()), timing.modeEveryAtRest, rest,
+              static_cast<long long>(timing.rest.count()), rest,
               answered ? "" : " -- the rig did not answer");
   std::printf("rig poll thread, a call being typed (frequency and mode every %lld ms): %.4f %% of a core\n",
               static_cast<long long>(timing.poll.count()), typing);

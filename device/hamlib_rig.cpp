@@ -53,9 +53,25 @@ struct RigHandle {
   }
 };
 
-// Whether rigctld's host takes a TCP connection to HOST:PORT within `wait` (the connection is closed
-// at once). A name that does not resolve or a refusal is left to Hamlib, which tells it.
-bool rigctldTakesConnections(const std::string& hostPort, std::chrono::milliseconds wait) {
+// A TCP connection to rigctld's host, made before Hamlib's own and held until Hamlib's open is done.
+// rigctld 4.5 closes a leaving client's descriptor more than once (its two stdio streams and the
+// descriptor itself each close it), so a connection it accepts while a client leaves can be given
+// that descriptor number and be closed under it: Hamlib's open then fails with an I/O error. A probe
+// closed at once before the open made that race about one open in three; held, the open's
+// connection is accepted while the probe's descriptor is still in use.
+struct HeldProbe {
+  int fd = -1;
+  HeldProbe() = default;
+  HeldProbe(const HeldProbe&) = delete;
+  HeldProbe& operator=(const HeldProbe&) = delete;
+  ~HeldProbe() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// Whether rigctld's host takes a TCP connection to HOST:PORT within `wait`; the connection made is
+// kept in *held. A name that does not resolve or a refusal is left to Hamlib, which tells it.
+bool rigctldTakesConnections(const std::string& hostPort, std::chrono::milliseconds wait, HeldProbe* held) {
   const std::size_t colon = hostPort.rfind(':');
   std::string host = hostPort.substr(0, colon);
   const std::string port = hostPort.substr(colon + 1);
@@ -70,14 +86,19 @@ bool rigctldTakesConnections(const std::string& hostPort, std::chrono::milliseco
   for (addrinfo* ai = found; ai && !answered; ai = ai->ai_next) {
     const int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
     if (fd < 0) continue;
-    if (connect(fd, ai->ai_addr, ai->ai_addrlen) == 0 || errno != EINPROGRESS) {
+    bool connected = connect(fd, ai->ai_addr, ai->ai_addrlen) == 0;
+    if (connected || errno != EINPROGRESS) {
       answered = true;  // connected, or refused at once: Hamlib's own open tells which
     } else {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       pollfd p{fd, POLLOUT, 0};
       answered = left.count() > 0 && poll(&p, 1, static_cast<int>(left.count())) > 0;
+      int error = 0;
+      socklen_t length = sizeof error;
+      connected = answered && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
     }
-    close(fd);
+    if (connected) held->fd = fd;
+    else close(fd);
   }
   freeaddrinfo(found);
   return answered;
@@ -85,7 +106,8 @@ bool rigctldTakesConnections(const std::string& hostPort, std::chrono::milliseco
 
 // Opens the rig; the reason in *problem when it cannot be.
 RIG* openRig(const RigAddress& a, const RigTiming& timing, std::string* problem) {
-  if (a.model == RIG_MODEL_NETRIGCTL && !rigctldTakesConnections(a.path, timing.connect)) {
+  HeldProbe probe;
+  if (a.model == RIG_MODEL_NETRIGCTL && !rigctldTakesConnections(a.path, timing.connect, &probe)) {
     *problem = "cannot be opened (no answer from " + a.path + " within " +
                std::to_string(timing.connect.count()) + " ms)";
     return nullptr;
@@ -160,17 +182,14 @@ std::optional<RigAddress> parseRigSetting(const std::string& value, std::string*
   return std::nullopt;
 }
 
-void PollPace::read(Time now, bool changed, bool withMode) {
+void PollPace::read(Time now, bool changed) {
   last_ = now;
   if (changed) quickUntil_ = std::max(quickUntil_, now + timing_.settle);
-  sinceMode_ = withMode ? 0 : sinceMode_ + 1;
 }
 
 void PollPace::hurry(Time now) { quickUntil_ = std::max(quickUntil_, now + timing_.settle); }
 
 PollPace::Time PollPace::due() const { return last_ + (quick(last_) ? timing_.poll : timing_.rest); }
-
-bool PollPace::modeDue(Time now) const { return quick(now) || sinceMode_ + 1 >= timing_.modeEveryAtRest; }
 
 struct HamlibRig::Shared {
   std::mutex mutex;
@@ -197,7 +216,6 @@ void pollLoop(HamlibRig::Shared& s, const RigAddress& address, const RigTiming& 
   PollPace pace(timing);
   std::int64_t hz = -1;  // the last reading's, -1 before the first after an open
   std::string mode;
-  bool modeKnown = false;
   while (true) {
     if (!handle.rig) {
       std::string problem;
@@ -209,16 +227,13 @@ void pollLoop(HamlibRig::Shared& s, const RigAddress& address, const RigTiming& 
       }
       pace = PollPace(timing);
       hz = -1;
-      modeKnown = false;
     }
     const auto now = std::chrono::steady_clock::now();
     freq_t freq = 0;
     int rc = rig_get_freq(handle.rig, RIG_VFO_CURR, &freq);
     const std::int64_t newHz = std::llround(freq);
-    const bool moved = newHz != hz;
-    const bool withMode = rc == RIG_OK && (moved || !modeKnown || pace.modeDue(now));
-    std::string newMode = mode;
-    if (withMode) {
+    std::string newMode;
+    if (rc == RIG_OK) {
       rmode_t m = RIG_MODE_NONE;
       pbwidth_t width = 0;
       rc = rig_get_mode(handle.rig, RIG_VFO_CURR, &m, &width);
@@ -231,10 +246,9 @@ void pollLoop(HamlibRig::Shared& s, const RigAddress& address, const RigTiming& 
       if (!s.sleepFor(timing.reconnect)) return;
       continue;
     }
-    pace.read(now, moved || newMode != mode, withMode);
+    pace.read(now, newHz != hz || newMode != mode);
     hz = newHz;
     mode = std::move(newMode);
-    modeKnown = modeKnown || withMode;
     s.publish({true, hz, mode, ""});
     if (!s.sleepUntilDue(pace)) return;
   }

@@ -11,11 +11,12 @@
 // The pace: every Hamlib call costs a few hundred microseconds of CPU however little it carries
 // (Hamlib 4.5 formats and keeps about fifty lines of its debugging text per call, whatever the debug
 // level, and reads a rigctld's answer a byte at a time), so the rig is read only as often as following
-// it needs. The frequency is read at every poll: every `poll` while the rig moves (for `settle` after
-// its frequency or mode last changed) and while the operator types a call (hurry), every `rest` once
-// the rig has been still for `settle`. The mode is read with the frequency while the pace is quick,
-// whenever the frequency moved, and otherwise every `modeEveryAtRest`-th reading. Hamlib's cache is
-// kept shorter than `poll`, so every poll reads the rig itself.
+// it needs. Every reading takes the frequency and the mode (a mode changed alone is seen as soon as a
+// frequency change): every `poll` while the rig moves (for `settle` after its frequency or mode last
+// changed) and while the operator types a call (hurry), every `rest` once the rig has been still for
+// `settle`. Hamlib 4.5 has no one call that reads both: rig_get_vfo_info reads the frequency, the mode
+// and the split one after the other, three round trips to a rigctld, so the two are read by their own
+// calls. Hamlib's cache is kept shorter than `poll`, so every poll reads the rig itself.
 //
 // Stopping never waits long on Hamlib: a call that hangs (a connect to a host that never answers, a
 // name lookup) is left to end by itself on its thread, which holds everything it touches (the slot,
@@ -45,7 +46,6 @@ struct RigTiming {
   std::chrono::milliseconds poll{250};        // between readings while the rig moves or a call is typed
   std::chrono::milliseconds rest{1000};       // between readings once the rig is still
   std::chrono::milliseconds settle{3000};     // still this long: the rest pace
-  int modeEveryAtRest = 5;                    // at rest the mode is read every this many readings
   std::chrono::milliseconds reconnect{2000};  // between attempts to open a rig that failed
   int timeoutMs = 800;                        // an answer later than this is a failure
   std::chrono::milliseconds stopWait{500};    // the longest a stop waits for a Hamlib call to return
@@ -54,27 +54,23 @@ struct RigTiming {
                                               // for the kernel to give up, about two minutes)
 };
 
-// When the poll thread reads the rig next, and whether that reading takes the mode too. Pure: the
-// times are given.
+// When the poll thread reads the rig next. Pure: the times are given.
 class PollPace {
  public:
   using Time = std::chrono::steady_clock::time_point;
   explicit PollPace(const RigTiming& timing) : timing_(timing) {}
   // A reading taken at now; changed: its frequency or mode differs from the reading before (the first
   // reading after an open counts as a change).
-  void read(Time now, bool changed, bool withMode);
+  void read(Time now, bool changed);
   // The operator is typing a call at now: the quick pace, from the last reading on.
   void hurry(Time now);
   Time due() const;
-  // The reading at now takes the mode (besides when its frequency moved).
-  bool modeDue(Time now) const;
 
  private:
   bool quick(Time t) const { return t < quickUntil_; }
   RigTiming timing_;
   Time last_{};          // the last reading
   Time quickUntil_{};    // the quick pace lasts until then
-  int sinceMode_ = 0;    // readings since the mode was read
 };
 
 class HamlibRig {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -171,43 +172,128 @@ TEST(HamlibRig, AHostThatTakesNoConnectionIsToldWithinTheConnectTime) {
 }
 
 // The pace of the poll thread in virtual time: quick while the rig moves or a call is typed, the rest
-// pace once the rig has been still for the settle time, the mode read every few readings at rest.
+// pace once the rig has been still for the settle time.
 TEST(PollPace, QuickWhileTheRigMovesOrACallIsTypedRestingOtherwise) {
-  const RigTiming timing{.poll = 250ms, .rest = 1000ms, .settle = 3000ms, .modeEveryAtRest = 4};
+  const RigTiming timing{.poll = 250ms, .rest = 1000ms, .settle = 3000ms};
   PollPace pace(timing);
   PollPace::Time t{};
   t += 1h;
-  pace.read(t, true, true);  // the first reading after the open
-  // Quick for the settle time after the change, each reading with the mode; the reading when it is
-  // over is the first at rest, and at rest the mode goes with every fourth reading.
+  pace.read(t, true);  // the first reading after the open
+  // Quick for the settle time after the change; the reading when it is over is the first at rest.
   auto readings = [&](int n) {
-    std::string modes;
+    std::string steps;
     for (int i = 0; i < n; ++i) {
       const auto step = pace.due() - t;
       t = pace.due();
-      const bool mode = pace.modeDue(t);
-      modes += step == 250ms ? (mode ? 'M' : 'm') : (mode ? 'R' : 'r');
-      pace.read(t, false, mode);
+      steps += step == 250ms ? 'q' : step == 1000ms ? 'r' : '?';
+      pace.read(t, false);
     }
-    return modes;
+    return steps;
   };
-  EXPECT_EQ(readings(12), "MMMMMMMMMMMm");
-  EXPECT_EQ(readings(8), "rrRrrrRr");
+  EXPECT_EQ(readings(12), "qqqqqqqqqqqq");
+  EXPECT_EQ(readings(4), "rrrr");
   // A call typed half-way to the next reading: the next one is due at once (a quick step after the
   // last), and the pace stays quick for the settle time after the hurry.
   const PollPace::Time typed = t + 500ms;
   pace.hurry(typed);
   EXPECT_EQ(pace.due(), t + 250ms);
-  EXPECT_TRUE(pace.modeDue(typed));
   t = typed;
-  pace.read(t, false, true);
+  pace.read(t, false);
   EXPECT_EQ(pace.due(), t + 250ms);
-  pace.read(typed + 3000ms, false, true);
+  pace.read(typed + 3000ms, false);
   EXPECT_EQ(pace.due(), typed + 4000ms);
-  // A frequency that moves at rest makes the pace quick again.
+  // A mode that changes at rest makes the pace quick again.
   t = pace.due();
-  pace.read(t, true, true);
+  pace.read(t, true);
   EXPECT_EQ(pace.due(), t + 250ms);
+}
+
+// Opened right after its start, again and again: every first reading answers. (rigctld 4.5 closes a
+// leaving client's descriptor more than once, and a connection it accepts meanwhile can lose its own
+// descriptor to that; the reachability probe must not be such a client.) No retry can hide a failure:
+// the reconnect is longer than the test.
+TEST_F(RigctldTest, TheFirstOpenRightAfterTheProbeAnswers) {
+  Rigctld server;
+  std::string error;
+  const auto address = parseRigSetting(server.rigSetting(), &error);
+  ASSERT_TRUE(address) << error;
+  int failed = 0;
+  std::string problem;
+  for (int i = 0; i < 40; ++i) {
+    // The last open's connection has left rigctld (its leaving is a race of its own).
+    std::this_thread::sleep_for(20ms);
+    HamlibRig rig(*address, RigTiming{.reconnect = 60s, .timeoutMs = 800});
+    RigReading r;
+    for (auto end = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < end;) {
+      bool fresh = false;
+      r = rig.latest(&fresh);
+      if (fresh) break;
+      std::this_thread::sleep_for(2ms);
+    }
+    if (!r.answering) {
+      ++failed;
+      problem = r.problem;
+    }
+  }
+  EXPECT_EQ(failed, 0) << problem;
+}
+
+// The same, seen at the server: a listener that takes the probe's connection and then Hamlib's (which
+// it never answers) finds the probe's still open when Hamlib's first command arrives.
+TEST(HamlibRig, TheProbesConnectionIsHeldWhileHamlibOpensItsOwn) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a = loopback(0);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  socklen_t n = sizeof a;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
+  std::string error;
+  const auto address = parseRigSetting("rigctld:127.0.0.1:" + std::to_string(ntohs(a.sin_port)), &error);
+  ASSERT_TRUE(address) << error;
+  std::atomic<int> probeOpen{-1};  // 1 open, 0 closed, when Hamlib's command came
+  std::thread server([&] {
+    auto acceptOne = [&] {
+      pollfd p{listener, POLLIN, 0};
+      return poll(&p, 1, 3000) > 0 ? accept(listener, nullptr, nullptr) : -1;
+    };
+    const int probe = acceptOne();
+    const int own = acceptOne();
+    char command[64];
+    pollfd p{own, POLLIN, 0};
+    if (probe >= 0 && own >= 0 && poll(&p, 1, 3000) > 0 && recv(own, command, sizeof command, 0) > 0) {
+      char byte;
+      probeOpen = recv(probe, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0 ? 0 : 1;
+    }
+    if (probe >= 0) close(probe);
+    if (own >= 0) close(own);
+  });
+  {
+    HamlibRig rig(*address, RigTiming{.reconnect = 60s, .timeoutMs = 300, .stopWait = 2s});
+    server.join();
+  }
+  close(listener);
+  EXPECT_EQ(probeOpen.load(), 1);
+}
+
+// A rig that could not be opened is opened again by the poll thread alone, and followed at rest: a
+// change of mode alone is seen within the rest pace.
+TEST_F(RigctldTest, AFailedOpenIsRetriedAndAModeChangedAloneAtRestIsSeenWithinTheRestPace) {
+  const int port = freePort();
+  std::string error;
+  const auto address = parseRigSetting("rigctld:127.0.0.1:" + std::to_string(port), &error);
+  ASSERT_TRUE(address) << error;
+  const RigTiming timing{.poll = 50ms, .rest = 300ms, .settle = 200ms, .reconnect = 200ms, .timeoutMs = 500};
+  HamlibRig rig(*address, timing);
+  RigFollowState state;
+  ASSERT_TRUE(awaitReading(rig, state, [](const RigReading& r) { return !r.answering; }));
+  Rigctld server(port);
+  ASSERT_TRUE(server.set(7'020'000, "CW"));
+  ASSERT_TRUE(awaitReading(rig, state, [](const RigReading& r) { return r.answering && r.mode == "CW"; }));
+  std::this_thread::sleep_for(timing.settle + 2 * timing.rest);  // at rest
+  ASSERT_TRUE(server.set(7'020'000, "LSB"));
+  const auto changed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(awaitReading(rig, state, [](const RigReading& r) { return r.mode == "LSB"; }));
+  EXPECT_LT(std::chrono::steady_clock::now() - changed, timing.rest + 200ms);
 }
 
 }  // namespace
