@@ -62,6 +62,7 @@ void Ticker::waitLocked(std::int64_t deadlineNs) {
   while (!stopRequested_ && !changed_) {
     const int r = deadlineNs < 0 ? pthread_cond_wait(&wake_, mutex_.native())
                                  : pthread_cond_timedwait(&wake_, mutex_.native(), &ts);
+    ++threadWakes_;
     if (r == ETIMEDOUT) return;
   }
 }
@@ -233,16 +234,27 @@ void Ticker::run() {
   }
 }
 
+std::int64_t Ticker::nextChangeTickLocked() const {
+  const std::int64_t due = nextDueLocked();
+  return due == kNoTickDue ? kNoTickDue : played_ + due;
+}
+
 int Ticker::withKeyer(const std::function<void(KeyerState&)>& fn) {
   std::lock_guard<PiMutex> lock(mutex_);
   if (running_) {
     absorbLatenessLocked();
     catchUpLocked(gridTickNow());
   }
+  // The thread sleeps until the grid tick of the state's next change (or until woken, when nothing
+  // is due). Only a change that moves that tick wakes it: a look at the state (the sending indicator
+  // at every key wait, the -CL clock's each second) leaves it asleep.
+  const std::int64_t sleepsUntil = nextChangeTickLocked();
   fn(k_);
   const int err = applyOutputsLocked();
-  changed_ = true;
-  notify();
+  if (nextChangeTickLocked() != sleepsUntil) {
+    changed_ = true;
+    notify();
+  }
   return err;
 }
 
@@ -268,6 +280,11 @@ std::string Ticker::realTimeNotice() const {
 std::uint64_t Ticker::wakeups() const {
   std::lock_guard<PiMutex> lock(mutex_);
   return wakeups_;
+}
+
+std::uint64_t Ticker::threadWakes() const {
+  std::lock_guard<PiMutex> lock(mutex_);
+  return threadWakes_;
 }
 
 std::vector<Ticker::Stall> Ticker::stalls() const {

@@ -104,6 +104,8 @@ class Ticker : public KeyerControl {
   std::int64_t originNs() const { return originNs_; }
   // Wake-ups of the keyer thread so far (for the benchmark).
   std::uint64_t wakeups() const;
+  // Every time the keyer thread woke, its deadline or the main thread's change (for the tests).
+  std::uint64_t threadWakes() const;
   // CPU time of the keyer thread in ns (CLOCK_THREAD_CPUTIME_ID of the thread).
   std::int64_t threadCpuNs() const;
   // Late wake-ups absorbed so far: the grid tick each came at and the ticks the origin moved
@@ -125,6 +127,8 @@ class Ticker : public KeyerControl {
   void noticeLocked();
   void catchUpLocked(std::int64_t targetTick);
   std::int64_t nextDueLocked() const;
+  // The grid tick the thread sleeps until (kNoTickDue: until woken).
+  std::int64_t nextChangeTickLocked() const;
   std::int64_t gridTickNow() const;
   bool paddlePolled() const;
 
@@ -155,6 +159,7 @@ class Ticker : public KeyerControl {
   std::string realTimeError_;
   std::int64_t originNs_ = 0;
   std::uint64_t wakeups_ = 0;
+  std::uint64_t threadWakes_ = 0;
   std::uint8_t lastPort_ = 0xFF;  // forces the first write
   bool lastTone_ = false;
   std::uint32_t lastVoiceStarts_ = 0;

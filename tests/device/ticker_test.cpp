@@ -122,6 +122,15 @@ TEST_F(RecordFixture, IdleKeyerDoesNotWakeAndStopDropsTheLinesAtOnce) {
   const auto before = ticker.wakeups();
   std::this_thread::sleep_for(200ms);
   EXPECT_LE(ticker.wakeups(), before + 1);
+  // Looks at the state (the sending indicator at every key wait) leave the thread asleep.
+  const auto woken = ticker.threadWakes();
+  for (int i = 0; i < 50; ++i) {
+    bool sending = true;
+    ticker.withKeyer([&](KeyerState& s) { sending = s.sending; });
+    EXPECT_FALSE(sending);
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_LE(ticker.threadWakes(), woken + 1);
   ticker.withKeyer([](KeyerState& s) {
     s.pttUsed = true;
     startMessage(s, "(TT#");  // the hold keeps PTT up until the stop, however late it comes
