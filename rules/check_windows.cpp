@@ -168,7 +168,7 @@ void showNeeded(const CheckView& v, const QsoRecord& qso) {
   QsoRecord q = qso;
   if (variant && v.switches.cutEnabled) supplyPowerLetter(q);
   int idx = lookupMultiplier(v.multipliers, v.settings, v.switches, q);
-  if (!variant && idx == 0 && v.settings.cut > 0) {
+  if (!variant && idx == kNotValid && v.settings.cut > 0) {
     std::string ex = trimRight({q.exchange.data(), q.exchange.size()});
     ex.append(static_cast<std::size_t>(v.settings.cut), '0');
     setField(q.exchange, ex);

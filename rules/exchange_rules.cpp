@@ -43,11 +43,11 @@ int lookupMultiplier(MultiplierList& list, const Settings& s, const RuleSwitches
   // A QSO flagged with "#" always passes. It counts as the multiplier of what follows the "#" when
   // that is one, and as no multiplier otherwise: never as an entry it does not name.
   if (std::optional<std::string> rest = exchangeAfterFlag(exchangeOf(qso))) {
-    if (strictFirstWord(*rest).empty()) return -1;
+    if (strictFirstWord(*rest).empty()) return kNoMultiplier;
     QsoRecord unflagged = qso;
     setField(unflagged.exchange, *rest);
     const int index = lookupMultiplier(list, s, sw, unflagged);
-    return index != 0 ? index : -1;
+    return index != kNotValid ? index : kNoMultiplier;
   }
   MultiplierKey k = multiplierKey(s, sw, qso);
   int result = 0;
@@ -56,16 +56,16 @@ int lookupMultiplier(MultiplierList& list, const Settings& s, const RuleSwitches
     if (s.pxMulti != 0) k.key = prefixMultiplier({qso.call.data(), qso.call.size()}, s.pxMulti);
     result = findOrInsertOpenEntry(list, k.key);
     // A full open list still accepts the QSO, without a multiplier.
-    return result > 0 ? result : -1;
+    return result > 0 ? result : kNoMultiplier;
   }
   if (!list.nonAja) {
     bucket = k.prefectureDigits;
-    if (bucket < 1 || bucket > kPrefectureCount) return 0;
+    if (bucket < 1 || bucket > kPrefectureCount) return kNotValid;
     if (subprefectureNumber(k.keyValue)) bucket = 1;
     if (usesPrefectureNumbers(sw.contestVariant, qso.band)) {
       const bool number = k.key.size() <= 3 && isDecimal(k.key) &&
                           ((k.keyValue >= 2 && k.keyValue <= 50) || subprefectureNumber(k.keyValue));
-      return number ? static_cast<int>(k.keyValue) : 0;
+      return number ? static_cast<int>(k.keyValue) : kNotValid;
     }
   }
   for (const BucketNode& node : list.buckets[bucket]) {
@@ -74,12 +74,12 @@ int lookupMultiplier(MultiplierList& list, const Settings& s, const RuleSwitches
       break;
     }
   }
-  if (result == 0 && s.unlistedMulti) return -1;
+  if (result == kNotValid && s.unlistedMulti) return kNoMultiplier;
   return result;
 }
 
 bool exchangeValid(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const QsoRecord& qso) {
-  return lookupMultiplier(list, s, sw, qso) != 0;
+  return lookupMultiplier(list, s, sw, qso) != kNotValid;
 }
 
 MultiplierSlot multiplierSlot(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const QsoRecord& qso) {

@@ -36,12 +36,16 @@ struct MultiplierKey {
 };
 MultiplierKey multiplierKey(const Settings& s, const RuleSwitches& sw, const QsoRecord& qso);
 
+// What lookupMultiplier gives besides an index: no valid number, and a valid number that is no
+// multiplier (UNLISTEDMULTI, a full open list, or a QSO flagged with "#" whose exchange after the "#"
+// is no multiplier).
+inline constexpr int kNotValid = 0;
+inline constexpr int kNoMultiplier = -1;
 // Index into the multiplier table (>= 1); in contest variants 2 and 3 on bands 0..9 the prefecture or
-// subprefecture number itself; 0 = not valid; -1 = valid but no multiplier (UNLISTEDMULTI, or a QSO
-// flagged with "#" whose exchange after the "#" is no multiplier). The open list may grow (a new key
-// is inserted).
+// subprefecture number itself; kNotValid or kNoMultiplier. The open list may grow (a new key is
+// inserted).
 int lookupMultiplier(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const QsoRecord& qso);
-// An exchange is valid when lookupMultiplier is not 0.
+// An exchange is valid when lookupMultiplier is not kNotValid.
 bool exchangeValid(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const QsoRecord& qso);
 // Where a QSO books its multiplier: on its band, an entry of the multiplier table (kTable), or in
 // contest variants 2 and 3 the place of its prefecture or subprefecture number in variantWorked
