@@ -97,6 +97,11 @@ int main() {
   recomputeStatistics(t.statistics, t.multipliers, t.dupes.index, t.log.nodes, t.settings, t.ruleSwitches);
   const double recomputeMs = msSince(start);
 
+  // The Info window's claim (the score without the "#" QSOs) counted from the log when it opens.
+  start = Steady::now();
+  const ScoreSheet claimed = claimedScoreSheet(t.log.nodes, t.multipliers, t.settings, t.ruleSwitches);
+  const double claimMs = msSince(start);
+
   // Typing calls key by key: after each key the call is checked and the entry line and status redrawn.
   constexpr int kCalls = 2000;
   std::vector<double> perKey;
@@ -153,6 +158,8 @@ int main() {
   std::printf("build the duplicate index from 100,000 QSOs (first check after start-up): %.3f ms\n", indexMs);
   std::printf("recompute statistics, COUNTHIGH and MODE on: %.3f ms (score %lld)\n", recomputeMs,
               static_cast<long long>(totalScore(t.statistics, t.multipliers)));
+  std::printf("the Info window's claimed score from 100,000 QSOs: %.3f ms (score %lld)\n", claimMs,
+              static_cast<long long>(totalScore(claimed)));
   std::printf("duplicate check + entry line + status table per key (%zu keys): mean %.4f ms, p99 %.4f ms, max %.4f ms\n",
               perKey.size(), sum / static_cast<double>(perKey.size()),
               perKey[perKey.size() * 99 / 100], perKey.back());

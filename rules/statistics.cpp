@@ -1,8 +1,6 @@
 #include "rules/statistics.h"
 
 #include <optional>
-#include <set>
-#include <tuple>
 
 #include "config/settings.h"
 #include "rules/dupe_check.h"
@@ -143,13 +141,20 @@ ScoreSheet scoreSheetOf(const Statistics& stats, const MultiplierList& list) {
 
 ScoreSheet claimedScoreSheet(const LogNodes& nodes, MultiplierList& list, const Settings& s, const RuleSwitches& sw) {
   ScoreSheet sheet;
-  std::set<std::tuple<int, int, int>> claimed;   // band, kind and index of the multipliers claimed
+  // The multipliers claimed, band by band: the table's entries, then the variants' numbers.
+  constexpr int kSlots = MultiplierBookings::kSlotsPerBand;
+  std::vector<bool> claimed(static_cast<std::size_t>(kBandTableSize * kSlots));
   for (const LogNode& n : nodes) {
     const QsoRecord& q = n.qso;
     if (!countedQso(q) || exchangeAfterFlag({q.exchange.data(), q.exchange.size()})) continue;
     const MultiplierSlot slot = multiplierSlot(list, s, sw, q);
-    const bool multiplier =
-        slot.kind != MultiplierSlot::kNone && claimed.insert({bandIndex(slot.band), slot.kind, slot.index}).second;
+    bool multiplier = false;
+    if (slot.kind != MultiplierSlot::kNone) {
+      const int place = slot.kind == MultiplierSlot::kVariant ? kMultiplierTableSize + slot.index : slot.index;
+      const auto at = static_cast<std::size_t>(bandIndex(slot.band) * kSlots + place);
+      multiplier = !claimed[at];
+      claimed[at] = true;
+    }
     countScore(sheet, q.band, q.points, multiplier);
   }
   return sheet;
