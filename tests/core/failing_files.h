@@ -192,6 +192,7 @@ class FailingCalls : public FileCalls {
         }
       }
     } else if (S_ISREG(st.st_mode)) {
+      hold("/proc/self/fd/" + std::to_string(fd), st.st_ino);
       durable_[st.st_ino] = contentOf(fd);
       pending_.erase(st.st_ino);
     }
