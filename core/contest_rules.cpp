@@ -150,14 +150,14 @@ void ListRules::qsoInserted(std::size_t k, const QsoRecord& q) { rateQsoInserted
 
 void StatusScreen::drawFixedScreen() {
   tarn::drawFixedScreen(*t_.screen, frameColour(t_), serialsOn(t_));
-  if (t_.parts.sending) t_.parts.sending->drawKeyLabels();
+  t_.parts.sending->drawKeyLabels();
   drawStatus();
 }
 
 void StatusScreen::drawStatus() {
   // The keyer's speed and side tone as configured; the keyer's live values once it reports them.
   StatusHeader header{t_.settings.tone, t_.settings.wpm, t_.entry.insertMode};
-  if (t_.parts.sending) t_.parts.sending->shownSpeed(header.sideTone, header.wpm);
+  t_.parts.sending->shownSpeed(header.sideTone, header.wpm);
   tarn::drawStatus(*t_.screen, header, t_.rates, t_.statistics, t_.multipliers);
 }
 

@@ -29,8 +29,7 @@ void blankRow(Tarn& t, int row) { writeAt(*t.screen, kLeft, row + 2, kAttrWhite,
 
 void drawRecord(Tarn& t, const QsoRecord& q, int row) {
   blankRow(t, row);
-  if (t.parts.display) t.parts.display->drawQsoLine(q, row, false);
-  else drawEntryLine(t, q, row + 2);
+  t.parts.display->drawQsoLine(q, row, false);
 }
 
 // Window rows from..to as the file holds them: the records of the cursor's rows, blank rows where the
@@ -270,9 +269,8 @@ void followSerials(Tarn& t) {
 // The figures changed: the status table, and the "Multipliers Info" line of the last QSO as the
 // tables now stand (its band, its marks), when the line tells of it.
 void figuresChanged(Tarn& t) {
-  if (!t.parts.display) return;
   t.parts.display->drawStatus();
-  if (t.parts.rules && t.logging.multiplierInfoShown && !t.log.nodes.empty())
+  if (t.logging.multiplierInfoShown && !t.log.nodes.empty())
     t.parts.display->showMultiplierInfo(t.parts.rules->multiplierInfo(t.log.nodes.back().qso));
 }
 
@@ -287,7 +285,7 @@ void changeRecord(Tarn& t, std::size_t k, const QsoRecord& q) {
   if (!scoringChanged(was, q)) {
     // The figures stand as they were; only the serial counters may follow the record.
   } else if (std::optional<std::vector<std::size_t>> rebooked =
-                 t.parts.rules != nullptr ? t.parts.rules->rebookChanged(k, was) : std::nullopt) {
+                 t.parts.rules->rebookChanged(k, was)) {
     settled = std::move(*rebooked);
   } else {
     const std::size_t changed[] = {k};
@@ -302,7 +300,7 @@ void changeRecord(Tarn& t, std::size_t k, const QsoRecord& q) {
 
 void deleteRecord(Tarn& t, std::size_t k) {
   deleteQso(t.log, k, [&t, k] {
-    if (t.parts.rules) t.parts.rules->qsoDeleted(k);
+    t.parts.rules->qsoDeleted(k);
     replayForRewrite(t);
   });
   followLog(t);
@@ -310,7 +308,7 @@ void deleteRecord(Tarn& t, std::size_t k) {
 
 void insertRecord(Tarn& t, std::size_t k, const QsoRecord& q) {
   insertQso(t.log, k, q, [&t, k, &q] {
-    if (t.parts.rules) t.parts.rules->qsoInserted(k, q);
+    t.parts.rules->qsoInserted(k, q);
     replayForRewrite(t);
   });
   followLog(t);
@@ -357,19 +355,14 @@ bool moveEditCursor(EditCursor& c, EditAction action, long count) {
 }
 
 void replayWritingBack(Tarn& t, std::span<const std::size_t> changed) {
-  std::vector<std::size_t> settled;
-  if (t.parts.rules) {
-    // The replay settles every QSO's points and multiplier mark again; the records it changed are
-    // written back, so the file holds what the status shows.
-    settled = t.parts.rules->replayLog();
-  }
+  // The replay settles every QSO's points and multiplier mark again; the records it changed are
+  // written back, so the file holds what the status shows.
+  std::vector<std::size_t> settled = t.parts.rules->replayLog();
   for (std::size_t k : changed) addPosition(settled, k);
   writeNodesInPlace(t.log, settled);
 }
 
-void replayForRewrite(Tarn& t) {
-  if (t.parts.rules) t.parts.rules->replayLog();
-}
+void replayForRewrite(Tarn& t) { t.parts.rules->replayLog(); }
 
 void followLog(Tarn& t) {
   followSerials(t);

@@ -255,7 +255,7 @@ EntryResult bandKey(EntryContext& c, bool up) {
   const bool toCw = bandOf(c.qso) == Band::k1_9 && modeOf(c.qso) != Mode::kCw;
   if (toCw) setMode(c.qso, Mode::kCw);
   afterBandChange(c.tarn, c.qso);
-  if (toCw && c.tarn.parts.sending) c.tarn.parts.sending->drawKeyLabels();
+  if (toCw) c.tarn.parts.sending->drawKeyLabels();
   return kGo;
 }
 EntryResult bandUp(EntryContext& c) { return bandKey(c, true); }
@@ -264,7 +264,7 @@ EntryResult bandDown(EntryContext& c) { return bandKey(c, false); }
 EntryResult modeChange(EntryContext& c) {
   setMode(c.qso, nextMode(modeOf(c.qso), bandOf(c.qso)));
   c.qso.points = static_cast<std::uint8_t>(qsoPoints(c.tarn, bandOf(c.qso), modeOf(c.qso)));
-  if (c.tarn.parts.sending) c.tarn.parts.sending->drawKeyLabels();
+  c.tarn.parts.sending->drawKeyLabels();
   return kGo;
 }
 
@@ -303,7 +303,7 @@ EntryResult serialUp(EntryContext& c) { serialStep(c, +1); return kGo; }
 
 EntryResult escape(EntryContext& c) {
   Tarn& t = c.tarn;
-  if (t.parts.sending && t.parts.sending->stopSending()) return kGo;
+  if (t.parts.sending->stopSending()) return kGo;
   if (t.logging.editMode) {
     t.entry.escEnded = true;
     return R::kEndField;
@@ -358,7 +358,7 @@ void followTransceiver(Tarn& t, QsoRecord& q) {
   if (move.mode) setMode(q, *move.mode);
   if (move.band || move.mode) {
     q.points = static_cast<std::uint8_t>(qsoPoints(t, bandOf(q), modeOf(q)));
-    if (move.mode && t.parts.sending) t.parts.sending->drawKeyLabels();
+    if (move.mode) t.parts.sending->drawKeyLabels();
   } else if (!move.noticeShown) {
     return;
   }
@@ -394,7 +394,7 @@ bool editField(Tarn& t, QsoRecord& q, EntryField field) {
   t.entry.escEnded = false;
   Sending* sending = t.parts.sending;
   bool freeExchange = t.commandLine.freeExchange || t.commandLine.multiplierCheckOff ||
-                      (t.parts.rules && t.parts.rules->freeExchange());
+                      t.parts.rules->freeExchange();
   while (true) {
     drawEntryLine(t, q, entryScreenRow(t), t.logging.editMode);
     for (Panel* panel : t.parts.panels) panel->beforeKeyWait(q);
@@ -666,7 +666,7 @@ bool exchangeIsValid(Tarn& t, const QsoRecord& q) {
   // exchange that starts with a blank (" #12") has an empty first word and is checked like any other.
   std::string_view ex(q.exchange.data(), kExchangeWidth);
   if (ex.substr(0, ex.find(' ')).find('#') != std::string_view::npos) return true;
-  return t.parts.rules ? t.parts.rules->exchangeValid(q) : true;
+  return t.parts.rules->exchangeValid(q);
 }
 
 void drawEntryLine(Tarn& t, const QsoRecord& q, int row, bool reverse) {

@@ -23,7 +23,8 @@
 //                   addEntryCommand, nothing else
 //
 // app/program.cpp (wireProgram) builds every feature and fills Tarn::parts, the lifecycle lists and the
-// key table in one place, in one written order. A part left empty has the behaviour written beside it.
+// key table in one place, in one written order. A part not plugged in has the behaviour written beside
+// it (core/null_parts.h).
 // Edit mode, the serial line and the operator tools plug in the same way: keys into EntryCommands, a
 // Panel for a window that follows the QSOs, steps in Lifecycle::startDevices / stopDevices for a
 // device, a step in Lifecycle::whileWaiting for work done while the operator thinks.
@@ -226,12 +227,13 @@ struct Lifecycle {
 void runSteps(const std::vector<LifecycleStep>& steps);
 
 // The features plugged into one logger.
+// rules, display, sending and tools are never empty: a Tarn starts with those of core/null_parts.h.
 struct LoggerParts {
-  ContestRules* rules = nullptr;      // empty: every exchange valid, nothing a duplicate, points from
+  ContestRules* rules = nullptr;      // none: every exchange valid, nothing a duplicate, points from
                                       // the first point table, nothing booked
-  LoggerDisplay* display = nullptr;   // empty: only the entry line is drawn
-  Sending* sending = nullptr;         // empty: nothing to stop, every key from the keyboard
-  OperatorTools* tools = nullptr;     // empty: the main menu's tool entries do nothing
+  LoggerDisplay* display = nullptr;   // none: only the entry line is drawn
+  Sending* sending = nullptr;         // none: nothing to stop, every key from the keyboard
+  OperatorTools* tools = nullptr;     // none: the main menu's tool entries do nothing
   RemoteCommands* remote = nullptr;   // empty: no remote commands come
   Transceiver* transceiver = nullptr; // empty: no rig to follow
   std::vector<Panel*> panels;         // refreshed after each QSO and before each key wait, in this order

@@ -50,11 +50,11 @@ void entryCycle(Tarn& t, QsoRecord& q) {
     if (t.logging.manualTime && t.commandLine.askTimeEachQso) askTimeInPlace(t, q);
     done = editCall(t, q);
     if (done && !exchangeIsValid(t, q)) bothNotices(t);
-    while (t.parts.rules && !callEmpty(q) && !(t.logging.editMode && t.entry.escEnded)) {
+    while (!callEmpty(q) && !(t.logging.editMode && t.entry.escEnded)) {
       const DupeFinding found = t.logging.editMode ? t.parts.rules->checkDuplicateInEdit(q, t.logging.editedRecord)
                                                    : t.parts.rules->checkDuplicate(q);
       if (!found.duplicate) break;
-      if (t.parts.display) t.parts.display->reportDuplicate(q, found);
+      t.parts.display->reportDuplicate(q, found);
       // A refused QSO leaves nothing behind, its memo number included, for the next one typed.
       q.call.fill(' ');
       q.exchange.fill(' ');
@@ -64,7 +64,7 @@ void entryCycle(Tarn& t, QsoRecord& q) {
     }
     // The completed call gives the QSO its time, unless the operator set the time by hand.
     if (!t.logging.editMode && exchangeEmpty(q) && !t.entry.timeByHand) stampTime(t, q);
-    if (!t.logging.editMode && exchangeEmpty(q) && !serialsOn(t) && t.parts.rules) {
+    if (!t.logging.editMode && exchangeEmpty(q) && !serialsOn(t)) {
       if (auto ex = t.parts.rules->exchangeWorkedElsewhere(q)) {
         setField(q.exchange, *ex);
         t.entry.exchangePosition = t.entry.exchangeColumn = 1;
@@ -91,21 +91,17 @@ void bookQso(Tarn& t) {
   TextScreen& s = *t.screen;
   t.logging.lastCall = q.call;
   if (serialsOn(t)) ++serialCounter(t, bandOf(q));
-  std::optional<Booking> booking;
-  if (t.parts.rules) booking = t.parts.rules->book(q);
+  const Booking booking = t.parts.rules->book(q);
   // The record, and the logged records whose points it settled anew, reach the disk (one fdatasync)
   // before anything else is drawn or read.
-  appendQso(t.log, q, booking ? std::span<const std::size_t>(booking->settled) : std::span<const std::size_t>());
-  if (booking && t.parts.display) {
-    t.parts.display->showMultiplierInfo(booking->info);
-    t.logging.multiplierInfoShown = true;
-  }
+  appendQso(t.log, q, booking.settled);
+  t.parts.display->showMultiplierInfo(booking.info);
+  t.logging.multiplierInfoShown = true;
   // The logged QSO is drawn as the log window draws it, so it looks the same once the window is redrawn.
   t.entry.exchangePosition = t.entry.exchangeColumn = 1;
-  if (t.parts.display) t.parts.display->drawQsoLine(q, t.logging.entryRow, false);
-  else drawEntryLine(t, q, t.logging.entryRow + 2);
+  t.parts.display->drawQsoLine(q, t.logging.entryRow, false);
   scrollUp(s, 2, 3, 40, t.logging.entryRow + 2);
-  if (t.parts.display) t.parts.display->drawStatus();
+  t.parts.display->drawStatus();
   for (Panel* panel : t.parts.panels) panel->qsoLogged(q);
   t.logging.done = false;
   ++t.logging.qsoCounter;

@@ -14,18 +14,6 @@ constexpr std::uint8_t kTitleColour = 4;  // green
 
 void textAt(Tarn& t, int x, int y, std::string_view sjisText) { writeText(*t.screen, x, y, 7, sjisText); }
 
-void redrawLogWindow(Tarn& t) {
-  if (t.parts.display) t.parts.display->drawLogWindow();
-}
-
-void replayLog(Tarn& t) {
-  if (t.parts.rules) t.parts.rules->replayLog();
-}
-
-void showStatus(Tarn& t) {
-  if (t.parts.display) t.parts.display->drawStatus();
-}
-
 void stopDevices(Tarn& t) { runSteps(t.parts.lifecycle.stopDevices); }
 
 // The confirmation of a backup on the first line of the "Multipliers Info" window (screen row 20,
@@ -58,11 +46,11 @@ void showBusyFrame(Tarn& t, std::string_view text) {
 
 void backupCommand(Tarn& t) {
   showBusyFrame(t, "Saving...");
-  replayLog(t);  // statistics recomputed from the log
+  t.parts.rules->replayLog();  // statistics recomputed from the log
   rewriteLog(t.log);
   closeWindow(*t.screen, t.windows);
-  redrawLogWindow(t);
-  showStatus(t);
+  t.parts.display->drawLogWindow();
+  t.parts.display->drawStatus();
   backupConfirmation(t, "Saved " + t.log.logPath + ", old " + t.log.backupPath);
 }
 
@@ -153,7 +141,7 @@ void exitCommand(Tarn& t) {
     return;
   }
   showBusyFrame(t, "Saving...");
-  replayLog(t);
+  t.parts.rules->replayLog();
   rewriteLog(t.log);
   closeWindow(*t.screen, t.windows);
   closeLog(t.log);
@@ -172,10 +160,10 @@ void mainMenu(Tarn& t, QsoRecord& qso) {
   std::uint16_t choice = menuSelect(*t.screen, t.windows, *t.keyboard, t.menus, 1, kEntries, 30, 5);
   switch (choice) {
     case 1: backupCommand(t); break;
-    case 2: if (t.parts.sending) t.parts.sending->settingsMenu(); break;
-    case 3: if (t.parts.tools) t.parts.tools->memo(qso); break;
+    case 2: t.parts.sending->settingsMenu(); break;
+    case 3: t.parts.tools->memo(qso); break;
     case 4: memoResetCommand(t); break;
-    case 5: if (t.parts.tools) t.parts.tools->multiplierStatus(); break;
+    case 5: t.parts.tools->multiplierStatus(); break;
     case 6: exitCommand(t); break;
     default: break;
   }

@@ -32,8 +32,7 @@ int tablePoints(const Settings& s, Band band, Mode mode) {
 }
 
 int qsoPoints(Tarn& t, Band band, Mode mode) {
-  if (t.parts.rules) return t.parts.rules->points(band, mode);
-  return tablePoints(t.settings, band, mode);
+  return t.parts.rules->points(band, mode);
 }
 
 void freshQsoDefaults(Tarn& t) {

@@ -21,14 +21,6 @@ namespace {
 
 void textAt(Tarn& t, int x, int y, std::string_view sjisText) { writeText(*t.screen, x, y, 7, sjisText); }
 
-void redrawLogWindow(Tarn& t) {
-  if (t.parts.display) t.parts.display->drawLogWindow();
-}
-
-void showStatus(Tarn& t) {
-  if (t.parts.display) t.parts.display->drawStatus();
-}
-
 void stopDevices(Tarn& t) { runSteps(t.parts.lifecycle.stopDevices); }
 
 }  // namespace
@@ -82,7 +74,7 @@ bool startLogging(Tarn& t, std::span<const std::string> args) {
 
   setConsoleWindow(s, 1, 1, kScreenColumns, kScreenRows);
   clearWindow(s);
-  if (t.parts.display) t.parts.display->drawTitleLine();
+  t.parts.display->drawTitleLine();
   if (!capsLocked(*t.keyboard)) {
     static const std::string kCaps = sjis("CAPS キーをロックして下さい");
     if (openMessageBox(t, 25, 10, 55, 12, "")) {
@@ -145,16 +137,16 @@ bool startLogging(Tarn& t, std::span<const std::string> args) {
 
   freshQsoDefaults(t);
   clearWindow(s);
-  if (t.parts.display) t.parts.display->drawFixedScreen();
+  t.parts.display->drawFixedScreen();
   if (!t.log.nodes.empty()) {
     // What the replay settles differently from the file (a QSO killed before its settled records were
     // written) is written back before anything reads the log.
     replayWritingBack(t);
-    redrawLogWindow(t);
+    t.parts.display->drawLogWindow();
     q = t.log.nodes.back().qso;
   }
-  showStatus(t);
-  if (t.parts.sending) t.parts.sending->drawKeyLabels();
+  t.parts.display->drawStatus();
+  t.parts.sending->drawKeyLabels();
   showTitleBox(t);
   t.logging.lastCall.fill(' ');
   drawIndicators(t, q);

@@ -15,6 +15,7 @@
 #include "core/entry_line.h"
 #include "core/log_store.h"
 #include "core/logger_parts.h"
+#include "core/null_parts.h"
 #include "base/qso_record.h"
 #include "base/contest_variant.h"
 #include "rules/dupe_check.h"
@@ -92,6 +93,7 @@ struct Tarn {
   LogStore log;
   EntryState entry;
   EntryCommands entryCommands;   // the entry line's key table; modules add their rows
+  NullParts noParts{*this};   // what stands for a part no feature plugged in
   LoggerParts parts;             // the rules, the display, sending and the lifecycle steps plugged in
   WindowStack windows;
   MenuSelections menus;
@@ -105,7 +107,7 @@ struct Tarn {
   Statistics statistics;
   RateHistory rates;
 
-  Tarn() = default;
+  Tarn() { noParts.plugInto(parts); }
   Tarn(const Tarn&) = delete;   // the features hold references into it
   Tarn& operator=(const Tarn&) = delete;
 };

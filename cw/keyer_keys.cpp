@@ -24,7 +24,7 @@ void withKeyer(KeyerControl* keyer, const std::function<void(KeyerState&)>& fn) 
 
 // The status header shows the keyer's speed and side tone.
 void redrawStatus(Tarn& t) {
-  if (t.parts.display && t.screen) t.parts.display->drawStatus();
+  if (t.screen) t.parts.display->drawStatus();
 }
 
 EntryResult speedKey(EntryContext& c, KeyerControl* keyer, bool up) {

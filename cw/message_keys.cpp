@@ -18,9 +18,7 @@ void withKeyer(MessageModuleState& m, const std::function<void(KeyerState&)>& fn
   if (m.keyer) m.keyer->withKeyer(fn);
 }
 
-void redrawSpeed(Tarn& t) {
-  if (t.parts.display) t.parts.display->drawStatus();
-}
+void redrawSpeed(Tarn& t) { t.parts.display->drawStatus(); }
 
 // The CW functions and keyboard sending run in windows over the status window: a speed changed
 // there is drawn into the status window once they have closed (`speedChanged`), not over them.
@@ -72,7 +70,7 @@ void tabMessage(Tarn& t, MessageModuleState& m, const QsoRecord& q, bool duplica
 }
 
 DupeFinding duplicateCheck(Tarn& t, const QsoRecord& q) {
-  return t.parts.rules ? t.parts.rules->checkDuplicate(q) : DupeFinding{};
+  return t.parts.rules->checkDuplicate(q);
 }
 
 EntryResult tabInCall(EntryContext& c, MessageModuleState& m) {
@@ -150,7 +148,7 @@ std::optional<EntryResult> tabUpToDate(EntryContext& c, MessageModuleState& m) {
   // A duplicate: message 8 replaces message 2 (it is already going out when TAB found the duplicate),
   // the DUPE report shows once and takes one key, and the QSO is cleared.
   if (!m.tabSentDuplicate) tabMessage(t, m, q, true);
-  if (t.parts.display) t.parts.display->reportDuplicate(q, found);
+  t.parts.display->reportDuplicate(q, found);
   q.call.fill(' ');
   q.exchange.fill(' ');
   q.memoNo = 0;

@@ -117,7 +117,7 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
       if (t.logging.editMode) return EntryResult::kContinue;
       state.superCheckPanel->toggle(c.qso);
       // What the closed panel covered: the log window (the check call panel draws itself again).
-      if (!state.superCheckPanel->open && t.parts.display) t.parts.display->drawLogWindow();
+      if (!state.superCheckPanel->open) t.parts.display->drawLogWindow();
       return EntryResult::kContinue;
     };
     for (KeyCode k : {key::shiftNfer, key::grphE}) addEntryCommand(commands, {k, "super check panel (SuperCheck2)", panel, sameInBothFields});
@@ -128,7 +128,7 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
                                  Tarn& t = c.tarn;
                                  if (t.logging.editMode) return EntryResult::kContinue;
                                  state.checkCallPanel->toggle(c.qso);
-                                 if (!state.checkCallPanel->open && t.parts.display) {
+                                 if (!state.checkCallPanel->open) {
                                    t.parts.display->drawStatus();
                                    t.parts.display->drawLogWindow();
                                  }
