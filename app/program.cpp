@@ -357,6 +357,7 @@ bool readProgramConfiguration(Program& p, std::span<const std::string> args, con
     return true;
   }
   plain(config.state == FileState::kMissing ? missingConfigMessage(name) : unreadableConfigMessage(name, config.problem));
+  if (config.state == FileState::kMissing) plain(missingConfigHint(name));
   runSteps(t.parts.lifecycle.stopDevices);
   return false;
 }

@@ -63,6 +63,10 @@ std::string missingConfigMessage(const std::string& fileName) {
   return fileName + " がみつかりません";
 }
 
+std::string missingConfigHint(const std::string& fileName) {
+  return fileName + " not found: copy examples/tarn.cfg here and edit it (or name another file with -GNAME)";
+}
+
 std::string unreadableConfigMessage(const std::string& fileName, const std::string& reason) {
   return fileName + " が読めません (" + reason + ")";
 }

@@ -32,6 +32,8 @@ void readConfiguration(Settings& s, std::string_view fileBytes, std::string_view
 
 // The line shown when the file is missing (UTF-8, for the terminal before the screen exists).
 std::string missingConfigMessage(const std::string& fileName);
+// The same in English, with what to do.
+std::string missingConfigHint(const std::string& fileName);
 // The line shown when something under the file's name cannot be read, with the reason.
 std::string unreadableConfigMessage(const std::string& fileName, const std::string& reason);
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, checks the include layers (scripts/check_layers.sh), builds and runs every test: the
-# whole suite under AddressSanitizer with UndefinedBehaviorSanitizer, the threaded tests under
-# ThreadSanitizer, then every fuzz target of fuzz/ for a bounded number of runs (scripts/fuzz.sh), then
-# the whole suite on the normal build, ending with ctest's summary.
+# Sets up, checks the include layers (scripts/check_layers.sh), then makes four builds and runs what
+# each is for: the whole suite under AddressSanitizer with UndefinedBehaviorSanitizer (build-asan), the
+# threaded tests under ThreadSanitizer (build-tsan), every fuzz target of fuzz/ for TARN_FUZZ_RUNS
+# inputs, 20,000 by default, the serial line's target a quarter of them (scripts/fuzz.sh, clang, into
+# build-fuzz), and the whole suite on the normal build (build), ending with ctest's summary.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

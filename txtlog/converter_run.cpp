@@ -399,6 +399,10 @@ int runConverter(const std::vector<std::string>& args, ConverterConsole& c) {
     if (config.state != FileState::kRead) {
       consoleLine(c, textToSjis(s.configFileName) +
                          (config.state == FileState::kMissing ? kNotFound : kCannotRead + " (" + config.problem + ")"));
+      if (config.state == FileState::kMissing)
+        consoleLine(c, textToSjis(s.configFileName) + " not found: TXTLOG reads the configuration tarn ran with; "
+                                                      "copy it here (examples/tarn.cfg to start from), or name "
+                                                      "another file with -GNAME");
       return 1;
     }
     readConverterConfiguration(s, config.bytes);

@@ -137,7 +137,10 @@ TEST(Shutdown, ExitAndTheRuntimeErrorPathRunTheActionsOnce) {
 }
 
 TEST(RuntimeError, TextAndExitCode) {
-  EXPECT_EQ(runtimeErrorText(RuntimeError{28, "write tarn.bin"}), "Runtime error 28 at write tarn.bin");
+  EXPECT_EQ(runtimeErrorText(RuntimeError{28, "write tarn.bin"}),
+            "Runtime error 28 at write tarn.bin (no space left on device)");
+  EXPECT_EQ(runtimeErrorText(RuntimeError{30, "open ROLOG.bin"}),
+            "Runtime error 30 at open ROLOG.bin (read-only file system)");
   EXPECT_EQ(runtimeExitCode(RuntimeError{12, "allocate"}), 12);
   EXPECT_EQ(runtimeExitCode(RuntimeError{0, "x"}), 255);
   EXPECT_EQ(runtimeExitCode(RuntimeError{300, "x"}), 255);

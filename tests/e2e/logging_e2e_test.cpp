@@ -178,6 +178,7 @@ TEST_F(LoggerSession, MissingConfigurationFile) {
   o.afterExit = "echo AFTER; sleep 5";
   TmuxSession s(kTarn, {"log"}, o);
   ASSERT_TRUE(s.waitForText("tarn.cfg がみつかりません")) << s.lastCapture();
+  ASSERT_TRUE(s.waitForText("tarn.cfg not found: copy examples/tarn.cfg here and edit it")) << s.lastCapture();
   auto code = s.waitForExit();
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 1);

@@ -117,6 +117,7 @@ TEST_F(TxtlogProgram, MissingConfigurationAndMissingLog) {
   RunResult r = run("LOG1", "100110\n");
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("TARN.CFG" + sjisToUtf8(sjis(" がみつかりません"))), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("TARN.CFG not found: TXTLOG reads the configuration tarn ran with"), std::string::npos) << r.out;
 
   put("tarn.cfg", "");
   r = run("LOG9", "100110\n");

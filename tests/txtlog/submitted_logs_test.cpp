@@ -252,7 +252,9 @@ TEST_F(SubmittedLogs, AdifAloneReadsTheSummaryAndTheXmlFormCarriesTheJapaneseMem
   auto adifWithoutTimestamp = [&] {
     std::string text = get("LOG1.ADI");
     const std::size_t at = text.find("<CREATED_TIMESTAMP:");
-    return text.erase(at, text.find(' ', text.find('>', at)) - at);
+    const std::size_t close = text.find('>', at);
+    const std::size_t length = std::stoul(text.substr(at + 19, close - at - 19));
+    return text.erase(at, close + 1 + length - at);
   };
   RunResult r = run("-EA -Y2026 LOG1", "100110\n");
   ASSERT_EQ(r.code, 0) << r.out;
