@@ -316,7 +316,7 @@ bool readSignFile(Program& p, const PlainLine& plain) {
     plain(signs.path + " が読めません (" + signs.problem + ")");
     return false;
   }
-  applyCodeFile(p.keyer.table, signs.bytes);
+  applySignFile(p.keyer, signs.bytes);
   return true;
 }
 

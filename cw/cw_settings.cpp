@@ -19,7 +19,6 @@ constexpr std::uint8_t kTitleColour = 6;   // yellow
 
 int nextSlot(int slot) { return slot == kTypeAheadSlots ? 1 : slot + 1; }
 int previousSlot(int slot) { return slot == 1 ? kTypeAheadSlots : slot - 1; }
-int slotStart(int slot) { return (slot - 1) * kSlotSize + 1; }
 
 // Absolute screen position of the window-relative (x, y) of the console window.
 int absX(const TextScreen& s, int x) { return s.console.x1 + x; }
@@ -79,21 +78,6 @@ T readKeyer(CwPanel& p, T (*get)(const KeyerState&)) {
   T value{};
   p.keyer.withKeyer([&](KeyerState& k) { value = get(k); });
   return value;
-}
-
-bool safeInRing(const ElementSlot& slot) {
-  if (slot[0] == kEndOfMessage) return false;
-  for (ElementCode c : slot) {
-    switch (c) {
-      case kEndOfCharacter: return true;
-      case kElementSpace: case kDot: case kLetterSpace: case kDash: case kTriggerOn: case kTriggerOff:
-      case kPttOn: case kPttOff: case kPttDelay: case kNoOperation:
-        break;
-      default:
-        return false;
-    }
-  }
-  return true;  // a slot of codes that fall through into the next one ("{")
 }
 
 void newLine(TypeAheadRing& ring, const RingDraw& draw) {
@@ -175,10 +159,7 @@ void toneDialog(CwPanel& p) {
       else if (key == key::down) bar = 2;
       else if (characterOf(key) == 0x0D) {
         on = bar == 1;
-        p.keyer.withKeyer([&](KeyerState& k) {
-          k.sideTone = on;
-          if (!on) k.toneOn = false;
-        });
+        p.keyer.withKeyer([&](KeyerState& k) { setSideTone(k, on); });
         break;
       }
       draw();
@@ -283,39 +264,19 @@ bool isKeyboardSendingCharacter(std::uint8_t ch) {
   }
 }
 
-int keyerSlot(const KeyerState& k) {
-  int slot = k.sendPos / kSlotSize + 1;
-  while (slot > kTypeAheadSlots) slot -= kTypeAheadSlots;
-  return slot < 1 ? 1 : slot;
-}
-
 void resetRing(TypeAheadRing& ring, KeyerState& k) {
   ring = TypeAheadRing{};
   ring.breakIns = k.breakIns;
-  k.buffer.banks[0].fill(kEndOfMessage);
-  k.toneOn = false;
-  k.portValue = 0;
-  k.callInsertPos = 0;
-  k.activeBank = 0;
-  k.sendPos = 1;
-  k.waitTicks = 1;
-  k.buffer.banks[0][1] = kHold;
-  k.sending = true;
+  startTyping(k);
 }
 
 namespace {
 
-// A typed character's codes into slot typeWriteSlot; the next slot gets the hold code.
+// A typed character into slot typeWriteSlot; the next slot holds the keyer.
 void putInSlot(TypeAheadRing& ring, KeyerState& k, const TypedChar& typed) {
-  const int next = nextSlot(ring.typeWriteSlot);
-  const ElementSlot& codes = k.table.entries[typed.character];
   ring.typedCharLog[ring.typeWriteSlot] = typed;
-  auto& bank = k.buffer.banks[0];
-  const int start = slotStart(ring.typeWriteSlot);
-  // The first code last: the keyer waits on it, so it must not move before the slot is complete.
-  for (int i = kSlotSize - 1; i >= 0; --i) bank[start + i] = codes[i];
-  ring.typeWriteSlot = next;
-  bank[slotStart(next)] = kHold;
+  typeIntoSlot(k, ring.typeWriteSlot, typed.character);
+  ring.typeWriteSlot = nextSlot(ring.typeWriteSlot);
 }
 
 }  // namespace
@@ -324,7 +285,7 @@ bool typeIntoRing(TypeAheadRing& ring, KeyerState& k, std::uint8_t ch, const Rin
   const int next = nextSlot(ring.typeWriteSlot);
   if (ring.brokenIn ? ring.pending.size() + 1 >= kTypeAheadSlots : next == ring.typeShowSlot)
     return false;  // full: 159 characters ahead of the keyer
-  if (!safeInRing(k.table.entries[ch])) return false;
+  if (!typeableInRing(k, ch)) return false;
   const TypedChar typed{ring.column, ring.absoluteLine, ch};
   if (ch != '{') put(draw, ring.column, ring.line, ch, kTypedAttribute);
   if (++ring.column > kTypingColumns) newLine(ring, draw);
@@ -344,17 +305,10 @@ void followKeyer(TypeAheadRing& ring, KeyerState& k) {
   if (!ring.brokenIn || k.sending || ring.paused) return;
   // The paddle has finished: the ring starts again where typing goes on.
   ring.brokenIn = false;
-  auto& bank = k.buffer.banks[0];
-  bank.fill(kEndOfMessage);
-  bank[slotStart(ring.typeWriteSlot)] = kHold;
   ring.typeShowSlot = ring.typeWriteSlot;
-  k.callInsertPos = 0;
-  k.activeBank = 0;
-  k.sendPos = static_cast<std::uint16_t>(slotStart(ring.typeWriteSlot));
-  k.waitTicks = 1;
+  restartTypingAt(k, ring.typeWriteSlot);
   for (const TypedChar& typed : ring.pending) putInSlot(ring, k, typed);
   ring.pending.clear();
-  k.sending = true;
 }
 
 void pauseRing(TypeAheadRing& ring, KeyerState& k) {
@@ -390,14 +344,12 @@ bool undoLastTyped(TypeAheadRing& ring, KeyerState& k, const RingDraw& draw) {
     if (t.character != '{') put(draw, t.column, line, ' ', kTypedAttribute);
     return true;
   }
-  if (k.buffer.banks[0][k.sendPos] == kHold) return false;            // everything typed has gone out
   const int last = previousSlot(ring.typeWriteSlot);
-  if (keyerSlot(k) == last) return false;                              // the keyer is on it
   if (ring.column == 1 && ring.line == 1) return false;
   const TypedChar t = ring.typedCharLog[last];
   const int line = t.absoluteLine - ring.scrolled;
   if (line < 1) return false;                                          // its line has scrolled away
-  k.buffer.banks[0][slotStart(last)] = kHold;
+  if (!untypeSlot(k, last)) return false;                              // sent, or the keyer is on it
   ring.typeWriteSlot = last;
   ring.column = t.column;
   ring.line = line;
@@ -412,29 +364,16 @@ void cancelTyped(TypeAheadRing& ring, KeyerState& k) {
     ring.pending.clear();  // the paddle's character is the operator's own
     return;
   }
-  k.activeBank = 0;
-  k.sendPos = static_cast<std::uint16_t>(slotStart(ring.typeWriteSlot));
-  k.toneOn = false;
   // The key line drops at once; with PTT control the PTT line stays as it is for what is typed
   // next (up, unless paused).
-  k.portValue = k.pttUsed ? static_cast<std::uint8_t>(k.portValue & kPttLine) : 0;
+  cancelTyping(k, ring.typeWriteSlot);
 }
 
 void leaveRing(TypeAheadRing& ring, KeyerState& k, bool keepSending) {
-  if (keepSending && !ring.paused && !ring.brokenIn) {
-    // What is typed goes out; where the keyer would hold for more, the ring ends (under PTT control
-    // after the PTT hold) and the keyer becomes idle.
-    auto& bank = k.buffer.banks[0];
-    const int end = slotStart(ring.typeWriteSlot);
-    bank[end + 1] = kEndOfMessage;
-    if (k.pttUsed) k.pttHoldCount = keyerTiming(k).pttHoldTicks;
-    bank[end] = k.pttUsed ? kPttHold : kEndOfMessage;
-    return;
-  }
   // ESC, or a ring that is paused or waits behind the paddle: nothing more goes out.
-  ring = TypeAheadRing{};
-  k.buffer.banks[0].fill(kEndOfMessage);
-  stopSending(k);  // every line off, PTT included
+  const bool keep = keepSending && !ring.paused && !ring.brokenIn;
+  endTyping(k, ring.typeWriteSlot, keep);
+  if (!keep) ring = TypeAheadRing{};
 }
 
 void ringNewLine(TypeAheadRing& ring, KeyerState& k, const RingDraw& draw) {
@@ -450,17 +389,57 @@ constexpr int kWindowLeft = 21, kWindowTop = 10, kWindowRight = 61, kWindowBotto
 
 std::uint8_t frameAttribute() { return frameColourToAttribute(kFrameColour); }
 
+// What the bottom frame shows, read from the keyer.
+struct FrameValues {
+  int wpm = 0;
+  int weight = 0;
+  bool tone = false;
+};
+
+FrameValues frameValues(const KeyerState& k) { return {keyerSpeed(k), keyerWeight(k), k.sideTone}; }
+
 // The bottom frame: speed, weight, and "tone" while the side tone is on.
-void drawBottomFrame(TextScreen& s, const KeyerState& k, bool paused) {
+void drawBottomFrame(TextScreen& s, const FrameValues& v, bool paused) {
   const std::uint8_t a = frameAttribute();
   const std::uint8_t edge = kRoundedFrameSet[6];
   for (int x = kWindowLeft + 1; x < kWindowRight; ++x) putCell(s, x, kWindowBottom, a, edge);
-  writeAt(s, 23, kWindowBottom, a, padLeft(std::to_string(keyerSpeed(k)), 2));
+  writeAt(s, 23, kWindowBottom, a, padLeft(std::to_string(v.wpm), 2));
   writeAt(s, 25, kWindowBottom, a, "wpm");
-  writeAt(s, 31, kWindowBottom, a, std::to_string(keyerWeight(k)) + "%");
-  if (k.sideTone) writeAt(s, 50, kWindowBottom, a, "tone");
+  writeAt(s, 31, kWindowBottom, a, std::to_string(v.weight) + "%");
+  if (v.tone) writeAt(s, 50, kWindowBottom, a, "tone");
   if (paused) writeAt(s, 55, kWindowBottom, a, "pause");
 }
+
+// The ring's drawing, kept while the keyer is held and done once it has been let go.
+class DeferredDraw {
+ public:
+  RingDraw recorder() {
+    RingDraw d;
+    d.put = [this](int column, int line, std::uint8_t ch, std::uint8_t attribute) {
+      steps_.push_back({false, column, line, ch, attribute});
+    };
+    d.scroll = [this] { steps_.push_back({true, 0, 0, 0, 0}); };
+    return d;
+  }
+  void drawOn(TextScreen& s) {
+    for (const Step& step : steps_) {
+      if (step.scroll) {
+        scrollUp(s, kWindowLeft + 1, kWindowTop + 1, kWindowRight - 1, kWindowBottom - 1);
+      } else {
+        putCell(s, step.column + kWindowLeft, step.line + kWindowTop, step.attribute, step.ch);
+      }
+    }
+    steps_.clear();
+  }
+
+ private:
+  struct Step {
+    bool scroll;
+    int column, line;
+    std::uint8_t ch, attribute;
+  };
+  std::vector<Step> steps_;
+};
 
 }  // namespace
 
@@ -472,89 +451,100 @@ void keyboardSending(CwSettingsState& st, CwPanel& p, const QsoRecord& qso) {
     return;
   clearWindow(s);
   writeAt(s, 23, kWindowTop, frameAttribute(), "Keyboard");
-  RingDraw draw;
-  draw.put = [&s](int column, int line, std::uint8_t ch, std::uint8_t attribute) {
-    putCell(s, column + kWindowLeft, line + kWindowTop, attribute, ch);
+  DeferredDraw deferred;
+  const RingDraw draw = deferred.recorder();
+  // Every change of the ring runs on the keyer held; what it draws is drawn after.
+  auto withRing = [&](const std::function<void(KeyerState&)>& fn) {
+    p.keyer.withKeyer(fn);
+    deferred.drawOn(s);
   };
-  draw.scroll = [&s] { scrollUp(s, kWindowLeft + 1, kWindowTop + 1, kWindowRight - 1, kWindowBottom - 1); };
 
   bool pttUsed = false;
-  auto frame = [&] { p.keyer.withKeyer([&](KeyerState& k) { drawBottomFrame(s, k, ring.paused); }); };
+  auto frame = [&] {
+    FrameValues v;
+    p.keyer.withKeyer([&](KeyerState& k) { v = frameValues(k); });
+    drawBottomFrame(s, v, ring.paused);
+  };
   p.keyer.withKeyer([&](KeyerState& k) {
     resetRing(ring, k);
     pttUsed = k.pttUsed;
-    if (pttUsed) raisePtt(k);
-    k.progressShown = true;  // the window shows each character as it goes out
+    setProgressShown(k, true);  // the window shows each character as it goes out
   });
-  struct ProgressHidden {
-    KeyerControl& keyer;
-    ~ProgressHidden() { keyer.withKeyer([](KeyerState& k) { k.progressShown = false; }); }
-  } progressHidden{p.keyer};
-  frame();
-  // F1..F8 type their message; the ring keeps PTT up itself, so the message is not wrapped in
-  // PTT codes and its own are left out, and a speed prefix would only type its digits.
-  MacroContext macros = p.macros;
-  macros.pttUsed = false;
-
+  // However the loop ends, keyboard sending ends on the keyer: with what is typed still going out
+  // (SHIFT RETURN, ";"), otherwise stopped.
   bool keepSending = false;
-  for (;;) {
-    p.keyer.withKeyer([&](KeyerState& k) {
-      followKeyer(ring, k);
-      showProgress(ring, k, draw);
-    });
-    gotoXY(s, ring.column, ring.line);
-    showCursor(s);
-    presentScreen(s);
-    if (!idleKeyReady(p.keyboard)) continue;
-    const KeyCode key = readKey(p.keyboard);
-    const std::uint8_t ch = characterOf(key);
-    const std::uint8_t number = keyNumberOf(key);
-    if (ch == 0 && number >= keynum::f1 && number < keynum::f1 + 8) {
-      const int n = number - keynum::f1 + 1;
-      ExpandedMessage e = expandMessage(messageText(p.messages, p.messages.currentBank, n), qso,
-                                        p.messages.cut, macros);
-      std::string_view text = e.text;
-      if (hasSpeedPrefix(text)) text.remove_prefix(3);
-      const std::string typed = pttUsed ? withoutPttCodes(text) : std::string(text);
-      p.keyer.withKeyer([&](KeyerState& k) {
-        for (char c : typed)
-          if (c != '%') typeIntoRing(ring, k, static_cast<std::uint8_t>(c), draw);
+  struct Leave {
+    CwPanel& p;
+    TypeAheadRing& ring;
+    bool& keep;
+    ~Leave() { p.keyer.withKeyer([&](KeyerState& k) { leaveRing(ring, k, keep); }); }
+  };
+  {
+    Leave leave{p, ring, keepSending};
+    frame();
+    // F1..F8 type their message; the ring keeps PTT up itself, so the message is not wrapped in
+    // PTT codes and its own are left out, and a speed prefix would only type its digits.
+    MacroContext macros = p.macros;
+    macros.pttUsed = false;
+
+    for (;;) {
+      withRing([&](KeyerState& k) {
+        followKeyer(ring, k);
+        showProgress(ring, k, draw);
       });
-    } else if (ch == 0x1B) {
-      break;
-    } else if (ch == 0x0D) {
-      if (shiftHeld(p.keyboard)) {
+      gotoXY(s, ring.column, ring.line);
+      showCursor(s);
+      presentScreen(s);
+      if (!idleKeyReady(p.keyboard)) continue;
+      const KeyCode key = readKey(p.keyboard);
+      const std::uint8_t ch = characterOf(key);
+      const std::uint8_t number = keyNumberOf(key);
+      if (ch == 0 && number >= keynum::f1 && number < keynum::f1 + 8) {
+        const int n = number - keynum::f1 + 1;
+        ExpandedMessage e = expandMessage(messageText(p.messages, p.messages.currentBank, n), qso,
+                                          p.messages.cut, macros);
+        std::string_view text = e.text;
+        if (hasSpeedPrefix(text)) text.remove_prefix(3);
+        const std::string typed = pttUsed ? withoutPttCodes(text) : std::string(text);
+        withRing([&](KeyerState& k) {
+          for (char c : typed)
+            if (c != '%') typeIntoRing(ring, k, static_cast<std::uint8_t>(c), draw);
+        });
+      } else if (ch == 0x1B) {
+        break;
+      } else if (ch == 0x0D) {
+        if (shiftHeld(p.keyboard)) {
+          keepSending = true;
+          break;
+        }
+        withRing([&](KeyerState& k) { ringNewLine(ring, k, draw); });
+      } else if (ch == ';') {
         keepSending = true;
         break;
+      } else if (ch == 0x08) {
+        withRing([&](KeyerState& k) { undoLastTyped(ring, k, draw); });
+      } else if (ch == 'c') {
+        p.keyer.withKeyer([&](KeyerState& k) { cancelTyped(ring, k); });
+      } else if (ch == 'p') {
+        p.keyer.withKeyer([&](KeyerState& k) { pauseRing(ring, k); });
+        frame();
+      } else if (ch == 'r') {
+        p.keyer.withKeyer([&](KeyerState& k) { resumeRing(ring, k); });
+        frame();
+      } else if (ch == 'y' || ch == 'u') {
+        p.keyer.withKeyer([&](KeyerState& k) { ch == 'y' ? speedUp(k) : speedDown(k); });
+        if (p.redrawSpeed) p.redrawSpeed();
+        frame();
+      } else if (ch == 't') {
+        bool on = false;
+        p.keyer.withKeyer([&](KeyerState& k) { on = toggleSideTone(k); });
+        drawSideToneIndicator(s, on);
+        frame();
+      } else if (isKeyboardSendingCharacter(ch)) {
+        withRing([&](KeyerState& k) { typeIntoRing(ring, k, ch, draw); });
       }
-      p.keyer.withKeyer([&](KeyerState& k) { ringNewLine(ring, k, draw); });
-    } else if (ch == ';') {
-      keepSending = true;
-      break;
-    } else if (ch == 0x08) {
-      p.keyer.withKeyer([&](KeyerState& k) { undoLastTyped(ring, k, draw); });
-    } else if (ch == 'c') {
-      p.keyer.withKeyer([&](KeyerState& k) { cancelTyped(ring, k); });
-    } else if (ch == 'p') {
-      p.keyer.withKeyer([&](KeyerState& k) { pauseRing(ring, k); });
-      frame();
-    } else if (ch == 'r') {
-      p.keyer.withKeyer([&](KeyerState& k) { resumeRing(ring, k); });
-      frame();
-    } else if (ch == 'y' || ch == 'u') {
-      p.keyer.withKeyer([&](KeyerState& k) { ch == 'y' ? speedUp(k) : speedDown(k); });
-      if (p.redrawSpeed) p.redrawSpeed();
-      frame();
-    } else if (ch == 't') {
-      bool on = false;
-      p.keyer.withKeyer([&](KeyerState& k) { on = toggleSideTone(k); });
-      drawSideToneIndicator(s, on);
-      frame();
-    } else if (isKeyboardSendingCharacter(ch)) {
-      p.keyer.withKeyer([&](KeyerState& k) { typeIntoRing(ring, k, ch, draw); });
     }
   }
-  p.keyer.withKeyer([&](KeyerState& k) { leaveRing(ring, k, keepSending); });
   closeWindow(s, p.windows);
 }
 

@@ -6,8 +6,11 @@
 // wraps from slot 160 to slot 1. typeShowSlot runs behind the keyer and recolours each character
 // once it has been sent. The ring is full when the slot after typeWriteSlot is typeShowSlot.
 //
-// Every touch of the keyer state goes through KeyerControl, which holds the keyer thread off while
-// it runs (the real-time driver's lock; DirectKeyer in tests).
+// The ring's keying is the keyer's (cw/keyer.h: startTyping, typeIntoSlot, untypeSlot, cancelTyping,
+// restartTypingAt, endTyping); this side keeps what the window shows and which slot is typed next.
+// Every command goes through KeyerControl, which holds the keyer thread off while it runs (the
+// real-time driver's lock; DirectKeyer in tests); what a command draws is drawn once the keyer is let
+// go, never while it is held.
 #pragma once
 
 #include <array>
@@ -113,7 +116,8 @@ struct RingDraw {
 // Whether keyboard sending takes this character code: letters, digits, ? / space , . = - and
 // half-width katakana; the command letters c p r y u t are not characters.
 bool isKeyboardSendingCharacter(std::uint8_t ch);
-// The ring reset: bank 0 all end codes, slot 1 on hold, the keyer waiting there with sending on.
+// The ring reset: bank 0 all end codes, slot 1 on hold, the keyer waiting there with sending on
+// (under PTT control PTT up).
 void resetRing(TypeAheadRing& ring, KeyerState& k);
 // Types one character into the ring; false when it has no sign, the ring is full, or its codes
 // would take the keyer elsewhere (loop, jump and hold codes never go into the ring).
@@ -136,7 +140,5 @@ void cancelTyped(TypeAheadRing& ring, KeyerState& k);
 void leaveRing(TypeAheadRing& ring, KeyerState& k, bool keepSending);
 // RETURN: a line break (a "{" marker at column 1), then column 1 of the next line.
 void ringNewLine(TypeAheadRing& ring, KeyerState& k, const RingDraw& draw);
-// The keyer's current slot (1..160).
-int keyerSlot(const KeyerState& k);
 
 }  // namespace tarn

@@ -66,6 +66,17 @@ void stopAndReset(KeyerState& k) {
   k.waitTicks = 1;
 }
 
+// Sending stopped, then bank 0 empty with the keyer sending on the hold code at its start (Tune,
+// keyboard sending); under PTT control PTT goes up.
+void holdAtStart(KeyerState& k) {
+  stopAndReset(k);
+  auto& bank = k.buffer.banks[0];
+  bank.fill(kEndOfMessage);
+  bank[1] = kHold;
+  k.sending = true;
+  if (k.pttUsed) raisePtt(k);
+}
+
 bool atSlotStart(const KeyerState& k) { return (k.sendPos - 1) % kSlotSize == 0; }
 
 // With PTT control, the ticks an element must still wait for PTT's lead time (raising PTT when it
@@ -135,6 +146,10 @@ void keyerInit(KeyerState& k, std::uint32_t seed) {
   k.waitTicks = keyerTiming(k).startupWaitTicks;
 }
 
+std::vector<CodeFileProblem> applySignFile(KeyerState& k, std::string_view fileBytes) {
+  return applyCodeFile(k.table, fileBytes);
+}
+
 void keyerStart(KeyerState& k) {
   k.toneOn = false;
   k.portValue = 0;
@@ -197,6 +212,18 @@ bool toggleSideTone(KeyerState& k) {
   if (!k.sideTone) k.toneOn = false;
   return k.sideTone;
 }
+
+void setSideTone(KeyerState& k, bool on) {
+  if (k.sideTone != on) toggleSideTone(k);
+}
+
+void setPttControl(KeyerState& k, bool on) { k.pttUsed = on; }
+
+void setCqMax(KeyerState& k, int loops) { k.cqMax = static_cast<std::uint8_t>(std::clamp(loops, 1, 255)); }
+
+void setProgressShown(KeyerState& k, bool shown) { k.progressShown = shown; }
+
+void setVoicePlaying(KeyerState& k, bool playing) { k.voicePlaying = playing; }
 
 void togglePtt(KeyerState& k) {
   if (k.portValue & kPttLine) {
@@ -273,6 +300,27 @@ LoadResult startMessage(KeyerState& k, std::string_view text) {
   return r;
 }
 
+LoadResult startMessage(KeyerState& k, const MessageStart& m) {
+  k.callInsertPos = static_cast<std::int16_t>(std::clamp(m.callInsertPos, 0, int{kMaxMessageCharacters}));
+  k.loopCount = 0;
+  const LoadResult r = startMessage(k, m.text);
+  k.abortOnType = m.abortOnType;
+  return r;
+}
+
+LoadResult replaceMessage(KeyerState& k, std::string_view text, int callInsertPos) {
+  if (k.callInsertPos != 0)
+    k.callInsertPos = static_cast<std::int16_t>(std::clamp(callInsertPos, 0, int{kMaxMessageCharacters}));
+  return loadBank(k, 0, text);
+}
+
+bool stopOnTyping(KeyerState& k) {
+  if (!k.abortOnType) return false;
+  stopSending(k);
+  k.abortOnType = false;
+  return true;
+}
+
 void stopSending(KeyerState& k) {
   if (k.sending && (k.portValue & kKeyLine) && k.waitTicks > 0 && !k.tuning) {
     k.stopAtElementEnd = true;
@@ -286,13 +334,8 @@ void stopSendingNow(KeyerState& k) { stopAndReset(k); }
 void holdElements(KeyerState& k, bool held) { k.elementsHeld = held; }
 
 void startTune(KeyerState& k) {
-  stopAndReset(k);
-  auto& bank = k.buffer.banks[0];
-  bank.fill(kEndOfMessage);
-  bank[1] = kHold;
+  holdAtStart(k);
   k.tuning = true;
-  k.sending = true;
-  if (k.pttUsed) raisePtt(k);
 }
 
 void pauseSending(KeyerState& k) {
@@ -308,6 +351,90 @@ void resumeSending(KeyerState& k) {
   k.pauseRequested = false;
   k.sending = true;
   if (k.pttUsed) raisePtt(k);
+}
+
+namespace {
+
+int ringSlot(int slot) { return slot < 1 || slot > kBankCharacters ? 1 : slot; }
+int nextRingSlot(int slot) { return slot >= kBankCharacters ? 1 : slot + 1; }
+int slotStart(int slot) { return (ringSlot(slot) - 1) * kSlotSize + 1; }
+
+// The key up (the side tone with it); PTT as it is under PTT control, down otherwise.
+void keyUpForTyping(KeyerState& k) {
+  keyLine(k, false);
+  if (!k.pttUsed) k.portValue = 0;
+}
+
+}  // namespace
+
+void startTyping(KeyerState& k) { holdAtStart(k); }
+
+bool typeableInRing(const KeyerState& k, std::uint8_t ch) {
+  const ElementSlot& slot = k.table.entries[ch];
+  if (slot[0] == kEndOfMessage) return false;
+  for (ElementCode c : slot) {
+    switch (c) {
+      case kEndOfCharacter: return true;
+      case kElementSpace: case kDot: case kLetterSpace: case kDash: case kTriggerOn: case kTriggerOff:
+      case kPttOn: case kPttOff: case kPttDelay: case kNoOperation:
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;  // a slot of codes that fall through into the next one ("{")
+}
+
+void typeIntoSlot(KeyerState& k, int slot, std::uint8_t ch) {
+  auto& bank = k.buffer.banks[0];
+  const ElementSlot& codes = k.table.entries[ch];
+  std::copy(codes.begin(), codes.end(), bank.begin() + slotStart(slot));
+  bank[slotStart(nextRingSlot(ringSlot(slot)))] = kHold;
+}
+
+bool untypeSlot(KeyerState& k, int slot) {
+  if (k.buffer.banks[0][k.sendPos] == kHold) return false;  // everything typed has gone out
+  if (keyerSlot(k) == ringSlot(slot)) return false;          // the keyer is on it
+  k.buffer.banks[0][slotStart(slot)] = kHold;
+  return true;
+}
+
+void cancelTyping(KeyerState& k, int slot) {
+  k.activeBank = 0;
+  k.sendPos = static_cast<std::uint16_t>(slotStart(slot));
+  k.stopAtElementEnd = false;
+  keyUpForTyping(k);
+}
+
+void restartTypingAt(KeyerState& k, int slot) {
+  auto& bank = k.buffer.banks[0];
+  bank.fill(kEndOfMessage);
+  bank[slotStart(slot)] = kHold;
+  k.callInsertPos = 0;
+  k.activeBank = 0;
+  k.sendPos = static_cast<std::uint16_t>(slotStart(slot));
+  k.waitTicks = 1;
+  k.sending = true;
+}
+
+void endTyping(KeyerState& k, int slot, bool keepSending) {
+  k.progressShown = false;
+  if (keepSending) {
+    auto& bank = k.buffer.banks[0];
+    const int end = slotStart(slot);
+    bank[end + 1] = kEndOfMessage;
+    if (k.pttUsed) k.pttHoldCount = keyerTiming(k).pttHoldTicks;
+    bank[end] = k.pttUsed ? kPttHold : kEndOfMessage;
+    return;
+  }
+  k.buffer.banks[0].fill(kEndOfMessage);
+  stopSending(k);
+}
+
+int keyerSlot(const KeyerState& k) {
+  int slot = k.sendPos / kSlotSize + 1;
+  while (slot > kBankCharacters) slot -= kBankCharacters;
+  return slot < 1 ? 1 : slot;
 }
 
 void updateCallInMessage(KeyerState& k, std::string_view callText) {

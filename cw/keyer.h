@@ -102,6 +102,8 @@ struct KeyerTiming {
 // seconds become trunc(time / tickMicros) ticks.
 KeyerTiming deriveTiming(const KeyerTimingSource& source);
 
+// The keyer's state. Only the keyer (this file) and the paddle (cw/paddle.h) write it, through the
+// commands below; the rest of the program reads it and calls them (under KeyerControl::withKeyer).
 struct KeyerState {
   ElementTable table{};
   SendBuffer buffer{};
@@ -161,6 +163,8 @@ struct LoadResult {
 // keyer init: the built-in element table, abort on type off, random generator seeded (from the clock
 // when seed is 0), waitTicks 100. The program then applies "tarn.cod" to k.table (applyCodeFile).
 void keyerInit(KeyerState& k, std::uint32_t seed = 0);
+// The custom sign file ("tarn.cod") applied to the keyer's table (applyCodeFile); its problems.
+std::vector<CodeFileProblem> applySignFile(KeyerState& k, std::string_view fileBytes);
 // keyer start: defaults (weight 50, LOOP 2.0 s, VLOOP 8.0 s, side tone on, 30 WPM), lines off,
 // idle, paddle positions reset, capture empty.
 void keyerStart(KeyerState& k);
@@ -184,6 +188,15 @@ void setPttDelay(KeyerState& k, int ms);
 void setPttHold(KeyerState& k, int ms);
 // Returns the new side-tone flag; the caller shows "ST" or two blanks.
 bool toggleSideTone(KeyerState& k);
+void setSideTone(KeyerState& k, bool on);
+// PTT control (PTTDELAY set): every element waits for PTT's lead time.
+void setPttControl(KeyerState& k, bool on);
+// CQMAX: the loops a CQ loop sends, 1..255.
+void setCqMax(KeyerState& k, int loops);
+// The main thread is told of each character that goes out (keyboard sending's window).
+void setProgressShown(KeyerState& k, bool shown);
+// The driver's report: a voice message is playing.
+void setVoicePlaying(KeyerState& k, bool playing);
 // Inverts the PTT line (bit 3). PTT never goes off under a keyed element: the key line (and the
 // side tone) go off with it.
 void togglePtt(KeyerState& k);
@@ -199,8 +212,23 @@ void pulseTrigger(KeyerState& k);
 // callInsertPos of bank 0 back by 3; each character's slot is copied in and the end code follows.
 // A text of more than 159 characters is cut (the end code must stay inside the bank).
 LoadResult loadBank(KeyerState& k, int bank, std::string_view text);
-// start message: load bank 0, play it from position 1 at the next tick.
+// start message: load bank 0, play it from position 1 at the next tick (the call sign's place and
+// abort on type as they are).
 LoadResult startMessage(KeyerState& k, std::string_view text);
+// A message as the program starts it: where its call sign stands and whether typing stops it.
+struct MessageStart {
+  std::string_view text;
+  int callInsertPos = 0;     // slot (1-based) of the call sign in text; 0 = none
+  bool abortOnType = false;  // a call character typed stops it (CTRL Z)
+};
+// The message started: the call sign's place set before the text is loaded (loading moves it back
+// past a speed prefix and forgets a call the bank cut off), the loop count from 0.
+LoadResult startMessage(KeyerState& k, const MessageStart& m);
+// The message being sent takes `text` in place from where the keyer is; a call sign still ahead of
+// the keyer takes its place in the new text.
+LoadResult replaceMessage(KeyerState& k, std::string_view text, int callInsertPos);
+// Typing a call character: a message started with abortOnType stops (true), once.
+bool stopOnTyping(KeyerState& k);
 // stop sending: every line off, tone off, positions reset. An element keyed now is never cut short:
 // the stop takes effect when it ends (isSending stays true until then).
 void stopSending(KeyerState& k);
@@ -218,6 +246,33 @@ void pauseSending(KeyerState& k);
 // Resume after a pause: sending goes on from the kept position; with PTT control PTT goes up and
 // the next element waits its lead time.
 void resumeSending(KeyerState& k);
+// ---- Keyboard sending: bank 0 as a ring of 160 character slots (1..160, slot 160 wraps to 1) ----
+// The typist writes into one slot after another; the first position of the slot not yet typed holds
+// the hold code, so the keyer waits there (key up).
+
+// Starts the ring: bank 0 empty, the keyer waiting at slot 1, sending on, the call sign forgotten;
+// under PTT control PTT goes up.
+void startTyping(KeyerState& k);
+// Whether a character can go into the ring: it has a sign, and no code of it takes the keyer
+// elsewhere (loop, jump and hold codes never go in).
+bool typeableInRing(const KeyerState& k, std::uint8_t ch);
+// The codes of ch into `slot`, the hold code into the slot after it.
+void typeIntoSlot(KeyerState& k, int slot, std::uint8_t ch);
+// Takes back what was typed into `slot` (it holds again); false when the keyer has started it or
+// has sent everything typed.
+bool untypeSlot(KeyerState& k, int slot);
+// Cancel: the keyer goes to `slot` (where the next character will be typed) at once, the key up;
+// under PTT control PTT stays as it is. Sending or paused, as it was.
+void cancelTyping(KeyerState& k, int slot);
+// After a paddle break-in: the ring starts again at `slot`, bank 0 empty behind it.
+void restartTypingAt(KeyerState& k, int slot);
+// Leaving keyboard sending, `slot` the one that would be typed next. keepSending: what is typed goes
+// out, then the keyer becomes idle (under PTT control after the PTT hold); otherwise it stops now
+// (an element under way ends first). The main thread is no longer told of each character.
+void endTyping(KeyerState& k, int slot, bool keepSending);
+// The keyer's current slot (1..160).
+int keyerSlot(const KeyerState& k);
+
 // update call in message: rewrites the 10 call-sign slots at callInsertPos with `callText`
 // (padded or cut to 10 characters, blanks sent as "%"). Nothing when callInsertPos is 0.
 void updateCallInMessage(KeyerState& k, std::string_view callText);

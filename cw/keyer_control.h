@@ -5,6 +5,11 @@
 // brings the state up to the tick it is at, runs the change and puts the lines the state now asks
 // for on the key port. DirectKeyer runs the same operations on a state in the calling thread, for
 // the tests and for a program without a keyer thread.
+//
+// What runs inside withKeyer reads the state and calls the keyer's and the paddle's commands
+// (cw/keyer.h, cw/paddle.h: start a message, stop, pause, resume, speed, keyboard sending's text,
+// the trigger pulse, ...); it assigns no field itself, and it draws nothing (the keyer thread waits
+// for the lock).
 #pragma once
 
 #include <functional>

@@ -47,11 +47,7 @@ EntryAction qrlOrElse(EntryAction plain, MessageModuleState& m) {
     if (!c.shift) return plain ? plain(c) : R::kContinue;
     MacroContext ctx = macroContext(c.tarn, m);
     ExpandedMessage e = expandMessage("QRL?", c.qso, m.bank.cut, ctx);
-    withKeyer(m.keyer, [&](KeyerState& k) {
-      k.callInsertPos = 0;
-      startMessage(k, e.text);
-      k.abortOnType = false;
-    });
+    withKeyer(m.keyer, [&](KeyerState& k) { startMessage(k, MessageStart{e.text}); });
     return R::kContinue;
   };
 }

@@ -42,10 +42,7 @@ void withKeyerSpeedShown(Tarn& t, MessageModuleState& m, const std::function<voi
 // Sends message n of a CW bank for the QSO; the keyer stays on after typing (abortOnType off).
 void send(Tarn& t, MessageModuleState& m, int bankNo, int n, const QsoRecord& q) {
   MacroContext ctx = macroContext(t, m);
-  withKeyerSpeedShown(t, m, [&](KeyerState& k) {
-    sendMessage(k, m.bank, bankNo, n, q, m.bank.cut, ctx);
-    k.abortOnType = false;
-  });
+  withKeyerSpeedShown(t, m, [&](KeyerState& k) { sendMessage(k, m.bank, bankNo, n, q, m.bank.cut, ctx); });
 }
 
 EntryResult sendKey(EntryContext& c, MessageModuleState& m, int n) {
@@ -136,12 +133,10 @@ std::optional<EntryResult> tabUpToDate(EntryContext& c, MessageModuleState& m) {
     if (!phoneWithVoice(m, q)) {
       MacroContext ctx = macroContext(t, m);
       ExpandedMessage e = expandMessage(messageText(m.bank, 1, 2), q, m.bank.cut, ctx);
-      if (!e.text.empty()) withKeyerSpeedShown(t, m, [&](KeyerState& k) {
-        // A call still ahead of the keyer stays where the message puts it (loading moves it back
-        // past a speed prefix once).
-        if (k.callInsertPos != 0) k.callInsertPos = static_cast<std::int16_t>(e.callInsertPos);
-        loadBank(k, 0, e.text);
-      });
+      // A call still ahead of the keyer stays where the message puts it (loading moves it back
+      // past a speed prefix once).
+      if (!e.text.empty())
+        withKeyerSpeedShown(t, m, [&](KeyerState& k) { replaceMessage(k, e.text, e.callInsertPos); });
     }
     return R::kEndField;
   }
@@ -273,8 +268,7 @@ bool stopMessages(Tarn& t, MessageModuleState& m) {
   bool stopped = false;
   withKeyer(m, [&](KeyerState& k) {
     if (escapeStopsVoice(m.voice, k)) {
-      k.portValue = 0;  // the recording stops; the lines go off as with any ESC
-      stopped = true;
+      stopped = true;  // the recording stops; the lines go off as with any ESC
     } else if (k.sending || k.portValue != 0) {
       // Also a line left up without sending (PTT raised by hand): ESC always unkeys.
       stopSending(k);
@@ -286,10 +280,7 @@ bool stopMessages(Tarn& t, MessageModuleState& m) {
 
 void callCharacterTyped(MessageModuleState& m) {
   withKeyer(m, [&](KeyerState& k) {
-    if (!k.abortOnType) return;
-    if (m.voice) m.voice->stopIfPlaying();
-    stopSending(k);
-    k.abortOnType = false;
+    if (stopOnTyping(k) && m.voice) m.voice->stopIfPlaying();
   });
 }
 
@@ -314,7 +305,7 @@ void drawSendingIndicator(Tarn& t, MessageModuleState& m) {
 
 bool escapeStopsVoice(VoicePlayer* v, KeyerState& k) {
   if (!v || !v->stopIfPlaying()) return false;
-  k.sending = false;
+  keyerStop(k);
   return true;
 }
 

@@ -91,7 +91,7 @@ std::string_view sendingIndicator(const KeyerState& k);
 void drawSendingIndicator(Tarn& t, MessageModuleState& m);
 
 // ESC on the entry line (and typing while abortOnType is set): a voice message playing is stopped
-// and the keyer's sending flag cleared, nothing else of the keyer touched; true when that happened.
+// and the keyer goes idle, every line off, its positions kept; true when that happened.
 // Otherwise false, and ESC goes on to stop sending as usual. Call it with the keyer lock held.
 bool escapeStopsVoice(VoicePlayer* v, KeyerState& k);
 

@@ -47,11 +47,10 @@ std::string exchangeDigits(std::string text, const CutNumbers& cut) {
   return text;
 }
 
-// The keyer learns where the call stands before the text is loaded: loading moves it back with a
-// speed prefix and forgets a call that the bank cut off.
-void startExpanded(KeyerState& k, const ExpandedMessage& e) {
-  k.callInsertPos = static_cast<std::int16_t>(e.callInsertPos);
-  startMessage(k, e.text);
+// The keyer learns where the call stands with the text: loading moves it back with a speed prefix
+// and forgets a call that the bank cut off.
+void startExpanded(KeyerState& k, const ExpandedMessage& e, bool abortOnType = false) {
+  startMessage(k, MessageStart{e.text, e.callInsertPos, abortOnType});
 }
 
 }  // namespace
@@ -189,22 +188,16 @@ bool startCqLoop(KeyerState& k, const MessageBank& bank, const QsoRecord& qso, c
       std::size_t room = kMaxMessageCharacters + (e.text.rfind(">", 0) == 0 ? 3 : 0) - 1;
       if (e.text.size() > room) e.text.resize(room);
       e.text += '@';
-      k.loopCount = 0;
-      startExpanded(k, e);
+      startExpanded(k, e, abortOnType);
       break;
     }
     case CqLoopKind::kVoice:
-      k.callInsertPos = 0;
-      startMessage(k, "<");
-      k.loopCount = 0;
+      startMessage(k, MessageStart{"<", 0, abortOnType});
       break;
     case CqLoopKind::kTrigger:
-      k.loopCount = 0;
-      k.callInsertPos = 0;
-      startMessage(k, "]|");
+      startMessage(k, MessageStart{"]|", 0, abortOnType});
       break;
   }
-  k.abortOnType = abortOnType;
   return true;
 }
 

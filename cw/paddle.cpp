@@ -97,6 +97,11 @@ void pollPaddle(KeyerState& k, PaddleContacts contacts) {
 
 void swapPaddle(KeyerState& k) { std::swap(k.dotCode, k.dashCode); }
 
+void setPaddleReversed(KeyerState& k, bool reversed) {
+  k.dotCode = reversed ? kDash : kDot;
+  k.dashCode = reversed ? kDot : kDash;
+}
+
 bool togglePaddleCapture(KeyerState& k) {
   k.paddleCapture = !k.paddleCapture;
   k.captureBuffer[1] = kEndOfMessage;

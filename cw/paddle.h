@@ -26,6 +26,8 @@ void appendPaddleElement(KeyerState& k, ElementCode element);
 bool onPaddleStream(const KeyerState& k);
 // swap paddle (Ctrl R, REVERSE).
 void swapPaddle(KeyerState& k);
+// REVERSE: the dot lever on the right (true) or the left.
+void setPaddleReversed(KeyerState& k, bool reversed);
 // toggle paddle capture (Ctrl Q): returns the new flag; the capture is emptied.
 bool togglePaddleCapture(KeyerState& k);
 inline bool captureAvailable(const KeyerState& k) { return k.captureBuffer[1] != kEndOfMessage; }

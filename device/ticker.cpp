@@ -116,7 +116,7 @@ bool Ticker::paddlePolled() const { return dev_.paddle && dev_.paddle->present()
 
 void Ticker::catchUpLocked(std::int64_t target) {
   while (played_ < target) {
-    k_.voicePlaying = dev_.voicePlaying ? dev_.voicePlaying() : false;
+    setVoicePlaying(k_, dev_.voicePlaying ? dev_.voicePlaying() : false);
     const std::int64_t due = nextDueLocked();
     if (due > target - played_) {
       advanceTicks(k_, target - played_);

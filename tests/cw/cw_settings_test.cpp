@@ -32,17 +32,21 @@ struct CwFixture : ::testing::Test {
   MessageBank bank;
   CwSettingsState st;
   int speedRedraws = 0;
-  // The main thread's changes of the lines count as well as the keyer's.
+  // The main thread's changes of the lines count as well as the keyer's; and nothing may be drawn
+  // while the keyer is held (the keyer thread would wait on the drawing).
   struct RecordingKeyer : DirectKeyer {
     CwFixture& f;
     explicit RecordingKeyer(CwFixture& fixture) : DirectKeyer(fixture.k), f(fixture) {}
     int withKeyer(const std::function<void(KeyerState&)>& fn) override {
       std::uint8_t before = f.k.portValue;
+      const TextPage page = activeCells(f.screen);
       DirectKeyer::withKeyer(fn);
+      if (activeCells(f.screen) != page) ++f.drawnWhileHeld;
       if (f.k.portValue != before) f.changes.push_back({f.now, f.k.portValue});
       return 0;
     }
   } keyer{*this};
+  int drawnWhileHeld = 0;
   CwPanel panel{screen, windows, keyboard, keyer, bank, MacroContext{}, [this] { ++speedRedraws; }, {}};
   int ticksPerIdle = 0;
   std::uint64_t now = 0;
@@ -56,6 +60,7 @@ struct CwFixture : ::testing::Test {
     keyboard.idle = [this] { play(ticksPerIdle); };
     screen.sleepMs = [](std::uint32_t) {};
   }
+  void TearDown() override { EXPECT_EQ(drawnWhileHeld, 0) << "the screen was drawn with the keyer held"; }
   void play(std::uint64_t n) {
     for (std::uint64_t i = 0; i < n; ++i) {
       std::uint8_t before = k.portValue;

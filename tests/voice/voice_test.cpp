@@ -152,7 +152,9 @@ TEST_F(VoiceFixture, PlayStatusAndStop) {
   EXPECT_FALSE(stopVoiceIfPlaying(v));
 }
 
-TEST_F(VoiceFixture, EscapeStopsTheRecordingAndOnlyTheSendingFlag) {
+// ESC while the recording plays: it stops, and the keyer goes idle where it is (every line off, its
+// positions and loop count kept).
+TEST_F(VoiceFixture, EscapeStopsTheRecordingAndTheKeyerWhereItIs) {
   writeWav(dir / "00.wav", 1.0);
   detectVoiceDriver(v, dir.string(), sink.get());
   KeyerState k;
@@ -171,7 +173,7 @@ TEST_F(VoiceFixture, EscapeStopsTheRecordingAndOnlyTheSendingFlag) {
   EXPECT_FALSE(k.sending);
   EXPECT_EQ(k.loopCount, before.loopCount);
   EXPECT_EQ(k.sendPos, before.sendPos);
-  EXPECT_EQ(k.portValue, before.portValue);
+  EXPECT_EQ(k.portValue, 0);
   EXPECT_EQ(k.buffer.banks[0], before.buffer.banks[0]);
 }
 
