@@ -143,7 +143,7 @@ class LogDurability : public ::testing::Test {
     return true;
   }
 
-  void check(const Files& got, const Files& before, const Files& after, const Writer& w, bool perRecord) {
+  void check(const Files& got, const Files& before, const Files& after, bool perRecord) {
     EXPECT_TRUE(oldOrNewLog(got.log, before, after, perRecord)) << "the log is neither the old nor the new one";
     const std::string memos = wholeMemos(got.memo);
     EXPECT_TRUE(memos == wholeMemos(before.memo) || memos == wholeMemos(after.memo)) << "memo file";
@@ -153,7 +153,6 @@ class LogDurability : public ::testing::Test {
     }
     EXPECT_TRUE(got.backupLog == before.backupLog || got.backupLog == after.backupLog) << "backup copy of the log";
     EXPECT_TRUE(got.backupMemo == before.backupMemo || got.backupMemo == after.backupMemo) << "backup copy of the memos";
-    (void)w;
   }
 
   void leftNothingBehind() {
@@ -223,14 +222,14 @@ class LogDurability : public ::testing::Test {
           if (!cut) {
             // The failure told, or got round and the new files stand.
             const Files now = files();
-            if (told) check(now, before, after, w, w.recordsInPlace);
+            if (told) check(now, before, after, w.recordsInPlace);
             else EXPECT_TRUE(now.log == after.log && now.memo == after.memo) << "not told, yet not the new files";
           } else {
             disk.calls.restoreImage();
           }
           const Files started = restart();
           // With the power lost, the writes since the sync are gone all together.
-          check(started, before, after, w, w.recordsInPlace && mode != Mode::kPowerLost);
+          check(started, before, after, w.recordsInPlace && mode != Mode::kPowerLost);
           // What the disk held once a writer returned stays there.
           if (!told && !cut) {
             EXPECT_EQ(started.log, after.log);
