@@ -224,6 +224,18 @@ const SettingRow kTable[] = {
      [](Settings& s, V, V v) { s.voiceDir = cut(v, 255); }},
     {"RIG", ValueForm::kDevice, 0, 255, "none", "rig control", false, true,
      [](Settings& s, V, V v) { s.rig = cut(v, 255); }},
+    {"NET", ValueForm::kDevice, 0, 255, "none", "station network", false, true,
+     [](Settings& s, V, V v) { s.net = cut(v, 255); }},
+    {"NETCA", ValueForm::kDevice, 0, 255, "", "station network", false, true,
+     [](Settings& s, V, V v) { s.netCa = cut(v, 255); }},
+    {"NETNAME", ValueForm::kText, 0, 8, "", "station network", false, false,
+     [](Settings& s, V, V v) { s.netName = cut(v, 32); }},
+    {"NETGROUP", ValueForm::kText, 0, 32, "MYCALL", "station network", false, false,
+     [](Settings& s, V, V v) { s.netGroup = cut(v, 32); }},
+    {"NETUSER", ValueForm::kText, 0, 255, "", "station network", false, true,
+     [](Settings& s, V, V v) { s.netUser = cut(v, 255); }},
+    {"NETPASSFILE", ValueForm::kDevice, 0, 255, "", "station network", false, true,
+     [](Settings& s, V, V v) { s.netPassFile = cut(v, 255); }},
 };
 
 }  // namespace

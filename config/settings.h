@@ -96,6 +96,14 @@ struct Settings {
   std::string voiceDir;          // VOICEDIR: folder of 00.wav .. 18.wav
   std::string rig = "none";      // RIG: none, hamlib:MODEL:DEVICE[:BAUD], rigctld:HOST:PORT
 
+  // The station network: the positions of one station sharing the log through a broker.
+  std::string net = "none";      // NET: none, mqtt://HOST[:PORT], mqtts://HOST[:PORT]
+  std::string netCa;             // NETCA: the CA certificate for mqtts://
+  std::string netName;           // NETNAME: this position, 1-8 letters and digits (upper-cased)
+  std::string netGroup;          // NETGROUP: the station; empty for MYCALL
+  std::string netUser;           // NETUSER: the broker's login name, case kept
+  std::string netPassFile;       // NETPASSFILE: the file holding the broker's password
+
   // Filled by the end-of-file step: the texts of send-buffer banks 1 and 2 ("CQ2@" or "(CQ2)@").
   std::string cqBank1, cqBank2;
 

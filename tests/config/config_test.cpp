@@ -81,6 +81,7 @@ TEST(ConfigFile, TableOfValueForms) {
          EXPECT_EQ(s.power[5], 3); EXPECT_EQ(s.power[6], 2); EXPECT_EQ(s.dat, "ACAG.DAT");
          EXPECT_EQ(s.cut, 1); EXPECT_EQ(s.locMin, 4); EXPECT_EQ(s.voiceLabels[1][7], "       ");
          EXPECT_EQ(s.keyPort, "none"); EXPECT_EQ(s.rig, "none"); EXPECT_TRUE(s.audio);
+         EXPECT_EQ(s.net, "none"); EXPECT_TRUE(s.netName.empty()); EXPECT_TRUE(s.netGroup.empty());
        }},
       {"WPM blank before comment stays", {"WPM 25 ; fast"}, [](const Settings& s) { EXPECT_EQ(s.wpm, 35); }},
       {"WPM comment right after number", {"WPM 25; fast"}, [](const Settings& s) { EXPECT_EQ(s.wpm, 25); }},
@@ -152,6 +153,14 @@ TEST(ConfigFile, TableOfValueForms) {
          EXPECT_EQ(s.keyPort, "record:/tmp/Key.log"); EXPECT_FALSE(s.audio);
          EXPECT_EQ(s.voiceDir, "/home/Op/voice"); EXPECT_EQ(s.comPort, "/dev/ttyS0");
          EXPECT_EQ(s.paddle, "serial:/dev/ttyUSB1");
+       }},
+      {"station network: paths and the login keep case, names are upper-cased",
+       {"NET mqtts://Shack.local:8884", "NETCA /etc/Station/ca.pem", "NETNAME run1", "NETGROUP ja1zzz/1",
+        "NETUSER Run1", "NETPASSFILE /home/Op/.tarn-pass"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.net, "mqtts://Shack.local:8884"); EXPECT_EQ(s.netCa, "/etc/Station/ca.pem");
+         EXPECT_EQ(s.netName, "RUN1"); EXPECT_EQ(s.netGroup, "JA1ZZZ/1"); EXPECT_EQ(s.netUser, "Run1");
+         EXPECT_EQ(s.netPassFile, "/home/Op/.tarn-pass");
        }},
       {"BAK keyword overrides and gets a slash", {"BAK /mnt/Backup"}, [](const Settings& s) {
          EXPECT_EQ(s.bak, "/mnt/Backup/");

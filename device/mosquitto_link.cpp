@@ -1,0 +1,349 @@
+#include "device/mosquitto_link.h"
+
+#include <fcntl.h>
+#include <mosquitto.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <iterator>
+
+#include "base/runtime_error.h"
+#include "config/settings.h"
+#include "net/station_message.h"
+#include "net/station_net.h"
+
+namespace tarn {
+namespace {
+
+std::once_flag libraryStarted;
+
+std::string lowerFirst(std::string s) {
+  if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
+  while (!s.empty() && (s.back() == '.' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+std::string reasonOf(int rc, int savedErrno) {
+  if (rc == MOSQ_ERR_ERRNO) return lowerFirst(std::strerror(savedErrno));
+  if (rc == MOSQ_ERR_CONN_LOST || rc == MOSQ_ERR_NO_CONN) return "connection lost";
+  return lowerFirst(mosquitto_strerror(rc));
+}
+
+}  // namespace
+
+std::optional<BrokerAddress> parseBrokerAddress(std::string_view text) {
+  BrokerAddress a;
+  if (text.starts_with("mqtt://")) {
+    text.remove_prefix(7);
+  } else if (text.starts_with("mqtts://")) {
+    text.remove_prefix(8);
+    a.tls = true;
+    a.port = 8883;
+  } else {
+    return std::nullopt;
+  }
+  if (!text.empty() && text.back() == '/') text.remove_suffix(1);
+  std::string_view host = text;
+  // A port after the last colon, unless the colon is inside an IPv6 literal "[::1]".
+  const std::size_t colon = text.rfind(':');
+  const std::size_t bracket = text.rfind(']');
+  if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
+    host = text.substr(0, colon);
+    const std::string_view digits = text.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5) return std::nullopt;
+    int port = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      port = port * 10 + (c - '0');
+    }
+    if (port < 1 || port > 65535) return std::nullopt;
+    a.port = port;
+  }
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host.empty() || host.find_first_of("/@ ") != std::string_view::npos) return std::nullopt;
+  a.host = std::string(host);
+  return a;
+}
+
+bool readPasswordFile(const std::string& path, std::string& password, std::string& problem) {
+  password.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    problem = "NETPASSFILE " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    problem = "NETPASSFILE " + path + ": not a file";
+    return false;
+  }
+  if (st.st_mode & (S_IRWXG | S_IRWXO)) {
+    ::close(fd);
+    problem = "NETPASSFILE " + path + " may be read by others: chmod 600 " + path;
+    return false;
+  }
+  char buffer[512];
+  const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  ::close(fd);
+  if (n < 0) {
+    problem = "NETPASSFILE " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::size_t length = static_cast<std::size_t>(n);
+  const void* newline = std::memchr(buffer, '\n', length);
+  if (newline) length = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer);
+  if (length && buffer[length - 1] == '\r') --length;
+  password.assign(buffer, length);
+  ::explicit_bzero(buffer, sizeof buffer);
+  if (password.empty()) {
+    problem = "NETPASSFILE " + path + ": no password in it";
+    return false;
+  }
+  return true;
+}
+
+std::optional<BrokerLogin> brokerLoginFrom(const Settings& s, std::string& group, std::string& problem) {
+  problem.clear();
+  if (s.net.empty() || s.net == "none" || s.net == "NONE") return std::nullopt;
+  BrokerLogin login;
+  const auto address = parseBrokerAddress(s.net);
+  if (!address) {
+    problem = "NET " + s.net + ": not mqtt://HOST[:PORT] or mqtts://HOST[:PORT]";
+    return std::nullopt;
+  }
+  login.address = *address;
+  if (!validPositionName(s.netName)) {
+    problem = s.netName.empty() ? std::string("NET needs NETNAME: this position's name (1-8 letters and digits)")
+                                : "NETNAME " + s.netName + ": 1-8 letters and digits";
+    return std::nullopt;
+  }
+  group = s.netGroup.empty() ? s.myCall : s.netGroup;
+  if (group.empty()) {
+    problem = "NET needs NETGROUP or MYCALL: the station the positions share";
+    return std::nullopt;
+  }
+  login.caFile = s.netCa;
+  login.user = s.netUser;
+  if (!s.netPassFile.empty() && !readPasswordFile(s.netPassFile, login.password, problem)) return std::nullopt;
+  login.clientId = "tarn-" + groupTopicWord(group) + "-" + s.netName;
+  login.subscriptions = stationSubscriptions(group, s.netName);
+  return login;
+}
+
+MosquittoLink::MosquittoLink() {
+  wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wakeFd_ < 0) throwRuntimeError("eventfd");
+}
+
+MosquittoLink::~MosquittoLink() {
+  stop();
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+bool MosquittoLink::start(BrokerLogin login, std::string& problem) {
+  std::call_once(libraryStarted, [] { mosquitto_lib_init(); });
+  login_ = std::move(login);
+  mosq_ = mosquitto_new(login_.clientId.c_str(), true, this);
+  if (!mosq_) {
+    problem = "network: " + std::string(std::strerror(errno));
+    return false;
+  }
+  mosquitto_threaded_set(mosq_, true);
+  mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+  mosquitto_connect_callback_set(mosq_, &MosquittoLink::onConnect);
+  mosquitto_disconnect_callback_set(mosq_, &MosquittoLink::onDisconnect);
+  mosquitto_message_callback_set(mosq_, &MosquittoLink::onMessage);
+  mosquitto_publish_callback_set(mosq_, &MosquittoLink::onPublish);
+  // Messages are queued while the broker is away and sent on the next connection.
+  mosquitto_max_inflight_messages_set(mosq_, 0);
+  if (!login_.user.empty()) {
+    const int rc = mosquitto_username_pw_set(mosq_, login_.user.c_str(),
+                                             login_.password.empty() ? nullptr : login_.password.c_str());
+    ::explicit_bzero(login_.password.data(), login_.password.size());
+    login_.password.clear();
+    if (rc != MOSQ_ERR_SUCCESS) {
+      problem = "network: " + reasonOf(rc, errno);
+      return false;
+    }
+  }
+  if (login_.address.tls) {
+    const char* ca = login_.caFile.empty() ? nullptr : login_.caFile.c_str();
+    const int rc = mosquitto_tls_set(mosq_, ca, ca ? nullptr : "/etc/ssl/certs", nullptr, nullptr, nullptr);
+    if (rc != MOSQ_ERR_SUCCESS) {
+      problem = "network: NETCA " + login_.caFile + ": " + reasonOf(rc, errno);
+      return false;
+    }
+  }
+  stopping_ = false;
+  thread_ = std::thread([this] { run(); });
+  return true;
+}
+
+void MosquittoLink::stop() {
+  if (!mosq_) return;
+  if (thread_.joinable()) {
+    stopping_ = true;
+    mosquitto_disconnect(mosq_);
+    stopWait_.notify_all();
+    thread_.join();
+  }
+  mosquitto_destroy(mosq_);
+  mosq_ = nullptr;
+}
+
+void MosquittoLink::run() {
+  using namespace std::chrono;
+  milliseconds backOff{250};
+  bool first = true, socketUp = false;
+  while (!stopping_) {
+    if (!socketUp) {
+      const int rc = first ? mosquitto_connect_async(mosq_, login_.address.host.c_str(), login_.address.port,
+                                                     login_.keepAliveSeconds)
+                           : mosquitto_reconnect_async(mosq_);
+      const int e = errno;
+      if (rc == MOSQ_ERR_SUCCESS) {
+        first = false;
+        socketUp = true;
+      } else {
+        if (rc != MOSQ_ERR_EAI && rc != MOSQ_ERR_ERRNO) first = false;
+        down(reasonOf(rc, e));
+      }
+    }
+    if (socketUp) {
+      const int rc = mosquitto_loop(mosq_, 2000, 1);
+      const int e = errno;
+      if (rc == MOSQ_ERR_SUCCESS) {
+        std::lock_guard lock(mutex_);
+        if (inbox_.connected) backOff = milliseconds{250};
+        continue;
+      }
+      socketUp = false;
+      // A connection that never came up is told by what the socket said ("connection refused").
+      bool wasUp;
+      {
+        std::lock_guard lock(mutex_);
+        wasUp = inbox_.connected;
+      }
+      if (!stopping_) down(!wasUp && rc == MOSQ_ERR_CONN_LOST && e ? lowerFirst(std::strerror(e)) : reasonOf(rc, e));
+    }
+    if (stopping_) break;
+    std::unique_lock lock(mutex_);
+    stopWait_.wait_for(lock, backOff, [this] { return stopping_.load(); });
+    backOff = std::min(backOff * 2, milliseconds{5000});
+  }
+}
+
+void MosquittoLink::down(std::string reason) {
+  {
+    std::lock_guard lock(mutex_);
+    // The first reason since the last connection is the one told (the broker's refusal, not the
+    // lost connection that follows it).
+    if (!inbox_.connected && !inbox_.reason.empty()) return;
+    inbox_.connected = false;
+    inbox_.reason = std::move(reason);
+  }
+  raise();
+}
+
+void MosquittoLink::raise() {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
+}
+
+void MosquittoLink::onConnect(struct mosquitto* m, void* self, int rc) {
+  auto* link = static_cast<MosquittoLink*>(self);
+  if (rc != 0) {
+    std::string text = mosquitto_connack_string(rc);
+    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    link->down(lowerFirst(text));
+    return;
+  }
+  for (const auto& topic : link->login_.subscriptions) mosquitto_subscribe(m, nullptr, topic.c_str(), 1);
+  {
+    std::lock_guard lock(link->mutex_);
+    link->inbox_.connected = true;
+    link->inbox_.reason.clear();
+    ++link->inbox_.connections;
+    link->inFlight_.clear();
+    link->earlyAcks_.clear();
+  }
+  link->raise();
+}
+
+void MosquittoLink::onDisconnect(struct mosquitto*, void* self, int rc) {
+  auto* link = static_cast<MosquittoLink*>(self);
+  if (link->stopping_) return;
+  {
+    // A connection that never came up is told by the loop, with the socket's own reason.
+    std::lock_guard lock(link->mutex_);
+    if (!link->inbox_.connected) return;
+  }
+  link->down(rc == 0 ? "disconnected" : "connection lost");
+}
+
+void MosquittoLink::onMessage(struct mosquitto*, void* self, const struct mosquitto_message* m) {
+  auto* link = static_cast<MosquittoLink*>(self);
+  bool wasEmpty;
+  {
+    std::lock_guard lock(link->mutex_);
+    if (m->payloadlen < 0 || static_cast<std::size_t>(m->payloadlen) > kMaxMessageSize || !m->topic) {
+      ++link->inbox_.oversized;
+      return;
+    }
+    wasEmpty = link->queue_.empty();
+    link->queue_.push_back(
+        {m->topic, std::string(static_cast<const char*>(m->payload), static_cast<std::size_t>(m->payloadlen)), m->retain});
+  }
+  if (wasEmpty) link->raise();
+}
+
+void MosquittoLink::onPublish(struct mosquitto*, void* self, int mid) {
+  auto* link = static_cast<MosquittoLink*>(self);
+  bool allIn;
+  {
+    std::lock_guard lock(link->mutex_);
+    if (!link->inFlight_.erase(mid)) link->earlyAcks_.insert(mid);
+    allIn = link->inFlight_.empty();
+  }
+  // The count of QSOs waiting to be sent is shown: tell the main thread once all are acknowledged.
+  if (allIn) link->raise();
+}
+
+void MosquittoLink::publish(const std::string& topic, const std::string& payload, bool retain) {
+  if (!mosq_) return;
+  int mid = 0;
+  const int rc = mosquitto_publish(mosq_, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, retain);
+  if (rc != MOSQ_ERR_SUCCESS) return;  // not connected: the next connection's sync sends it
+  std::lock_guard lock(mutex_);
+  if (!earlyAcks_.erase(mid)) inFlight_.insert(mid);
+}
+
+std::size_t MosquittoLink::unacknowledged() {
+  std::lock_guard lock(mutex_);
+  return inFlight_.size();
+}
+
+LinkInbox MosquittoLink::take(std::size_t most) {
+  std::uint64_t drained;
+  [[maybe_unused]] ssize_t n = ::read(wakeFd_, &drained, sizeof drained);
+  std::lock_guard lock(mutex_);
+  LinkInbox out;
+  const std::size_t count = std::min(most, queue_.size());
+  out.messages.assign(std::make_move_iterator(queue_.begin()), std::make_move_iterator(queue_.begin() + static_cast<std::ptrdiff_t>(count)));
+  queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(count));
+  if (!queue_.empty()) raise();
+  out.connections = inbox_.connections;
+  out.connected = inbox_.connected;
+  out.reason = inbox_.reason;
+  out.oversized = inbox_.oversized;
+  inbox_.oversized = 0;
+  out.unacknowledged = inFlight_.size();
+  return out;
+}
+
+}  // namespace tarn
