@@ -22,10 +22,16 @@ std::string lenientFirstWord(std::string_view exchange) {
   return std::string(exchange.substr(0, end == std::string_view::npos ? exchange.size() : end));
 }
 
+std::optional<std::string_view> exchangeAfterFlagView(std::string_view exchange) {
+  const std::size_t flag = exchange.substr(0, exchange.find(' ')).rfind('#');
+  if (flag == std::string_view::npos) return std::nullopt;
+  return exchange.substr(flag + 1);
+}
+
 std::optional<std::string> exchangeAfterFlag(std::string_view exchange) {
-  const std::size_t flag = strictFirstWord(exchange).rfind('#');
-  if (flag == std::string::npos) return std::nullopt;
-  return std::string(exchange.substr(flag + 1));
+  const std::optional<std::string_view> after = exchangeAfterFlagView(exchange);
+  if (!after) return std::nullopt;
+  return std::string(*after);
 }
 
 std::string joinedNonBlank(std::string_view exchange) {

@@ -27,6 +27,8 @@ std::string joinedNonBlank(std::string_view exchange);
 // RETURN): what follows the last "#" of that word, blanks after it kept. nullopt when the exchange
 // carries no flag.
 std::optional<std::string> exchangeAfterFlag(std::string_view exchange);
+// The same as a view into the exchange.
+std::optional<std::string_view> exchangeAfterFlagView(std::string_view exchange);
 
 // The JARL cut: the leading run of digits, the first "1KW" of the text counting as three digits.
 // 1001H -> 1001, 10011KW -> 10011KW, 1001050 -> 1001050, H1001 -> "".

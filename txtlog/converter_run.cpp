@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <thread>
 
 #include "base/qso_record.h"
 #include "base/file_names.h"
@@ -281,103 +283,119 @@ std::string repairText(const DateRepair& r, const std::string& logShown) {
   return text;
 }
 
-// A submitted log being written: its temporary file's sink while the QSOs pass.
-struct OpenLog {
-  SubmittedLog* log = nullptr;
-  FileSink* sink = nullptr;
-};
-
-// Opens the temporary file of each log in turn and runs `pass` with all of them open; each file
-// then takes its name. A failed write ends the run with no file half written.
-void writeLogsAtomically(std::vector<OpenLog>& open, std::size_t from, const std::function<void()>& pass) {
-  if (from == open.size()) {
-    pass();
-    return;
+// What a submitted log's writer has to tell the operator once it is written.
+std::vector<std::string> writerNotes(const ExportWriter& w, const SubmittedLog& log, const RunSettings& s) {
+  std::vector<std::string> notes;
+  if (auto* j = dynamic_cast<const JarlWriter*>(&w); j && !j->missingTags().empty()) {
+    notes.push_back(log.shown + ": the summary file gives no " + joined(j->missingTags()) +
+                    "; the log sheet is complete");
+  } else if (auto* cab = dynamic_cast<const CabrilloWriter*>(&w)) {
+    if (!cab->missingTags().empty())
+      notes.push_back(log.shown + ": the summary file gives no " + joined(cab->missingTags()) +
+                      "; the QSO lines are complete");
+    if (!cab->notAscii().empty()) notes.push_back(log.shown + ": left out, not plain ASCII: " + joined(cab->notAscii()));
+  } else if (auto* adif = dynamic_cast<const AdifWriter*>(&w); adif && adif->internationalMemos() > 0) {
+    const std::string memos = plural(adif->internationalMemos(), "memo", "memos") + " not in ASCII";
+    if (log.extension == ".ADX") {
+      notes.push_back(log.shown + ": " + memos + " as COMMENT_INTL");
+    } else {
+      notes.push_back(log.shown + ": " + memos + " left out (ADIF's .ADI holds ASCII only; -EX writes them into " +
+                      textToSjis(s.logName) + ".ADX as COMMENT_INTL)");
+    }
   }
-  writeFileAtomically(open[from].log->path, open[from].log->shown, [&](FileSink& file) {
-    open[from].sink = &file;
-    writeLogsAtomically(open, from + 1, pass);
-  });
+  return notes;
 }
 
-// Writes the submitted logs asked for, each whole or not at all, in one pass over the QSOs, telling
-// the operator what the summary file lacks and which dates were made real.
-void writeSubmittedLogs(ConverterConsole& c, const RunSettings& s, std::vector<SubmittedLog>& logs,
-                        std::time_t logModified, const std::string& logShown, const QsoSource& source) {
+// The submitted logs being written, each by a thread of its own while the main thread writes the
+// listing. The threads read only what is settled before they start (the settings, the log and memo
+// bytes, the plan, the summary file) and each writes its own file, whole or not at all; the console
+// is the main thread's, so what they have to say waits for finishSubmittedLogs.
+struct SubmittedRun {
+  ExportPlan plan;
+  SummaryFile summary;
+  std::string created;
+  std::vector<std::string> before;  // the year, the dates made real, the summary file
+  std::vector<SubmittedLog*> logs;
+  std::vector<std::vector<std::string>> notes;  // one list per log
+  std::vector<std::exception_ptr> errors;       // one per log
+  std::vector<std::jthread> threads;            // the last member: joined before the rest goes
+};
+
+std::unique_ptr<SubmittedRun> startSubmittedLogs(const RunSettings& s, std::vector<SubmittedLog>& logs,
+                                                 std::time_t logModified, const std::string& logShown,
+                                                 const QsoSource& source) {
   static const std::string kNotFound = sjis(" がみつかりません");
+  auto run = std::make_unique<SubmittedRun>();
   ExportTimeRule time;
   time.firstYear = s.year;
   time.offsetMinutes = s.utcOffsetMinutes;
   // The file's date in the log's own zone: the last QSO's day is that of the log's clock.
   if (logModified != 0) time.fileDate = dateInZone(logModified, s.utcOffsetMinutes);
-  const ExportPlan plan = planExport(s, source, time);
-  if (plan.qsos > 0) {
-    consoleLine(c, "QSO year " + std::to_string(plan.firstYear) +
-                       (s.year ? std::string(" (-Y)") : " from the date of " + logShown + " (-Y<year> sets it)") +
-                       ", local time UTC" + offsetText(s.utcOffsetMinutes) + " (-TZ<hours> sets it)");
+  run->plan = planExport(s, source, time);
+  if (run->plan.qsos > 0) {
+    run->before.push_back("QSO year " + std::to_string(run->plan.firstYear) +
+                          (s.year ? std::string(" (-Y)") : " from the date of " + logShown + " (-Y<year> sets it)") +
+                          ", local time UTC" + offsetText(s.utcOffsetMinutes) + " (-TZ<hours> sets it)");
   }
-  for (const DateRepair& r : plan.repairs) consoleLine(c, repairText(r, logShown));
+  for (const DateRepair& r : run->plan.repairs) run->before.push_back(repairText(r, logShown));
 
   // The summary file fills the headers only: without it the QSOs are still written.
-  SummaryFile summary;
   const FileRead f = readWholeFile(s.summaryFileName);
   if (f.state == FileState::kRead) {
-    summary = readSummaryFile(f.bytes);
-    for (const std::string& k : summary.unknownKeywords)
-      consoleLine(c, textToSjis(s.summaryFileName) + ": unknown keyword " + k + " left out");
+    run->summary = readSummaryFile(f.bytes);
+    for (const std::string& k : run->summary.unknownKeywords)
+      run->before.push_back(textToSjis(s.summaryFileName) + ": unknown keyword " + k + " left out");
   } else if (f.state == FileState::kMissing) {
-    consoleLine(c, textToSjis(s.summaryFileName) + kNotFound + " (the summary file; see examples/tarn.sum)");
+    run->before.push_back(textToSjis(s.summaryFileName) + kNotFound + " (the summary file; see examples/tarn.sum)");
   } else {
-    consoleLine(c, textToSjis(s.summaryFileName) + ": " + f.problem + " (the summary file is not read)");
+    run->before.push_back(textToSjis(s.summaryFileName) + ": " + f.problem + " (the summary file is not read)");
   }
+  run->created = utcNowText();
 
-  std::vector<OpenLog> open;
-  for (SubmittedLog& out : logs) {
-    if (!out.write) continue;
-    consoleLine(c, "creating ... " + out.shown);
-    open.push_back({&out, nullptr});
+  for (SubmittedLog& log : logs)
+    if (log.write) run->logs.push_back(&log);
+  run->notes.resize(run->logs.size());
+  run->errors.resize(run->logs.size());
+  SubmittedRun& r = *run;
+  for (std::size_t i = 0; i < r.logs.size(); ++i) {
+    r.threads.emplace_back([&r, &s, &source, i] {
+      try {
+        const SubmittedLog& log = *r.logs[i];
+        writeFileAtomically(log.path, log.shown, [&](FileSink& file) {
+          TextOut text = [&file](std::string_view piece) { file.write(piece); };
+          std::unique_ptr<ExportWriter> writer;
+          if (log.extension == ".JRL") {
+            writer = std::make_unique<JarlWriter>(r.summary, r.plan.claimed, text);
+          } else if (log.extension == ".CBR") {
+            writer = std::make_unique<CabrilloWriter>(r.summary, s.operators, r.plan.claimed, text);
+          } else {
+            writer = std::make_unique<AdifWriter>(r.summary, s.operators, AdifHeader{s.logName, r.created},
+                                                  log.extension == ".ADX", text);
+          }
+          ExportWriter* const one[] = {writer.get()};
+          writeExports(s, r.plan, source, one);
+          r.notes[i] = writerNotes(*writer, log, s);
+        });
+      } catch (...) {
+        r.errors[i] = std::current_exception();
+      }
+    });
   }
-  std::vector<std::string> notes;
-  if (!open.empty()) writeLogsAtomically(open, 0, [&] {
-    std::vector<std::unique_ptr<ExportWriter>> writers;
-    for (OpenLog& o : open) {
-      TextOut text = [sink = o.sink](std::string_view piece) { sink->write(piece); };
-      const std::string& ext = o.log->extension;
-      if (ext == ".JRL") {
-        writers.push_back(std::make_unique<JarlWriter>(summary, plan.claimed, text));
-      } else if (ext == ".CBR") {
-        writers.push_back(std::make_unique<CabrilloWriter>(summary, s.operators, plan.claimed, text));
-      } else {
-        writers.push_back(std::make_unique<AdifWriter>(summary, s.operators, AdifHeader{s.logName, utcNowText()},
-                                                       ext == ".ADX", text));
-      }
-    }
-    std::vector<ExportWriter*> all;
-    for (auto& w : writers) all.push_back(w.get());
-    writeExports(s, plan, source, all);
-    for (std::size_t i = 0; i < open.size(); ++i) {
-      const std::string& shown = open[i].log->shown;
-      if (auto* j = dynamic_cast<JarlWriter*>(all[i]); j && !j->missingTags().empty()) {
-        notes.push_back(shown + ": the summary file gives no " + joined(j->missingTags()) +
-                        "; the log sheet is complete");
-      } else if (auto* cab = dynamic_cast<CabrilloWriter*>(all[i])) {
-        if (!cab->missingTags().empty())
-          notes.push_back(shown + ": the summary file gives no " + joined(cab->missingTags()) +
-                          "; the QSO lines are complete");
-        if (!cab->notAscii().empty()) notes.push_back(shown + ": left out, not plain ASCII: " + joined(cab->notAscii()));
-      } else if (auto* adif = dynamic_cast<AdifWriter*>(all[i]); adif && adif->internationalMemos() > 0) {
-        const std::string memos = plural(adif->internationalMemos(), "memo", "memos") + " not in ASCII";
-        if (open[i].log->extension == ".ADX") {
-          notes.push_back(shown + ": " + memos + " as COMMENT_INTL");
-        } else {
-          notes.push_back(shown + ": " + memos + " left out (ADIF's .ADI holds ASCII only; -EX writes them into " +
-                          textToSjis(s.logName) + ".ADX as COMMENT_INTL)");
-        }
-      }
-    }
-  });
-  for (const std::string& n : notes) consoleLine(c, n);
-  showClaim(c, plan.claimed);
+  return run;
+}
+
+// Waits for the submitted logs, says what they had to say and the claim; a log that failed ends the
+// run with its run-time error.
+void finishSubmittedLogs(ConverterConsole& c, SubmittedRun& run) {
+  run.threads.clear();  // joins them
+  for (const std::string& line : run.before) consoleLine(c, line);
+  for (std::size_t i = 0; i < run.logs.size(); ++i) {
+    consoleLine(c, "creating ... " + run.logs[i]->shown);
+    if (run.errors[i]) std::rethrow_exception(run.errors[i]);
+  }
+  for (const std::vector<std::string>& notes : run.notes)
+    for (const std::string& n : notes) consoleLine(c, n);
+  showClaim(c, run.plan.claimed);
 }
 
 }  // namespace
@@ -448,6 +466,12 @@ int runConverter(const std::vector<std::string>& args, ConverterConsole& c) {
   consoleLine(c, "checking file format ...");
   s.exchangeWidth = exchangeWidthOf(logBytes);
 
+  // The submitted logs are written beside the listing, each on a thread of its own.
+  const LogFileQsos source(logBytes, memos);
+  std::unique_ptr<SubmittedRun> submittedRun;
+  if (s.jarlLog || s.cabrilloLog || s.adifLog || s.adxLog)
+    submittedRun = startSubmittedLogs(s, submitted, logModified, logShown, source);
+
   consoleLine(c, "creating ... " + listingShown);
   writeFileAtomically(listingPath, listingShown, [&](FileSink& file) {
     ListingOutput out;
@@ -460,8 +484,7 @@ int runConverter(const std::vector<std::string>& args, ConverterConsole& c) {
   });
   consoleLine(c);
 
-  if (s.jarlLog || s.cabrilloLog || s.adifLog || s.adxLog)
-    writeSubmittedLogs(c, s, submitted, logModified, logShown, LogFileQsos(logBytes, memos));
+  if (submittedRun) finishSubmittedLogs(c, *submittedRun);
   if (std::size_t trailing = logBytes.size() % kRecordSize; trailing != 0) {
     consoleLine(c, logShown + ": the last " + plural(trailing, "byte is", "bytes are") +
                        " not a whole QSO record and were left out");

@@ -34,8 +34,7 @@ std::string_view exchangeField(const QsoRecord& q) { return {q.exchange.data(), 
 // The multiplier text the listing's rules give the QSO, whether or not it was a new one (of a flagged
 // QSO, the multiplier of the exchange after its "#").
 std::string multiplierKey(const RunSettings& s, const QsoRecord& q) {
-  const std::optional<std::string> afterFlag = exchangeAfterFlag(exchangeField(q));
-  std::string key = multiplierKeyOf(s, q, afterFlag ? std::string_view(*afterFlag) : exchangeField(q));
+  std::string key = multiplierKeyOf(s, q, exchangeAfterFlagView(exchangeField(q)).value_or(exchangeField(q)));
   // Control bytes of a damaged record and blanks never reach the lines of a submitted log.
   std::erase_if(key, [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; });
   // A cut that leaves nothing still marks the QSO's multiplier.
@@ -98,7 +97,7 @@ void settle(DateRepair& r, const CivilTime& near, DateRepair::Basis basis) {
 
 }  // namespace
 
-bool isFlaggedQso(const QsoRecord& q) { return exchangeAfterFlag(exchangeField(q)).has_value(); }
+bool isFlaggedQso(const QsoRecord& q) { return exchangeAfterFlagView(exchangeField(q)).has_value(); }
 
 bool isClaimedQso(const QsoRecord& q) { return q.band < kBandTableSize && !isFlaggedQso(q); }
 
@@ -185,8 +184,7 @@ void forEachExportQso(const RunSettings& s, const ExportPlan& plan, const QsoSou
         out.sentReport = cw ? "599" : "59";
         setReport(out.receivedReport, q.rst, cw);
         setToken(out.sentNumber, sentExchange(s, q));
-        const std::optional<std::string> afterFlag = exchangeAfterFlag(exchangeField(q));
-        setToken(out.receivedNumber, afterFlag ? std::string_view(*afterFlag) : exchangeField(q));
+        setToken(out.receivedNumber, exchangeAfterFlagView(exchangeField(q)).value_or(exchangeField(q)));
         out.multiplier.clear();
         if (claimed) out.multiplier = multipliers.of(s, q);
         out.memo = memo;

@@ -342,6 +342,20 @@ TEST_F(SubmittedLogs, SameQuestionBeforeReplacingAndAFileKeptIsUntouched) {
   EXPECT_EQ(get("LOG1.JRL"), "old summary");
 }
 
+TEST_F(SubmittedLogs, ALogThatCannotBeWrittenIsARuntimeErrorAndTheOthersAreWhole) {
+  fs::create_directory(dir_ / "LOG1.CBR");  // exists, so the question comes; cannot be replaced by a file
+  RunResult r = run("-EJ -EC -EA -Y2026 LOG1", "100110\ny\n");
+  EXPECT_EQ(r.code, EISDIR) << r.out;
+  EXPECT_NE(r.out.find("Runtime error " + std::to_string(EISDIR) + " at rename LOG1.CBR"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("completed"), std::string::npos);
+  EXPECT_EQ(get("LOG1.JRL"), sjis(kJarlLog)) << "written whole beside it";
+  EXPECT_EQ(listingLines().size(), 6u);
+  EXPECT_EQ(readAdif(get("LOG1.ADI")).records.size(), 5u);
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
 TEST_F(SubmittedLogs, UnreadableYearOrOffsetStopsBeforeAnyQuestion) {
   for (const char* args : {"-EJ -Y26 LOG1", "-EA -YABCD LOG1", "-EJ -TZJST LOG1", "-EC -TZ+15 LOG1"}) {
     RunResult r = run(args, "100110\n");
