@@ -25,10 +25,20 @@ class MessageSession : public ::testing::Test {
   std::string dir = e2e::makeScratchDir("tarn_e2e_msg");
   void TearDown() override { fs::remove_all(dir); }
   fs::path recordFile() const { return fs::path(dir) / "keys.rec"; }
-  void writeConfig() {
+  void writeConfig(const std::string& extra) {
     e2e::writeExampleStation(dir, "100104", e2e::StationList::kExample,
                              "WPM 60\r\nKEYPORT record:" + recordFile().string() +
-                                 "\r\nAUDIO OFF\r\nF1_A EE\r\nF2_A TU $C\r\nF8_A EEE\r\nF1_B QRZ\r\nLOOP 0.5\r\n");
+                                 "\r\nAUDIO OFF\r\nF1_A EE\r\nF2_A TU $C\r\nF8_A EEE\r\nF1_B QRZ\r\nLOOP 0.5\r\n" +
+                                 extra);
+  }
+  // Every value the key port was given, in order.
+  std::vector<int> portValues() const {
+    std::ifstream in(recordFile());
+    std::vector<int> out;
+    long long us;
+    std::string hex;
+    while (in >> us >> hex) out.push_back(std::stoi(hex, nullptr, 16));
+    return out;
   }
   // Key-line changes (value bit 0) recorded so far.
   std::vector<int> keyLine() const {
@@ -59,8 +69,8 @@ class MessageSession : public ::testing::Test {
     }
     return lines;
   }
-  std::unique_ptr<TmuxSession> start() {
-    writeConfig();
+  std::unique_ptr<TmuxSession> start(const std::string& extraConfig = "") {
+    writeConfig(extraConfig);
     e2e::TmuxOptions o;
     o.workingDir = dir;
     auto s = std::make_unique<TmuxSession>(kTarn, std::vector<std::string>{"log"}, o);
@@ -144,6 +154,30 @@ TEST_F(MessageSession, EscStopsTheCqLoop) {
   std::this_thread::sleep_for(1200ms);  // more than two loop pauses
   EXPECT_EQ(keyLine().size(), stoppedAt) << "nothing keyed after ESC";
   EXPECT_EQ(keyLine().back(), 0);
+}
+
+// Keyboard sending left with ";" under PTT control: the typed E goes out, then PTT drops (after the
+// hold), "SENDING" goes out, and the next ESC opens the main menu.
+TEST_F(MessageSession, LeavingKeyboardSendingWithTheTextSendingGoesIdle) {
+  auto s = start("PTTDELAY 100\r\nPTTHOLD 100\r\n");
+  ASSERT_TRUE(s->waitForText("EE      TU $C")) << s->lastCapture();
+  s->sendKey("I");  // the command i
+  ASSERT_TRUE(s->waitForText("Keyboard")) << s->lastCapture();
+  s->typeText("e");
+  s->sendKey("\\;");  // ";" (tmux takes a bare one as its command separator)
+  std::vector<int> values;
+  for (int i = 0; i < 150; ++i) {
+    values = portValues();
+    if (!values.empty() && values.back() == 0 && dots() == 1) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(dots(), 1) << "the E";
+  ASSERT_FALSE(values.empty());
+  EXPECT_EQ(values.back(), 0) << "PTT left up after leaving keyboard sending";
+  for (int i = 0; i < 50 && s->capture().find("SENDING") != std::string::npos; ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(s->lastCapture().find("SENDING"), std::string::npos) << s->lastCapture();
+  s->sendEscape();
+  EXPECT_TRUE(s->waitForText("終了")) << "ESC opens the main menu\n" << s->lastCapture();
 }
 
 // kill -9 while the transmitter is keyed (PTT raised with "\\", the CQ loop keying): no handler
