@@ -74,6 +74,13 @@ int terminalBaudOf(const std::string& speed) {
   return -1;
 }
 
+// -SC and -SP: the super check partial file.
+bool superCheckFile(const std::string& a, SwitchTarget& to) {
+  to.cl.spcFile = withDefaultExtension(chars(a, 4, 15), ".SPC", 12);
+  to.settings.spc = to.cl.spcFile;
+  return true;
+}
+
 constexpr CommandLineSwitch kSwitches[] = {
     {"G", [](const std::string&, SwitchTarget&) { return true; }},  // the first pass's
     {"6D",
@@ -159,18 +166,8 @@ constexpr CommandLineSwitch kSwitches[] = {
        to.settings.sub = to.cl.subFile;
        return true;
      }},
-    {"SC",
-     [](const std::string& a, SwitchTarget& to) {
-       to.cl.spcFile = withDefaultExtension(chars(a, 4, 15), ".SPC", 12);
-       to.settings.spc = to.cl.spcFile;
-       return true;
-     }},
-    {"SP",
-     [](const std::string& a, SwitchTarget& to) {
-       to.cl.spcFile = withDefaultExtension(chars(a, 4, 15), ".SPC", 12);
-       to.settings.spc = to.cl.spcFile;
-       return true;
-     }},
+    {"SC", superCheckFile},
+    {"SP", superCheckFile},
     {"TI", [](const std::string&, SwitchTarget& to) { return to.cl.askTimeEachQso = true; }},
     {"X",
      [](const std::string& a, SwitchTarget& to) {
