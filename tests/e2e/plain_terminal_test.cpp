@@ -30,8 +30,7 @@ std::string runWithoutTerminal(const std::string& dir, int* exitCode) {
     dup2(out[1], 2);
     close(out[0]);
     if (chdir(dir.c_str()) != 0) _exit(126);
-    const std::string tarn = std::string(TARN_BIN_DIR) + "/tarn";
-    execl(tarn.c_str(), "tarn", "LOG", static_cast<char*>(nullptr));
+    execl(e2e::kTarn.c_str(), "tarn", "LOG", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(out[1]);
