@@ -22,20 +22,36 @@ void openOwnQsos(OwnQsos& own, LogFiles& files, const LogStore& log, std::string
   own.group = std::move(group);
   own.name = std::move(name);
   openIdentities(own.ids, files, identityPath(log));
+  reconcileOwnQsos(own, log);
+}
+
+std::vector<StationMessage> reconcileOwnQsos(OwnQsos& own, const LogStore& log) {
+  std::vector<StationMessage> out;
   std::vector<std::uint32_t> prints;
   prints.reserve(log.nodes.size());
   for (const auto& n : log.nodes) prints.push_back(recordFingerprint(n.qso));
   const IdentityAlignment a = alignIdentities(prints, own.ids.live);
-  if (a.exact) return;
+  if (a.exact) return out;
+  std::vector<bool> changed(prints.size(), false);
+  for (std::size_t i : a.changedRecords) changed[i] = true;
   std::vector<QsoIdentityEntry> live;
+  std::vector<std::size_t> told;
   live.reserve(prints.size());
   for (std::size_t i = 0; i < prints.size(); ++i) {
     if (a.entryOfRecord[i] >= 0) {
-      live.push_back(own.ids.live[static_cast<std::size_t>(a.entryOfRecord[i])]);
+      QsoIdentityEntry e = own.ids.live[static_cast<std::size_t>(a.entryOfRecord[i])];
+      if (changed[i]) {
+        ++e.version;
+        e.fingerprint = prints[i];
+        told.push_back(i);
+      }
+      live.push_back(e);
     } else {
       live.push_back({own.ids.next++, 1, prints[i]});
+      told.push_back(i);
     }
   }
+  const std::size_t goneBefore = own.ids.gone.size();
   for (std::size_t j : a.unmatchedEntries) {
     QsoIdentityEntry e = own.ids.live[j];
     ++e.version;
@@ -43,6 +59,9 @@ void openOwnQsos(OwnQsos& own, LogFiles& files, const LogStore& log, std::string
   }
   own.ids.live = std::move(live);
   rewriteIdentities(own.ids);
+  for (std::size_t i : told) out.push_back(ownMessage(own, log, i));
+  for (std::size_t g = goneBefore; g < own.ids.gone.size(); ++g) out.push_back(ownDeletion(own, g));
+  return out;
 }
 
 StationMessage ownMessage(const OwnQsos& own, const LogStore& log, std::size_t k) {

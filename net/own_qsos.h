@@ -25,10 +25,15 @@ struct OwnQsos {
 // The identity file's name beside a log.
 std::string identityPath(const LogStore& log);
 
-// Opens LOG.ids for a loaded log and matches it with the records: a record without an identity (the
-// log was kept without the network, or a crash came between the two writes) gets a new number; an
-// identity without a record (a deletion a crash cut short) becomes a deletion with a new version.
+// Opens LOG.ids for a loaded log and matches it with the records (reconcileOwnQsos).
 void openOwnQsos(OwnQsos& own, LogFiles& files, const LogStore& log, std::string group, std::string name);
+
+// Matches the identities with the log as it is now and gives the message of every difference: a
+// record without an identity (logged without the network, or a crash came between the two writes)
+// gets a new number, a record changed in place a new version, an identity without a record (a
+// deletion) becomes a deletion with a new version. For changes the log store made without telling
+// (edit mode's steps are told together when it ends).
+std::vector<StationMessage> reconcileOwnQsos(OwnQsos& own, const LogStore& log);
 
 // Record k was appended (or inserted before record k) / changed in place / deleted.
 StationMessage ownLogged(OwnQsos& own, const LogStore& log, std::size_t k);

@@ -155,12 +155,16 @@ IdentityAlignment alignIdentities(const std::vector<std::uint32_t>& records,
       a.entryOfRecord[i++] = static_cast<long>(j++);
     } else if (j + 1 < live.size() && records[i] == live[j + 1].fingerprint) {
       a.unmatchedEntries.push_back(j++);  // its record was deleted
-    } else {
+    } else if (i + 1 < records.size() && records[i + 1] == live[j].fingerprint) {
       ++i;  // a record the identities do not know yet
+    } else {
+      a.changedRecords.push_back(i);
+      a.entryOfRecord[i++] = static_cast<long>(j++);
     }
   }
   for (; j < live.size(); ++j) a.unmatchedEntries.push_back(j);
-  a.exact = a.unmatchedEntries.empty() && std::find(a.entryOfRecord.begin(), a.entryOfRecord.end(), -1) == a.entryOfRecord.end();
+  a.exact = a.unmatchedEntries.empty() && a.changedRecords.empty() &&
+            std::find(a.entryOfRecord.begin(), a.entryOfRecord.end(), -1) == a.entryOfRecord.end();
   return a;
 }
 

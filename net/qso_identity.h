@@ -58,12 +58,16 @@ void changeIdentity(QsoIdentities& ids, std::size_t k, const QsoIdentityEntry& e
 // The whole file written again from memory, atomically (after a delete or an insert).
 void rewriteIdentities(QsoIdentities& ids);
 
-// How a log's records and its live identities pair up: for each record the live entry it belongs to
-// (-1: none, the record is new), and the live entries no record has (their records were deleted).
+// How a log's records and its live identities pair up, in order: for each record the live entry it
+// belongs to (-1: none, the record is new), the records paired with an entry whose fingerprint differs
+// (changed in place), and the live entries no record has (their records were deleted). A record that
+// matches neither its entry nor the next one, while the next record does not match the entry either,
+// is that entry changed in place (one QSO changed, or every QSO from one on: a band or mode set).
 struct IdentityAlignment {
   std::vector<long> entryOfRecord;
+  std::vector<std::size_t> changedRecords;
   std::vector<std::size_t> unmatchedEntries;
-  bool exact = true;  // every record has its entry, in order, and no entry is left
+  bool exact = true;  // every record has its entry unchanged, in order, and no entry is left
 };
 IdentityAlignment alignIdentities(const std::vector<std::uint32_t>& recordFingerprints,
                                   const std::vector<QsoIdentityEntry>& live);

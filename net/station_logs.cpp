@@ -71,15 +71,22 @@ PositionLog& openPosition(StationLogs& s, const std::string& name) {
   openIdentities(p->ids, *s.files, inFolder(s.folder, p->store.logName + ".ids"));
   std::vector<std::uint32_t> prints;
   for (const auto& n : p->store.nodes) prints.push_back(recordFingerprint(n.qso));
-  const IdentityAlignment a = alignIdentities(prints, p->ids.live);
+  IdentityAlignment a = alignIdentities(prints, p->ids.live);
   if (!a.exact) {
-    // Records without identity leave (the broker has them); identities without record were deleted.
+    // Records without identity, or not the ones their identities name, leave (the broker has them);
+    // identities without record were deleted (the broker brings a newer version again).
+    std::vector<QsoIdentityEntry> gone;
+    for (std::size_t i : a.changedRecords) {
+      gone.push_back(p->ids.live[static_cast<std::size_t>(a.entryOfRecord[i])]);
+      a.entryOfRecord[i] = -1;
+    }
     for (std::size_t i = prints.size(); i-- > 0;)
       if (a.entryOfRecord[i] < 0) deleteQso(p->store, i);
     std::vector<QsoIdentityEntry> live;
     for (long j : a.entryOfRecord)
       if (j >= 0) live.push_back(p->ids.live[static_cast<std::size_t>(j)]);
     for (std::size_t j : a.unmatchedEntries) p->ids.gone.push_back(p->ids.live[j]);
+    for (const auto& e : gone) p->ids.gone.push_back(e);
     p->ids.live = std::move(live);
     rewriteIdentities(p->ids);
   }

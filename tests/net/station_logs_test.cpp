@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -250,6 +251,40 @@ TEST(OwnQsos, LogAndIdentitiesOneStepApartAreMatchedAgain) {
   ASSERT_EQ(o.own.ids.gone.size(), 1u);
   EXPECT_EQ(ownDeletion(o.own, 0).id.number, 2u);
   EXPECT_EQ(ownDeletion(o.own, 0).version, 2u);
+}
+
+// Edit mode's steps, told only when it ends: a change in place keeps the QSO's number at a new
+// version, an insertion gets a new number, a deletion is told as one; a band set from a QSO on is a
+// change of each QSO from there.
+TEST(OwnQsos, ReconcileTellsEachEditOfTheLog) {
+  OwnLog o;
+  o.open();
+  for (const char* call : {"JA1A", "JA1B", "JA1C", "JA1D", "JA1E"}) o.log1(call);  // numbers 1..5
+  struct Step {
+    const char* what;
+    std::function<void(LogStore&)> edit;
+    std::vector<std::string> told;  // "number/version" of each message, a deletion with "-"
+  };
+  const Step steps[] = {
+      {"change in place", [](LogStore& l) { QsoRecord q = l.nodes[1].qso; setField(q.call, "JA1BB"); changeQso(l, 1, q); },
+       {"2/2"}},
+      {"insertion", [](LogStore& l) { insertQso(l, 0, qso("RUN", 0, 1, "JA1Z").qso); }, {"6/1"}},
+      {"deletion", [](LogStore& l) { deleteQso(l, 3); }, {"-3/2"}},
+      {"band from record 2 on", [](LogStore& l) { setBandFrom(l, 2, Band{kBand14}); }, {"2/3", "4/2", "5/2"}},
+      {"nothing", [](LogStore&) {}, {}},
+  };
+  for (const Step& st : steps) {
+    st.edit(o.log);
+    std::vector<std::string> told;
+    for (const StationMessage& m : reconcileOwnQsos(o.own, o.log))
+      told.push_back((m.kind == MessageKind::kDeleted ? "-" : "") + std::to_string(m.id.number) + "/" + std::to_string(m.version));
+    EXPECT_EQ(told, st.told) << st.what;
+  }
+  o.open();
+  EXPECT_TRUE(reconcileOwnQsos(o.own, o.log).empty());
+  ASSERT_EQ(o.own.ids.live.size(), 5u);
+  EXPECT_EQ(o.own.ids.live[0].number, 6u);
+  EXPECT_EQ(o.own.ids.live[2].number, 2u);
 }
 
 TEST(OwnQsos, AnIdentityFileOfOtherBytesStopsTheStart) {

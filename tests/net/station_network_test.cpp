@@ -3,12 +3,15 @@
 // a name used twice, and messages no position would send.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <random>
 
 #include "config/settings.h"
 #include "tests/mosquitto_broker.h"
@@ -141,6 +144,69 @@ TEST_F(StationNetwork, RestartedPositionSendsWhatItHadNotSent) {
   ASSERT_TRUE(serveUntil({&b, &again}, [&] { return again.net.synced; }));
   EXPECT_EQ(b.station().size(), 4u);
   EXPECT_EQ(fs::file_size(b.folder + "/LOG+RUN.bin"), 4 * kRecordSize);
+}
+
+// A position killed with SIGKILL at random moments while it logs, started again each time from the
+// same folder: at the end every QSO its log holds is at the other position exactly once, and nothing
+// else of it.
+TEST_F(StationNetwork, PositionKilledWhileLoggingLosesNothing) {
+  const std::string program = std::string(TARN_BIN_DIR) + "/station_position";
+  ASSERT_EQ(::access(program.c_str(), X_OK), 0) << program;
+  Position& b = add("MULT");
+  const std::string folder = scratch + "/RUN";
+  fs::create_directories(folder);
+  auto start = [&](int count) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execl(program.c_str(), program.c_str(), folder.c_str(), broker.url().c_str(), "RUN",
+              std::to_string(count).c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return pid;
+  };
+  std::mt19937 random(27);
+  for (int round = 0; round < 8; ++round) {
+    const pid_t pid = start(100000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(80, 400)(random)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    b.serve();
+  }
+  // The last run ends by itself once the broker has all of its QSOs.
+  {
+    LogStore probe;
+    HostLogFiles files;
+    probe.files = &files;
+    nameLog(probe, "LOG", folder);
+    ASSERT_TRUE(openLog(probe));
+    SerialCounters counters;
+    loadLog(probe, counters, 0);
+    const int total = static_cast<int>(probe.nodes.size()) + 20;
+    closeLog(probe);
+    const pid_t pid = start(total);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the last run did not send everything";
+  }
+  LogStore a;
+  HostLogFiles files;
+  a.files = &files;
+  nameLog(a, "LOG", folder);
+  ASSERT_TRUE(openLog(a));
+  SerialCounters counters;
+  loadLog(a, counters, 0);
+  std::vector<std::string> logged;
+  for (const auto& n : a.nodes) logged.push_back("RUN:" + callText(n.qso));
+  closeLog(a);
+  std::sort(logged.begin(), logged.end());
+  ASSERT_GT(logged.size(), 20u);
+  EXPECT_EQ(std::adjacent_find(logged.begin(), logged.end()), logged.end()) << "a call logged twice at RUN";
+  ASSERT_TRUE(serveUntil({&b}, [&] { return b.station() == logged; }))
+      << "RUN logged " << logged.size() << ", MULT holds " << b.station().size();
 }
 
 TEST_F(StationNetwork, SecondPositionOfTheSameNameIsToldAtBoth) {
