@@ -34,6 +34,7 @@ class AdifWriter final : public ExportWriter {
   AdifWriter(const SummaryFile& summary, const OperatorTable& operators, const AdifHeader& header, bool xml,
              TextOut out);
   void qso(const ExportQso& e) override;
+  bool wantsMultipliers() const override { return false; }
   void end() override;
   // Memos not in ASCII: left out of the .ADI, COMMENT_INTL in the .ADX.
   std::size_t internationalMemos() const { return internationalMemos_; }

@@ -1,5 +1,6 @@
 #include "txtlog/export_qsos.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -156,7 +157,7 @@ ExportPlan planExport(const RunSettings& s, const QsoSource& source, const Expor
 }
 
 void forEachExportQso(const RunSettings& s, const ExportPlan& plan, const QsoSource& source,
-                      const std::function<void(const ExportQso&)>& visit, bool unclaimedOnly) {
+                      const std::function<void(const ExportQso&)>& visit, bool unclaimedOnly, bool withMultipliers) {
   YearFollower years(plan.firstYear);
   ClaimedMultipliers multipliers(plan);
   std::size_t repair = 0;
@@ -186,7 +187,7 @@ void forEachExportQso(const RunSettings& s, const ExportPlan& plan, const QsoSou
         setToken(out.sentNumber, sentExchange(s, q));
         setToken(out.receivedNumber, exchangeAfterFlagView(exchangeField(q)).value_or(exchangeField(q)));
         out.multiplier.clear();
-        if (claimed) out.multiplier = multipliers.of(s, q);
+        if (claimed && withMultipliers) out.multiplier = multipliers.of(s, q);
         out.memo = memo;
         visit(out);
       },
@@ -195,9 +196,15 @@ void forEachExportQso(const RunSettings& s, const ExportPlan& plan, const QsoSou
 
 void writeExports(const RunSettings& s, const ExportPlan& plan, const QsoSource& source,
                   std::span<ExportWriter* const> writers) {
-  forEachExportQso(s, plan, source, [&](const ExportQso& e) {
-    for (ExportWriter* w : writers) w->qso(e);
+  const bool multipliers = std::any_of(writers.begin(), writers.end(), [](const ExportWriter* w) {
+    return w->wantsMultipliers();
   });
+  forEachExportQso(
+      s, plan, source,
+      [&](const ExportQso& e) {
+        for (ExportWriter* w : writers) w->qso(e);
+      },
+      false, multipliers);
   std::vector<ExportWriter*> checkLog;
   for (ExportWriter* w : writers)
     if (w->wantsCheckLog() && plan.unclaimed > 0) checkLog.push_back(w);
@@ -230,11 +237,12 @@ std::string asciiToken(std::string_view text) {
 
 bool isPrintableAscii(std::string_view text, bool withBlanks) {
   if (text.empty()) return false;
-  for (char c : text) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b > 0x7E || b < (withBlanks ? 0x20 : 0x21)) return false;
-  }
-  return true;
+  // Every byte looked at, without a branch per byte: memos are checked on every QSO.
+  const unsigned char low = withBlanks ? 0x20 : 0x21;
+  const unsigned char span = static_cast<unsigned char>(0x7E - low);
+  unsigned char outside = 0;
+  for (char c : text) outside |= static_cast<unsigned char>(static_cast<unsigned char>(c) - low) > span;
+  return outside == 0;
 }
 
 void appendDate(std::string& out, const CivilTime& t, std::string_view separator) {

@@ -110,6 +110,8 @@ class ExportWriter {
  public:
   virtual ~ExportWriter() = default;
   virtual void qso(const ExportQso& e) = 0;
+  // False for a writer that writes no multiplier: its QSOs come without one (the claim is the plan's).
+  virtual bool wantsMultipliers() const { return true; }
   virtual bool wantsCheckLog() const { return false; }
   virtual void beginCheckLog() {}
   virtual void checkLogQso(const ExportQso&) {}
@@ -125,9 +127,10 @@ void writeExports(const RunSettings& s, const ExportPlan& plan, const QsoSource&
                   std::span<ExportWriter* const> writers);
 
 // Every QSO of the source as the submitted logs carry it (one pass; only the QSOs not claimed with
-// unclaimedOnly).
+// unclaimedOnly; without multipliers when withMultipliers is false).
 void forEachExportQso(const RunSettings& s, const ExportPlan& plan, const QsoSource& source,
-                      const std::function<void(const ExportQso&)>& visit, bool unclaimedOnly = false);
+                      const std::function<void(const ExportQso&)>& visit, bool unclaimedOnly = false,
+                      bool withMultipliers = true);
 
 // True for a QSO the operator flagged for a later check (a "#" in the exchange's first word, as the
 // logger books it).
