@@ -49,7 +49,7 @@ bool holdsControlByte(std::string_view sjisText) {
 }
 
 std::span<const Target> targets() {
-  static constexpr std::array<Target, 12> kTargets{{
+  static constexpr std::array<Target, 13> kTargets{{
       {"key_decoder", keyDecoderTarget},
       {"config_file", configFileTarget},
       {"multiplier_list", multiplierListTarget},
@@ -62,6 +62,7 @@ std::span<const Target> targets() {
       {"call_lists", callListsTarget},
       {"serial_line", serialLineTarget},
       {"station_message", stationMessageTarget},
+      {"presence_message", presenceMessageTarget},
   }};
   return kTargets;
 }

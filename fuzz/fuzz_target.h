@@ -65,5 +65,6 @@ void summaryFileTarget(std::string_view input);
 void callListsTarget(std::string_view input);
 void serialLineTarget(std::string_view input);
 void stationMessageTarget(std::string_view input);
+void presenceMessageTarget(std::string_view input);
 
 }  // namespace tarn::fuzz
