@@ -32,7 +32,10 @@ void openOwnQsos(OwnQsos& own, LogFiles& files, const LogStore& log, std::string
 // record without an identity (logged without the network, or a crash came between the two writes)
 // gets a new number, a record changed in place a new version, an identity without a record (a
 // deletion) becomes a deletion with a new version. For changes the log store made without telling
-// (edit mode's steps are told together when it ends).
+// (edit mode's steps are told together when it ends). The records are matched by their fingerprints
+// alone: a QSO changed in place right beside one deleted in the same session may be told as the
+// neighbour changed and itself deleted, so its number changes, yet every position still ends with
+// the same QSOs.
 std::vector<StationMessage> reconcileOwnQsos(OwnQsos& own, const LogStore& log);
 
 // Record k was appended (or inserted before record k) / changed in place / deleted.
