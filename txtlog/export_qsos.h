@@ -48,7 +48,8 @@ struct ExportQso {
 
 // The records of a log in log order, each with its memo text when asked for (nullopt when it has
 // none; the text is valid during the call); forEach may be called any number of times and gives the
-// same records each time.
+// same records each time, also from several threads at once (each submitted log is written by a
+// thread of its own): it changes nothing shared.
 class QsoSource {
  public:
   using Visit = std::function<void(const QsoRecord&, std::optional<std::string_view> memo)>;
