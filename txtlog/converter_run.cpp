@@ -1,4 +1,5 @@
 #include "txtlog/converter_run.h"
+#include "txtlog/station_merge.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -463,6 +464,23 @@ int runConverter(const std::vector<std::string>& args, ConverterConsole& c) {
   memos.resize(memos.size() / kMemoRecordSize * kMemoRecordSize);
 
   consoleLine(c);
+  const std::size_t trailing = logBytes.size() % kRecordSize;
+  // On a position's log: every position's QSOs, the others' kept beside it by tarn.
+  std::string stationList;
+  if (!s.ownPositionOnly && readFileIfPresent(s.logName + ".NET", stationList)) {
+    const std::vector<std::string> names = stationPositions(stationList);
+    std::vector<std::string> files(2 * names.size());
+    std::vector<StationPart> parts{{s.logName, logBytes, memos}};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      readFileIfPresent(s.logName + "+" + names[i] + ".BIN", files[2 * i]);
+      readFileIfPresent(s.logName + "+" + names[i] + ".MEM", files[2 * i + 1]);
+      parts.push_back({names[i], files[2 * i], files[2 * i + 1]});
+    }
+    StationLog merged = mergeStationLog(s, parts);
+    logBytes = std::move(merged.logBytes);
+    memos = std::move(merged.memoBytes);
+    consoleLine(c, textToSjis(stationCountsLine(merged)));
+  }
   consoleLine(c, "checking file format ...");
   s.exchangeWidth = exchangeWidthOf(logBytes);
 
@@ -485,7 +503,7 @@ int runConverter(const std::vector<std::string>& args, ConverterConsole& c) {
   consoleLine(c);
 
   if (submittedRun) finishSubmittedLogs(c, *submittedRun);
-  if (std::size_t trailing = logBytes.size() % kRecordSize; trailing != 0) {
+  if (trailing != 0) {
     consoleLine(c, logShown + ": the last " + plural(trailing, "byte is", "bytes are") +
                        " not a whole QSO record and were left out");
   }

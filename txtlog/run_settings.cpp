@@ -25,6 +25,8 @@ std::string_view txtlogUsage() {
          "  -Sname     summary file of the submitted logs (default TARN.SUM)\n"
          "  -Yyear     the year of the log's first QSO (else from the log file's date)\n"
          "  -TZhours   the log clock's offset from UTC: +9 (JST, default), 0, -5, +5:30\n"
+         "  -PO        this position's QSOs only (else, on a log of a station's position,\n"
+         "             every position's QSOs that LOGNAME.NET lists, merged in time order)\n"
          "  --help     this text; --version the version\n"
          "Files (names matched without regard to case): TARN.CFG, tarn.op, LOGNAME.BIN,\n"
          "LOGNAME.MEM, TARN.SUM. Exit codes: 0 done, declined or no log; 1 configuration\n"
@@ -44,6 +46,7 @@ void applySwitches(RunSettings& s, const std::vector<std::string>& args) {
   const std::string text = switchText(args);
   auto has = [&](std::string_view sw) { return text.find(sw) != std::string::npos; };
   if (has("-RK")) s.romaji = true;
+  if (has("-PO")) s.ownPositionOnly = true;
   if (has("-NP") || has("-NC")) {
     s.powerLetters = false;
     s.cut = 0;

@@ -29,6 +29,7 @@ struct RunSettings {
   std::string logName;
   std::string configFileName = "TARN.CFG";  // empty: no configuration file is read
   bool romaji = false;        // -RK
+  bool ownPositionOnly = false;  // -PO: not the other positions' QSOs of a station
   bool powerLetters = true;   // cleared by -NP, -NC, -X
   bool sixD = false;          // -6D
   bool fd = false;            // -FD

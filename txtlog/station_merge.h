@@ -1,0 +1,42 @@
+// The station's QSOs for the listing and the submitted logs: on a position's log, the QSOs of every
+// position of the station (its own log, and the other positions' logs tarn keeps beside it: LOG+NAME.BIN
+// with LOG+NAME.MEM for each name LOG.NET lists) merged into one log in time order.
+//
+// Each position's QSOs keep their order; between positions the earlier QSO comes first (the own
+// position first at the same minute). The memo files are joined and the memo numbers moved with them.
+// A multiplier marks its first QSO at each position that worked it: merged, only the station's first
+// QSO of each band and multiplier keeps the mark, so the claim counts it once.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "txtlog/run_settings.h"
+
+namespace tarn {
+
+struct StationPart {
+  std::string name;            // the position ("own" for the log itself when no name is known)
+  std::string_view logBytes;   // whole records only are read
+  std::string_view memoBytes;
+};
+
+struct StationLog {
+  std::string logBytes;
+  std::string memoBytes;
+  std::vector<std::pair<std::string, std::size_t>> counts;  // QSOs from each position, in the parts' order
+};
+
+StationLog mergeStationLog(const RunSettings& s, std::span<const StationPart> parts);
+
+// The position names a LOG.NET lists (one a line; anything but 1-8 letters and digits is skipped).
+std::vector<std::string> stationPositions(std::string_view listBytes);
+
+// "station: RUN 120, MULT 45 QSOs" for the console.
+std::string stationCountsLine(const StationLog& merged);
+
+}  // namespace tarn
