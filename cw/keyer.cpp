@@ -49,6 +49,7 @@ void becomeIdle(KeyerState& k) {
   k.sending = false;
   k.pauseRequested = false;
   k.stopAtElementEnd = false;
+  k.spaceFirst = false;
   k.tuning = false;
   k.triggerPulseTicks = 0;
   k.portValue = 0;
@@ -66,15 +67,28 @@ void stopAndReset(KeyerState& k) {
   k.waitTicks = 1;
 }
 
+// An element of what is being sent is keyed now (and has time to run).
+bool elementKeyed(const KeyerState& k) {
+  return k.sending && (k.portValue & kKeyLine) && k.waitTicks > 0 && !k.tuning;
+}
+
 // Sending stopped, then bank 0 empty with the keyer sending on the hold code at its start (Tune,
-// keyboard sending); under PTT control PTT goes up.
+// keyboard sending); under PTT control PTT goes up. An element keyed now ends at its length first,
+// with an element space after it.
 void holdAtStart(KeyerState& k) {
+  const bool keyed = elementKeyed(k);
+  const std::int32_t rest = k.waitTicks;
   stopAndReset(k);
   auto& bank = k.buffer.banks[0];
   bank.fill(kEndOfMessage);
   bank[1] = kHold;
   k.sending = true;
   if (k.pttUsed) raisePtt(k);
+  if (keyed) {
+    keyLine(k, true);
+    k.waitTicks = rest;
+    k.spaceFirst = true;
+  }
 }
 
 bool atSlotStart(const KeyerState& k) { return (k.sendPos - 1) % kSlotSize == 0; }
@@ -292,11 +306,14 @@ LoadResult loadBank(KeyerState& k, int bank, std::string_view text) {
 }
 
 LoadResult startMessage(KeyerState& k, std::string_view text) {
+  const bool keyed = elementKeyed(k);
   LoadResult r = loadBank(k, 0, text);
   k.activeBank = 0;
   k.sendPos = 1;
   k.sending = true;
-  k.waitTicks = 1;
+  k.stopAtElementEnd = false;
+  k.spaceFirst = keyed;  // the element keeps its wait
+  if (!keyed) k.waitTicks = 1;
   return r;
 }
 
@@ -322,7 +339,7 @@ bool stopOnTyping(KeyerState& k) {
 }
 
 void stopSending(KeyerState& k) {
-  if (k.sending && (k.portValue & kKeyLine) && k.waitTicks > 0 && !k.tuning) {
+  if (elementKeyed(k)) {
     k.stopAtElementEnd = true;
     return;
   }
@@ -460,6 +477,12 @@ void tick(KeyerState& k) {
   const KeyerTiming& timing = keyerTiming(k);
   if (k.stopAtElementEnd) {
     stopAndReset(k);
+    return;
+  }
+  if (k.spaceFirst) {
+    k.spaceFirst = false;
+    keyLine(k, false);
+    k.waitTicks = timing.spaceTicks;
     return;
   }
   for (int guard = 0; guard < kMaxCodesPerTick && k.sending; ++guard) {

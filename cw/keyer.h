@@ -127,6 +127,7 @@ struct KeyerState {
   bool pauseRequested = false;     // pause at the end of the character being sent
   std::uint32_t breakIns = 0;      // paddle break-ins so far (keyboard sending follows them)
   bool stopAtElementEnd = false;   // a stop came while an element was keyed: it ends first
+  bool spaceFirst = false;         // a message started under a keyed element: its end, a space, then it
   bool elementsHeld = false;       // no new element starts (a lone ESC may be on its way)
   bool tuning = false;             // Tune: the key line held down until a stop
   std::int32_t triggerPulseTicks = 0;  // the trigger pulse's ticks still to go (0: no pulse)
@@ -213,7 +214,8 @@ void pulseTrigger(KeyerState& k);
 // A text of more than 159 characters is cut (the end code must stay inside the bank).
 LoadResult loadBank(KeyerState& k, int bank, std::string_view text);
 // start message: load bank 0, play it from position 1 at the next tick (the call sign's place and
-// abort on type as they are).
+// abort on type as they are). Started while an element of another message is keyed, it waits for
+// that element's end and an element space.
 LoadResult startMessage(KeyerState& k, std::string_view text);
 // A message as the program starts it: where its call sign stands and whether typing stops it.
 struct MessageStart {

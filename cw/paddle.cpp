@@ -86,6 +86,7 @@ void pollPaddle(KeyerState& k, PaddleContacts contacts) {
     k.waitTicks = 1;
     k.callInsertPos = 0;
     k.stopAtElementEnd = false;
+    k.spaceFirst = false;
     k.portValue &= static_cast<std::uint8_t>(~kKeyLine);
     k.toneOn = false;
     ++k.breakIns;

@@ -310,6 +310,46 @@ TEST(KeyerPtt, StopSendingEndsWithTheElementUnderWayAndDropsEveryLine) {
   EXPECT_FALSE(k.sending);
 }
 
+// A message started while an element of another is keyed (F1 over F2, or F1 right after an ESC that
+// waits for the element): the element keeps its length, an element space follows, then the new
+// message; with PTT control the key is up through the new message's lead code.
+TEST(KeyerPtt, AMessageStartedUnderAKeyedElementWaitsForItsEnd) {
+  for (const bool ptt : {false, true}) {
+    for (const bool escFirst : {false, true}) {
+      SCOPED_TRACE(std::string(ptt ? "PTT control" : "no PTT control") + (escFirst ? ", ESC first" : ""));
+      KeyerState k = startedKeyer();
+      k.pttUsed = ptt;
+      startMessage(k, ptt ? "(TTTT)" : "TTTT");
+      runTicks(k, (ptt ? 666 : 0) + 1 + 100);  // 100 ticks into the first dash
+      ASSERT_TRUE(k.portValue & kKeyLine);
+      if (escFirst) stopSending(k);
+      startMessage(k, ptt ? "(EE)" : "EE");
+      const auto after = runTicks(k, 20000);
+      std::vector<test::PortChange> timeline = {{0, kKeyLine}};  // keyed when the message came
+      timeline.insert(timeline.end(), after.begin(), after.end());
+      const std::vector<std::int64_t> marks = intervals(timeline);
+      // The rest of the dash (241 ticks, so its whole 342), a space (and the new message's lead code),
+      // then the two E's with their letter space.
+      const std::vector<std::int64_t> expected = {241, 114 + (ptt ? keyerTiming(k).pttDelayTicks : 0), 114, 342, 114};
+      ASSERT_GE(marks.size(), expected.size());
+      EXPECT_EQ(std::vector<std::int64_t>(marks.begin(), marks.begin() + 5), expected);
+      EXPECT_FALSE(k.sending);
+      EXPECT_EQ(k.portValue, 0);
+    }
+  }
+  // Keyboard sending and Tune opened under the dash: it ends whole too.
+  for (auto* open : {&startTyping, &startTune}) {
+    KeyerState k = startedKeyer();
+    startMessage(k, "TTTT");
+    runTicks(k, 101);
+    open(k);
+    const auto after = runTicks(k, 2000);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after[0], (test::PortChange{241, 0}));
+    EXPECT_TRUE(k.sending);
+  }
+}
+
 // While elements are held (a lone ESC may be coming) no element starts; the one under way ends at
 // its length, and letting go goes on with the next one.
 TEST(KeyerPtt, HeldElementsDoNotStartAndTheOneUnderWayIsWhole) {
