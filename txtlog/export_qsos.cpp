@@ -1,6 +1,7 @@
 #include "txtlog/export_qsos.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <utility>
 
@@ -21,7 +22,8 @@ void setToken(std::string& out, std::string_view text) {
 
 void setReport(std::string& out, int rst, bool cw) {
   const int shown = rst <= 8 ? rst + 51 : rst;
-  out = std::to_string(shown);
+  char digits[8];
+  out.assign(digits, std::to_chars(digits, digits + sizeof digits, shown).ptr);
   if (cw) out += '9';
 }
 
@@ -167,7 +169,8 @@ void forEachExportQso(const RunSettings& s, const ExportPlan& plan, const QsoSou
       [&](const QsoRecord& q, std::optional<std::string_view> memo) {
         const std::size_t index = next++;
         const int year = years.step(q.month);
-        const bool claimed = isClaimedQso(q);
+        const std::optional<std::string_view> afterFlag = exchangeAfterFlagView(exchangeField(q));
+        const bool claimed = q.band < kBandTableSize && !afterFlag;  // isClaimedQso
         std::optional<CivilTime> local;
         if (repair < plan.repairs.size() && plan.repairs[repair].index == index) {
           local = plan.repairs[repair++].local;
@@ -181,11 +184,12 @@ void forEachExportQso(const RunSettings& s, const ExportPlan& plan, const QsoSou
         out.utc = shiftMinutes(out.local, -plan.offsetMinutes);
         out.claimed = claimed;
         const bool cw = q.mode == kModeCw;
-        setToken(out.call, callText(q));
+        const std::string_view call(q.call.data(), q.call.size());
+        setToken(out.call, call.substr(0, call.find(' ')));  // the call up to its first blank, as callText
         out.sentReport = cw ? "599" : "59";
         setReport(out.receivedReport, q.rst, cw);
         setToken(out.sentNumber, sentExchange(s, q));
-        setToken(out.receivedNumber, exchangeAfterFlagView(exchangeField(q)).value_or(exchangeField(q)));
+        setToken(out.receivedNumber, afterFlag.value_or(exchangeField(q)));
         out.multiplier.clear();
         if (claimed && withMultipliers) out.multiplier = multipliers.of(s, q);
         out.memo = memo;
