@@ -121,13 +121,11 @@ int run(const std::vector<std::string>& args) {
   input.onEscapeWaiting = [&p](bool waiting) {
     if (p.messages.keyer) p.messages.keyer->withKeyer([waiting](tarn::KeyerState& k) { tarn::holdElements(k, waiting); });
   };
-  // The one wait for a key also ends when the keyer thread has news; the idle task then shows it.
-  input.watch(p.keyerNotices.fd(), [&p] { p.keyerNotices.drain(); });
-  // The serial line watches its reader's wake-ups here once it is opened.
-  p.wakeSources = &input;
-  // The screen reaches the terminal whenever the program is about to wait for a key (only changed
-  // cells are sent).
-  p.keyboard.present = [&] { tarn::presentScreen(p.screen); };
+  // The one wait watches its sources' descriptors (the keyer thread's news, the serial line, the rig)
+  // in the terminal's wait for a key; keys typed while the terminal is too small to show the page are
+  // not acted on.
+  p.t.wait.wakes = &input;
+  p.t.wait.pageHidden = [&output] { return output.tooSmall; };
 
   int code = 0;
   try {

@@ -33,12 +33,6 @@ ListFile multiplierListFile(const Settings& s) {
           file.state == FileState::kMissing ? "" : file.problem};
 }
 
-// The program's CAPS state and the host's CAPS LOCK warning on the status window, while nothing covers
-// it.
-void drawCaps(Program& p) {
-  if (mainScreenUncovered(p.screen, p.t.windows)) drawCapsIndicator(p.screen, capsLocked(p.keyboard), p.keyboard.hostCapsSuspected);
-}
-
 // What the page shows of the sub-screen's text file, read from the disk only as far as that.
 SubScreenFile subScreenFile(const std::string& name) {
   const OpenedFile file = openRegularFile(name, O_RDONLY);
@@ -105,23 +99,13 @@ void startSerialLine(Program& p) {
   std::string error;
   p.serialTty = SerialTty::open(t.settings.comPort, line.baudCode, line.ring, &error);
   if (!p.serialTty) {
-    serialNotice(p.serialLink, t, openFailureText(t.settings.comPort, error));
+    serialNotice(t, openFailureText(t.settings.comPort, error));
     return;
   }
   line.port = p.serialTty.get();
-  // Bytes that arrive end the wait for a key; their lines are assembled at once, so a command that
-  // came is served before the wait begins again.
-  if (p.wakeSources) {
-    p.serialWatch = p.wakeSources->watch(p.serialTty->wakeFd(), [&p] {
-      p.serialTty->drainWake();
-      assembleLines(p.serialLine);
-    });
-  }
 }
 
 void stopSerialLine(Program& p) {
-  if (p.wakeSources && p.serialWatch) p.wakeSources->unwatch(p.serialWatch);
-  p.serialWatch = 0;
   p.serialLine.port = nullptr;
   p.serialTty.reset();
 }
@@ -144,31 +128,79 @@ void startRig(Program& p) {
     return;
   }
   p.rig = std::make_unique<HamlibRig>(*address);
-  if (p.wakeSources) p.rigWatch = p.wakeSources->watch(p.rig->wakeFd(), [&p] { p.rig->drainWake(); });
   // A call being typed: the rig is read at once and quickly, so the QSO takes the band it is on.
   p.rigFollower.callTyped = [&p] {
     if (p.rig) p.rig->hurry();
   };
-  // The entry line follows the newest reading, also the one that ended its wait for a key.
-  p.rigFollower.takeReadings = [&p] { takeNewRigReading(p); };
 }
 
-void stopRig(Program& p) {
-  if (p.wakeSources && p.rigWatch) p.wakeSources->unwatch(p.rigWatch);
-  p.rigWatch = 0;
-  p.rig.reset();
-}
+void stopRig(Program& p) { p.rig.reset(); }
 
-// A new reading of the rig is taken for the entry line, and its frequency drawn in the status area's
-// free columns while nothing covers them.
-void rigIdle(Program& p) {
-  if (!p.rig) return;
+// The rig's newest reading taken; at the call field's wait (outside edit mode) the QSO follows it.
+void serveRig(Program& p, const WaitStep& step) {
   takeNewRigReading(p);
-  if (!mainScreenUncovered(p.screen, p.t.windows)) return;
+  if (step.place == kCallField && !p.t.logging.editMode && p.t.entry.waitingQso)
+    followRigMove(p.t, p.rigFollower.follow(*p.t.entry.waitingQso));
+}
+
+// The rig's frequency in the status area's free columns.
+void drawRigFrequency(Program& p, TextScreen& s) {
+  if (!p.rig) return;
   const RigReading& shown = p.rigState.reading;
   std::string text = shown.answering ? rigFrequencyText(shown.hz) : "";
   text.resize(12, ' ');
-  writeAt(p.screen, 57, 3, kAttrQsoLine, text);
+  writeAt(s, 57, 3, kAttrQsoLine, text);
+}
+
+// Everything the main thread serves and draws while it waits for a key, in the order it is done.
+void registerWaitWork(Program& p) {
+  Wait& w = p.t.wait;
+  w.nowMs = [&p] { return p.clock.monotonicMs(); };
+  w.sources = {
+      // The keyer thread's news: a device that failed is told.
+      keyerNoticesSource(p.t, p.messages, p.keyerKeys, [&p] { return p.keyerNotices.fd(); },
+                         [&p] { p.keyerNotices.drain(); }),
+      // Received lines (assembled as they arrive, so a command that came is served before the wait
+      // begins again), a line that went away; in the entry line's fields one remote command at each
+      // poll, the next one at once.
+      {"serial line and remote commands", kEveryWait,
+       [&p] { return p.serialTty && p.serialLine.port ? p.serialTty->wakeFd() : -1; },
+       [&p] {
+         p.serialTty->drainWake();
+         assembleLines(p.serialLine);
+       },
+       {},
+       [&p](WaitStep& step) {
+         serialIdle(p.serialLine, p.serialLink, p.t);
+         if (step.place != kModalWait && remoteCommandPending(p.serialLine)) {
+           handleRemoteCommand(p.serialLine, p.t);
+           step.again = true;
+         }
+       }},
+      // The rig's readings, followed by the call field.
+      {"rig readings", kEveryWait, [&p] { return p.rig ? p.rig->wakeFd() : -1; },
+       [&p] { p.rig->drainWake(); }, {}, [&p](WaitStep& step) { serveRig(p, step); }},
+      // The -CL clock is drawn again at each new second.
+      {"clock second", kEveryWait, {}, {},
+       [&p] { return p.t.commandLine.terminalClock ? msToNextSecond(p.clock.localNow()) : -1; }, {}},
+      // A character from the paddle, taken into the call field before the typed keys.
+      paddleSource(p.messages, p.keyerKeys),
+      // The station network's source goes here.
+  };
+  w.overlays = {
+      {"sending indicator", [&p](TextScreen&) { drawSendingIndicator(p.t, p.messages); }},
+      {"CAPS indicator",
+       [&p](TextScreen& s) { drawCapsIndicator(s, capsLocked(p.keyboard), p.keyboard.hostCapsSuspected); }},
+      {"serial activity mark", [&p](TextScreen& s) { drawActivityIndicator(p.serialLine, s); }},
+      {"clock", [&p](TextScreen& s) { drawSwitchedClock(s, p.t); }},
+      {"rig frequency", [&p](TextScreen& s) { drawRigFrequency(p, s); }},
+      // Last: the panels cover what was drawn under them.
+      {"operator panels",
+       [&p](TextScreen&) {
+         p.superCheckPanel.whileWaiting();
+         p.checkCallPanel.whileWaiting();
+       }},
+  };
 }
 
 // The heap one more QSO takes in every structure that holds one (the log's nodes, the duplicate index,
@@ -236,7 +268,6 @@ void wireProgram(Program& p, PlainLine plain) {
   t.parts.display = &p.display;
   t.parts.sending = &p.sending;
   t.parts.tools = &p.toolMenus;
-  t.parts.remote = &p.serialRemote;
   t.parts.panels = {&p.superCheckPanel, &p.checkCallPanel, &p.operatorIndicator};
   // $O: the operator's text for CW or for phone.
   p.messages.operatorText = [&p](int operatorNo, bool cw) -> std::string {
@@ -245,7 +276,6 @@ void wireProgram(Program& p, PlainLine plain) {
     const OperatorEntry& e = ops.entries[static_cast<std::size_t>(operatorNo)];
     return cw ? e.cwText : e.phoneText;
   };
-  t.parts.transceiver = &p.rigFollower;
 
   Lifecycle& life = t.parts.lifecycle;
   // After the configuration file and the command line.
@@ -267,33 +297,7 @@ void wireProgram(Program& p, PlainLine plain) {
       {"serial line", [&p] { startSerialLine(p); }},
       {"rig", [&p] { startRig(p); }},
   };
-  life.whileWaiting = {
-      // A keyer device that failed is told (its notice waits for its key the same way).
-      {"keyer device errors", [&p] { reportDeviceError(p.t, p.messages, p.keyerKeys); }},
-      {"sending indicator", [&p] { drawSendingIndicator(p.t, p.messages); }},
-      {"CAPS indicator", [&p] { drawCaps(p); }},
-      // Received lines, the activity indicator, the -CL clock, a line that went away.
-      {"serial line", [&p] { serialIdle(p.serialLine, p.serialLink, p.t); }},
-      // The rig's reading for the entry line, its frequency on the status area.
-      {"rig", [&p] { rigIdle(p); }},
-      // Last: the panels cover what the steps before drew under them (not over a window, nor on the
-      // sub-screen's page).
-      {"operator panels",
-       [&p] {
-         if (!mainScreenUncovered(p.screen, p.t.windows)) return;
-         p.superCheckPanel.whileWaiting();
-         p.checkCallPanel.whileWaiting();
-       }},
-  };
-  p.keyboard.idle = [&life] { runSteps(life.whileWaiting); };
-  // The -CL clock is drawn again at each new second while the program waits for a key.
-  p.keyboard.idleDeadlines.push_back(
-      [&p] { return p.t.commandLine.terminalClock ? msToNextSecond(p.clock.localNow()) : -1; });
-  // Letters that keep arriving in upper case: the warning shows at once, even inside a key read.
-  p.keyboard.hostCapsWarning = [&p] {
-    drawCaps(p);
-    presentScreen(p.screen);
-  };
+  registerWaitWork(p);
   life.stopDevices = {
       {"voice messages", [&p] { closeVoice(p.voice); }},
       {"serial line", [&p] { stopSerialLine(p); }},

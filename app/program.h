@@ -84,17 +84,11 @@ struct Program {
   // The serial line: its reader thread (serialTty) fills serialLine's ring, so it goes first.
   SerialLine serialLine;
   SerialLinkState serialLink;
-  SerialRemoteCommands serialRemote{serialLine, serialLink, t};
   std::unique_ptr<SerialTty> serialTty;
-  // Where the main thread's wait for a key watches descriptors (the terminal input; null in tests
-  // that do not wait): the serial line's reader wakes it when bytes arrive.
-  WakeSources* wakeSources = nullptr;
-  int serialWatch = 0;
   // The rig (RIG): its poll thread (rig) hands readings to rigState, which the entry line follows.
   RigFollowState rigState;
   RigFollower rigFollower{rigState, t};
   std::unique_ptr<HamlibRig> rig;
-  int rigWatch = 0;
 };
 
 // Every key, part and lifecycle step of the modules, in the order the program runs them.

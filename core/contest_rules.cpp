@@ -30,7 +30,7 @@ int secondsOfDay(Tarn& t) {
 }
 
 CheckView checkView(Tarn& t) {
-  return CheckView{*t.screen, t.windows, *t.keyboard, frameColour(t), t.settings, t.ruleSwitches, t.multipliers,
+  return CheckView{t.wait, frameColour(t), t.settings, t.ruleSwitches, t.multipliers,
                    t.log.nodes};
 }
 

@@ -68,7 +68,7 @@ bool confirmFrame(Tarn& t, const EditCursor& c, const std::string& question) {
   writeText(s, 6, r + 5, 7, question);
   writeAt(s, 6, r + 7, kAttrWhite, "Hit ESC to cancel");
   presentScreen(s);
-  const bool esc = waitAnyKey(*t.keyboard);
+  const bool esc = waitAnyKey(t.wait);
   if (esc) closeWindow(s, t.windows);
   return !esc;
 }
@@ -164,7 +164,7 @@ void bandOrModeFromCursor(Tarn& t, const EditCursor& c, bool band) {
     values = {kModeCw, kModeSsb, kModeFm, kModeAm};
   }
   const int r = c.row >= 16 ? c.row - 8 : c.row;
-  const std::uint16_t choice = menuSelect(*t.screen, t.windows, *t.keyboard, t.menus, band ? 2 : 3, entries, 46,
+  const std::uint16_t choice = menuSelect(t.wait, t.menus, band ? 2 : 3, entries, 46,
                                           static_cast<std::uint8_t>(std::min(r + 3, 10)));
   closeWindow(*t.screen, t.windows);
   if (choice == 0 || choice > values.size()) return;
@@ -192,7 +192,7 @@ void runEditMode(Tarn& t) {
   while (true) {
     placeCursor(t, c);
     presentScreen(*t.screen);
-    const EditModeKey* row = findEditModeKey(waitKey(*t.keyboard));
+    const EditModeKey* row = findEditModeKey(waitKey(t.wait));
     if (row == nullptr) continue;  // every other key is ignored
     if (moveEditCursor(c, row->action, countOf(t))) {
       drawEditWindow(t, c);

@@ -221,7 +221,7 @@ EntryResult timeDialog(EntryContext& c) {  // "v"
   clearWindow(*t.screen);  // the entry line's time under the window does not show through
   std::string result;
   bool escaped = false;
-  lineInput(*t.screen, *t.keyboard, 2, 1, 4, InputGroups{false, true, false}, fourDigits(c.qso.time), result,
+  lineInput(t.wait, 2, 1, 4, InputGroups{false, true, false}, fourDigits(c.qso.time), result,
             escaped);
   closeWindow(*t.screen, t.windows);
   if (escaped) return kGo;
@@ -347,47 +347,36 @@ void placeCursor(Tarn& t, EntryField f) {
   showCursor(s);
 }
 
-// The band and mode the rig moved to, taken as the band and mode keys take them; the line is drawn
-// again with the cursor where it was.
-void followTransceiver(Tarn& t, QsoRecord& q) {
-  const RigMove move = t.parts.transceiver->follow(q);
+}  // namespace
+
+void followRigMove(Tarn& t, const RigMove& move) {
+  if (t.entry.waitingQso == nullptr) return;
+  QsoRecord& q = *t.entry.waitingQso;
   if (move.band) {
     setBand(q, *move.band);
     afterBandChange(t, q);
   }
   if (move.mode) setMode(q, *move.mode);
-  if (move.band || move.mode) {
-    q.points = static_cast<std::uint8_t>(qsoPoints(t, bandOf(q), modeOf(q)));
-    if (move.mode) t.parts.sending->drawKeyLabels();
-  } else if (!move.noticeShown) {
-    return;
-  }
+  if (!move.band && !move.mode) return;
+  q.points = static_cast<std::uint8_t>(qsoPoints(t, bandOf(q), modeOf(q)));
+  if (move.mode) t.parts.sending->drawKeyLabels();
   drawEntryLine(t, q, entryScreenRow(t), false);
   placeCursor(t, EntryField::kCall);
-  presentScreen(*t.screen);
 }
 
-// The entry line's wait for a key: between its polls the remote commands that arrived are served,
-// one at a time, and a key sending gives (a character from the paddle) is taken before the keyboard's.
-// given tells which it was.
+namespace {
+
+// The entry line's wait for a key, through the one wait: the sources of the entry line's fields are
+// served between its polls (the remote commands, the rig in the call field, the paddle's characters,
+// which are taken before the keyboard's); given tells whether the key came from a source.
 KeyCode waitEntryKey(Tarn& t, QsoRecord& q, EntryField field, bool& given) {
-  RemoteCommands* remote = t.parts.remote;
-  Sending* sending = t.parts.sending;
-  while (true) {
-    if (field == EntryField::kCall && !t.logging.editMode && t.parts.transceiver) followTransceiver(t, q);
-    // After serving a command the poll does not wait, so the next one is served at once.
-    const bool served = remote && remote->pending();
-    if (served) remote->handleOne();
-    if (sending) {
-      if (const std::optional<KeyCode> k = sending->pendingKey(field)) {
-        given = true;
-        return *k;
-      }
-    }
-    if (served ? keyReady(*t.keyboard) : idleKeyReady(*t.keyboard)) break;
-  }
-  given = false;
-  return readKey(*t.keyboard);
+  struct Waiting {
+    EntryState& e;
+    QsoRecord* was;
+    ~Waiting() { e.waitingQso = was; }
+  } waiting{t.entry, t.entry.waitingQso};
+  t.entry.waitingQso = &q;
+  return waitKey(t.wait, field == EntryField::kCall ? kCallField : kExchangeField, &given);
 }
 
 bool editField(Tarn& t, QsoRecord& q, EntryField field) {
@@ -406,7 +395,6 @@ bool editField(Tarn& t, QsoRecord& q, EntryField field) {
     if (early) {
       r = *early;
     } else {
-      presentScreen(*t.screen);
       bool given = false;
       c.key = waitEntryKey(t, q, field, given);
       c.shift = !given && shiftHeld(*t.keyboard);
@@ -449,7 +437,7 @@ void invalidExchangeNotice(Tarn& t) {
   // The rule takes the frame colour value itself as its cell attribute, as the notice always has.
   for (int x = 2; x <= 29; ++x) putCell(s, x, 24, frameColour(t), 0x95);
   writeAt(s, 2, 24, kAttrYellow, "Invalid number");
-  waitAnyKey(*t.keyboard);
+  waitAnyKey(t.wait);
   restoreRow(s, 24);
 }
 
@@ -725,7 +713,7 @@ void askTimeInPlace(Tarn& t, QsoRecord& q) {
   char initial[8];
   std::snprintf(initial, sizeof initial, "%04d", std::clamp<int>(q.time, 0, 9999));
   std::string result;
-  timeInput(s, *t.keyboard, result, static_cast<std::uint8_t>(l.time),
+  timeInput(t.wait, result, static_cast<std::uint8_t>(l.time),
             static_cast<std::uint8_t>(t.logging.entryRow + 2), 4, 4, initial, t.logging.editMode);
   std::string digits = result.substr(0, result.find_last_not_of(' ') + 1);
   std::size_t lead = digits.find_first_not_of(' ');

@@ -42,6 +42,7 @@ namespace tarn {
 
 struct Tarn;
 struct TextScreen;
+struct RigMove;
 struct Settings;
 
 enum class EntryField : std::uint8_t { kCall, kExchange };
@@ -58,6 +59,9 @@ struct EntryState {
   bool timeByHand = false;     // the QSO's time was set by hand (CTRL O, CTRL P, "v", CTRL V): kept
   bool exchangeCopied = false; // the exchange is the untouched copy of an earlier band's QSO
   bool escEnded = false;       // the last field was ended by ESC (edit mode)
+  // The QSO whose field waits for a key now (currentQso, or the QSO edited in edit mode); null while
+  // no field waits.
+  QsoRecord* waitingQso = nullptr;
 };
 
 enum class EntryResult : std::uint8_t { kContinue, kEndField, kEndFieldDone };
@@ -93,6 +97,10 @@ const EntryCommand* findEntryCommand(const EntryCommands& commands, KeyCode key)
 // The logging core's own rows: cursor and editing keys, INS, CTRL J, time, band, mode, report, power,
 // points, serial, "q", CTRL L, ESC and "," (main menu), GRPH B, GRPH W, GRPH X.
 void addCoreEntryCommands(EntryCommands& commands);
+
+// Where the rig moved, taken by the QSO whose field waits (as the band and mode keys take them); the
+// line is drawn again with the cursor where it was. Nothing without a waiting field.
+void followRigMove(Tarn& t, const RigMove& move);
 
 // ---- The pure steps of the commands (tested one by one) ----
 

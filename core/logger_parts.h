@@ -8,17 +8,13 @@
 //   LoggerDisplay   what the logger shows besides the entry line: fixed screen, status, log window, the
 //                   line of a QSO just logged, title line, the DUPE report and the "Multipliers Info"
 //                   line from the rules' answers
-//   Sending         what sending does for the entry line (CW, voice): stop, the paddle's pending key,
+//   Sending         what sending does for the entry line (CW, voice): stop,
 //                   the TAB repeat check, a call typed or changed, the CW settings of the main menu,
 //                   the function-key labels (what f1..f8 send) and the speed shown in the status header
 //   OperatorTools   what the operator tools offer the main menu (the memo, the multiplier status)
-//   RemoteCommands  what the entry line serves between its polls for a key (the serial line's remote
-//                   commands)
-//   Transceiver     the band and mode the call field's key wait takes from the rig (RIG)
 //   Panel           a window that stays open beside the entry line and follows each QSO (check call,
 //                   super check partial: the operator tools add theirs to LoggerParts::panels)
-//   Lifecycle       ordered steps: load data files, start devices, while waiting for a key, stop
-//                   devices
+//   Lifecycle       ordered steps: load data files, start devices, stop devices
 //   EntryCommands   (core/entry_line.h) the entry line's key table: a feature adds its keys with
 //                   addEntryCommand, nothing else
 //
@@ -27,7 +23,8 @@
 // it (core/null_parts.h).
 // Edit mode, the serial line and the operator tools plug in the same way: keys into EntryCommands, a
 // Panel for a window that follows the QSOs, steps in Lifecycle::startDevices / stopDevices for a
-// device, a step in Lifecycle::whileWaiting for work done while the operator thinks.
+// device. What is served and drawn while the operator thinks (the serial line, the rig, the paddle,
+// the indicators) is registered with the one wait (screen/wait.h, Tarn::wait).
 #pragma once
 
 #include <cstddef>
@@ -50,7 +47,6 @@ enum class EntryResult : std::uint8_t;
 struct RigMove {
   std::optional<Band> band;
   std::optional<Mode> mode;
-  bool noticeShown = false;  // a notice covered the screen and was closed
 };
 enum class EntryField : std::uint8_t;
 
@@ -132,9 +128,6 @@ class Sending {
   virtual ~Sending() = default;
   // ESC: stops a voice message or the sending; true when it did (the main menu then does not open).
   virtual bool stopSending() = 0;
-  // Asked at every poll of a field's key wait: a key to take instead of a typed one (a character
-  // from the paddle); nullopt when there is none now. It does not wait.
-  virtual std::optional<KeyCode> pendingKey(EntryField field) = 0;
   // Before each key wait of a field (the TAB repeat check); a result ends the field that way.
   virtual std::optional<EntryResult> beforeKeyWait(EntryContext& c) = 0;
   // Edit mode is entered: a TAB message still pending is brought up to date at once (the repeat check
@@ -184,25 +177,6 @@ class Panel {
   virtual void editModeLeft(const QsoRecord& /*current*/) {}
 };
 
-// What the entry line serves between its polls for a key: the remote commands of the serial line.
-class RemoteCommands {
- public:
-  virtual ~RemoteCommands() = default;
-  // A command has arrived.
-  virtual bool pending() = 0;
-  // Serves the first command waiting (it does not wait for keys).
-  virtual void handleOne() = 0;
-};
-
-// The rig the entry line follows. Asked at every poll of the call field's key wait, outside edit
-// mode; it may show a notice (a key closes it). Empty: the band and mode are the operator's alone.
-class Transceiver {
- public:
-  virtual ~Transceiver() = default;
-  // The band and mode the rig moved to since the last call, for the QSO q on the entry line.
-  virtual RigMove follow(const QsoRecord& q) = 0;
-};
-
 // One step of start-up or exit.
 struct LifecycleStep {
   std::string_view name;
@@ -216,9 +190,6 @@ struct Lifecycle {
   std::vector<LifecycleStep> loadDataFiles;
   // After the title box, before the first QSO.
   std::vector<LifecycleStep> startDevices;
-  // Every key wait of the program, each turn of it (the keyboard's idle task): the keyer's device
-  // errors told, whether the keyer sends, the serial line's received lines.
-  std::vector<LifecycleStep> whileWaiting;
   // Every way out that passes through the program (exit, missing configuration file, cancelled
   // log name, log in use, unreadable multiplier list).
   std::vector<LifecycleStep> stopDevices;
@@ -234,8 +205,6 @@ struct LoggerParts {
   LoggerDisplay* display = nullptr;   // none: only the entry line is drawn
   Sending* sending = nullptr;         // none: nothing to stop, every key from the keyboard
   OperatorTools* tools = nullptr;     // none: the main menu's tool entries do nothing
-  RemoteCommands* remote = nullptr;   // empty: no remote commands come
-  Transceiver* transceiver = nullptr; // empty: no rig to follow
   std::vector<Panel*> panels;         // refreshed after each QSO and before each key wait, in this order
   Lifecycle lifecycle;
 };

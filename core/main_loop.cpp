@@ -38,7 +38,7 @@ bool exchangeEmpty(const QsoRecord& q) {
   return std::all_of(q.exchange.begin(), q.exchange.end(), [](char c) { return c == ' '; });
 }
 
-void bothNotices(Tarn& t) { invalidNumberNotice(*t.screen, *t.keyboard); }
+void bothNotices(Tarn& t) { invalidNumberNotice(t.wait); }
 
 }  // namespace
 

@@ -71,7 +71,7 @@ void showBackupError(Tarn& t, const BackupOutcome& o) {
   writeAt(*t.screen, kLeft + 3, 13, kAttrWhite,
           folder.size() <= kWidth ? folder : ".." + folder.substr(folder.size() - (kWidth - 2)));
   writeAt(*t.screen, kLeft + 3, 14, kAttrWhite, "Hit any key");
-  waitAnyKey(*t.keyboard);
+  waitAnyKey(t.wait);
   closeWindow(*t.screen, t.windows);
 }
 
@@ -134,7 +134,7 @@ void exitCommand(Tarn& t) {
   if (!openMessageBox(t, 20, 7, 60, 14, "")) return;
   textAt(t, 23, 9, kQuestion);
   writeAt(*t.screen, 23, 11, kAttrWhite, "Hit ESC to cancel");
-  bool esc = waitAnyKey(*t.keyboard);
+  bool esc = waitAnyKey(t.wait);
   closeWindow(*t.screen, t.windows);
   if (esc) {
     if (edit) setReverse(*t.screen, true);
@@ -157,7 +157,7 @@ void mainMenu(Tarn& t, QsoRecord& qso) {
   static const std::vector<std::string> kEntries = {
       sjis("   バックアップ   "), sjis("   ＣＷ関係設定   "), sjis("　  　メモ       "),
       sjis("    メモ初期化    "), sjis("  マルチ交信状況  "), sjis("       終了       ")};
-  std::uint16_t choice = menuSelect(*t.screen, t.windows, *t.keyboard, t.menus, 1, kEntries, 30, 5);
+  std::uint16_t choice = menuSelect(t.wait, t.menus, 1, kEntries, 30, 5);
   switch (choice) {
     case 1: backupCommand(t); break;
     case 2: t.parts.sending->settingsMenu(); break;

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/tarn.h"
-#include "screen/menu.h"
+#include "screen/wait.h"
 
 namespace tarn {
 namespace {
@@ -115,17 +115,8 @@ RigMove RigFollower::follow(const QsoRecord& q) {
     lastCall_ = q.call;
     if (callTyped) callTyped();
   }
-  if (takeReadings) takeReadings();
   RigChange change = followRig(state_, q, t_.settings.warc, t_.logging.bandEnabled);
-  if (!change.notice.empty() && t_.screen && t_.keyboard) {
-    TextScreen& screen = *t_.screen;
-    const std::uint16_t colour = screen.console.textColour;
-    setTextAttribute(screen, 2 | 4);  // yellow
-    noticeWindow(screen, t_.windows, *t_.keyboard, 6, 10, 75, 13, "Rig", change.notice, 2 /* red */,
-                 frameColour(t_));
-    setTextAttribute(screen, colour);
-    change.move.noticeShown = true;
-  }
+  if (!change.notice.empty()) raiseNotice(t_.wait, "Rig", change.notice);
   return change.move;
 }
 

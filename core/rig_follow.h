@@ -7,8 +7,9 @@
 //
 // Only a change on the rig is followed: the operator's own band and mode keys stand until the rig's
 // band (or mode) changes again. A band the rig shows that POWER leaves out, a frequency outside every
-// band, and a rig that cannot be opened or stops answering are each told once in a notice (until the
-// rig is back inside a band, on another band, or answering again), and the QSO keeps its band.
+// band, and a rig that cannot be opened or stops answering are each told once in a background notice
+// of the wait, which takes no key (until the rig is back inside a band, on another band, or answering
+// again), and the QSO keeps its band.
 #pragma once
 
 #include <array>
@@ -63,16 +64,15 @@ struct RigChange {
 RigChange followRig(RigFollowState& state, const QsoRecord& q, bool warc,
                     const std::array<bool, kBandTableSize>& enabled);
 
-// The rig plugged into the entry line: follows the readings taken and tells its notices in a window.
-class RigFollower : public Transceiver {
+// The rig followed by the entry line's call field: the readings taken, their notices told.
+class RigFollower {
  public:
   RigFollower(RigFollowState& state, Tarn& t) : state_(state), t_(t) {}
-  RigMove follow(const QsoRecord& q) override;
+  // The band and mode the rig moved to since the last call, for the QSO q whose call field waits.
+  RigMove follow(const QsoRecord& q);
   // Called when the call field's text has changed since the last follow: the operator is typing a
   // call, and the rig is to be read at the quick pace (app/ gives the rig's hurry).
   std::function<void()> callTyped;
-  // Takes the device's readings not taken yet into the state, before each follow (app/ gives it).
-  std::function<void()> takeReadings;
 
  private:
   RigFollowState& state_;

@@ -37,7 +37,7 @@ std::string askLogName(Tarn& t, bool& cancelled) {
   std::string name;
   cancelled = false;
   if (openMessageBox(t, 2, y, 13, y + 2, "File name")) {
-    lineInput(s, *t.keyboard, 1, 1, 8, InputGroups{}, "", name, cancelled);
+    lineInput(t.wait, 1, 1, 8, InputGroups{}, "", name, cancelled);
     closeWindow(s, t.windows);
   }
   if (cancelled) return {};
@@ -55,7 +55,7 @@ void showTitleBox(Tarn& t) {
   writeAt(s, 33, 10, kAttrWhite, "August 20,1999");
   writeAt(s, 26, 11, kAttrCyan, "a contest logger for operators");
   presentScreen(s);
-  waitAnyKey(*t.keyboard);
+  waitAnyKey(t.wait);
   closeWindow(s, t.windows);
 }
 
@@ -100,7 +100,7 @@ bool startLogging(Tarn& t, std::span<const std::string> args) {
     textAt(t, 2, 8, kBusy + " (" + t.log.logPath + ")");
     writeAt(s, 2, 9, kAttrWhite, "Hit any key");
     presentScreen(s);
-    waitAnyKey(*t.keyboard);
+    waitAnyKey(t.wait);
     stopDevices(t);
     throw ProgramEnd{1};
   }
@@ -132,7 +132,7 @@ bool startLogging(Tarn& t, std::span<const std::string> args) {
     writeAt(s, 2, 11, kAttrYellow, "they are kept in " + t.log.ignoredCopy);
     writeAt(s, 2, 12, kAttrWhite, "Hit any key");
     presentScreen(s);
-    waitAnyKey(*t.keyboard);
+    waitAnyKey(t.wait);
   }
 
   freshQsoDefaults(t);

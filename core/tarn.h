@@ -26,6 +26,7 @@
 #include "screen/keyboard.h"
 #include "screen/menu.h"
 #include "screen/text_screen.h"
+#include "screen/wait.h"
 #include "screen/windows.h"
 
 namespace tarn {
@@ -81,9 +82,12 @@ struct LoggingState {
 };
 
 struct Tarn {
-  // ---- devices (not owned; app/main or the test provides them) ----
-  TextScreen* screen = nullptr;
-  Keyboard* keyboard = nullptr;
+  // ---- the main thread's one wait: the page and the keyboard (not owned; app/main or the test
+  // provides them), the window stack, what is served and drawn while the operator thinks ----
+  Wait wait;
+  TextScreen*& screen = wait.page;
+  Keyboard*& keyboard = wait.keyboard;
+  WindowStack& windows = wait.windows;
   Clock* clock = nullptr;
 
   // ---- logging core ----
@@ -95,7 +99,6 @@ struct Tarn {
   EntryCommands entryCommands;   // the entry line's key table; modules add their rows
   NullParts noParts{*this};   // what stands for a part no feature plugged in
   LoggerParts parts;             // the rules, the display, sending and the lifecycle steps plugged in
-  WindowStack windows;
   MenuSelections menus;
   std::string bakEnvironment;    // the BAK environment variable as found at start
 

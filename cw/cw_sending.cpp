@@ -6,11 +6,6 @@ namespace tarn {
 
 bool CwSending::stopSending() { return stopMessages(t_, messages_); }
 
-std::optional<KeyCode> CwSending::pendingKey(EntryField field) {
-  if (!messages_.keyer) return std::nullopt;
-  return paddleKey(t_, messages_, keyerKeys_, field);
-}
-
 std::optional<EntryResult> CwSending::beforeKeyWait(EntryContext& c) { return tabRepeatCheck(c, messages_); }
 
 std::optional<EntryResult> CwSending::tabUpToDate(EntryContext& c) { return tarn::tabUpToDate(c, messages_); }

@@ -59,16 +59,16 @@ std::optional<double> decimalNumber(std::string_view text) {
 std::optional<std::string> fieldDialog(CwPanel& p, int x1, int y1, int x2, int y2, std::string_view title,
                                        std::string_view text, int fieldX, int fieldY, int width,
                                        std::string_view initial) {
-  if (!openWindow(p.screen, p.windows, static_cast<std::uint8_t>(x1), static_cast<std::uint8_t>(y1),
+  if (!openWindow(*p.wait.page, p.wait.windows, static_cast<std::uint8_t>(x1), static_cast<std::uint8_t>(y1),
                   static_cast<std::uint8_t>(x2), static_cast<std::uint8_t>(y2), title, kTitleColour, kFrameColour))
     return std::nullopt;
-  clearWindow(p.screen);  // a window opens over whatever was there
-  if (!text.empty()) writeIn(p.screen, 1, 1, text);
+  clearWindow(*p.wait.page);  // a window opens over whatever was there
+  if (!text.empty()) writeIn(*p.wait.page, 1, 1, text);
   std::string result;
   bool escaped = false;
-  lineInput(p.screen, p.keyboard, static_cast<std::uint8_t>(fieldX), static_cast<std::uint8_t>(fieldY),
+  lineInput(p.wait, static_cast<std::uint8_t>(fieldX), static_cast<std::uint8_t>(fieldY),
             static_cast<std::uint8_t>(width), InputGroups{}, initial, result, escaped);
-  closeWindow(p.screen, p.windows);
+  closeWindow(*p.wait.page, p.wait.windows);
   if (escaped) return std::nullopt;
   return result;
 }
@@ -144,16 +144,16 @@ void loopIntervalDialog(CwPanel& p) {
 
 void toneDialog(CwPanel& p) {
   bool on = readKeyer<bool>(p, [](const KeyerState& k) { return k.sideTone; });
-  if (openWindow(p.screen, p.windows, 49, 8, 57, 11, "Tone", kTitleColour, kFrameColour)) {
-    clearWindow(p.screen);
+  if (openWindow(*p.wait.page, p.wait.windows, 49, 8, 57, 11, "Tone", kTitleColour, kFrameColour)) {
+    clearWindow(*p.wait.page);
     int bar = on ? 1 : 2;
     auto draw = [&] {
-      writeAt(p.screen, absX(p.screen, 1), absY(p.screen, 1), bar == 1 ? kAttrWhite | kAttrReverse : kAttrWhite, "On ");
-      writeAt(p.screen, absX(p.screen, 1), absY(p.screen, 2), bar == 2 ? kAttrWhite | kAttrReverse : kAttrWhite, "Off");
+      writeAt(*p.wait.page, absX(*p.wait.page, 1), absY(*p.wait.page, 1), bar == 1 ? kAttrWhite | kAttrReverse : kAttrWhite, "On ");
+      writeAt(*p.wait.page, absX(*p.wait.page, 1), absY(*p.wait.page, 2), bar == 2 ? kAttrWhite | kAttrReverse : kAttrWhite, "Off");
     };
     draw();
     for (;;) {
-      KeyCode key = waitKey(p.keyboard);
+      KeyCode key = waitKey(p.wait);
       if (characterOf(key) == 0x1B) break;
       if (key == key::up) bar = 1;
       else if (key == key::down) bar = 2;
@@ -164,9 +164,9 @@ void toneDialog(CwPanel& p) {
       }
       draw();
     }
-    closeWindow(p.screen, p.windows);
+    closeWindow(*p.wait.page, p.wait.windows);
   }
-  drawSideToneIndicator(p.screen, on);
+  drawSideToneIndicator(*p.wait.page, on);
 }
 
 void cutNumberDialog(CwPanel& p) {
@@ -190,9 +190,9 @@ void weightDialog(CwPanel& p) {
 
 void tuneDialog(CwPanel& p) {
   static const std::string kText = sjis("       何かキーを押して下さい");
-  if (!openWindow(p.screen, p.windows, 33, 12, 70, 14, "Tune", kTitleColour, kFrameColour)) return;
-  clearWindow(p.screen);
-  writeIn(p.screen, 1, 1, kText);
+  if (!openWindow(*p.wait.page, p.wait.windows, 33, 12, 70, 14, "Tune", kTitleColour, kFrameColour)) return;
+  clearWindow(*p.wait.page);
+  writeIn(*p.wait.page, 1, 1, kText);
   // The key line goes off however the wait ends (a key, a fatal error).
   struct KeyUp {
     CwPanel& p;
@@ -201,26 +201,26 @@ void tuneDialog(CwPanel& p) {
   {
     p.keyer.withKeyer([](KeyerState& k) { startTune(k); });
     KeyUp up{p};
-    waitKey(p.keyboard);
+    waitKey(p.wait);
   }
-  closeWindow(p.screen, p.windows);
+  closeWindow(*p.wait.page, p.wait.windows);
 }
 
 void cwFunctionsMenu(CwSettingsState& st, CwPanel& p) {
   (void)st;
-  if (!openWindow(p.screen, p.windows, 27, 4, 54, 13, "CW functions", kTitleColour, kFrameColour)) return;
+  if (!openWindow(*p.wait.page, p.wait.windows, 27, 4, 54, 13, "CW functions", kTitleColour, kFrameColour)) return;
   int bar = 1;
   auto draw = [&] {
     std::array<std::string, 7> lines;
     p.keyer.withKeyer([&](KeyerState& k) { lines = cwMenuLines(k, p.messages.cut); });
-    clearWindow(p.screen);
+    clearWindow(*p.wait.page);
     for (int i = 0; i < 7; ++i)
-      writeIn(p.screen, 1, i + 1, lines[i], i + 1 == bar ? 7 | kTextReverse : 7);
-    writeIn(p.screen, 1, 8, "Hit ESC to exit");
+      writeIn(*p.wait.page, 1, i + 1, lines[i], i + 1 == bar ? 7 | kTextReverse : 7);
+    writeIn(*p.wait.page, 1, 8, "Hit ESC to exit");
   };
   draw();
   for (;;) {
-    KeyCode key = waitKey(p.keyboard);
+    KeyCode key = waitKey(p.wait);
     if (characterOf(key) == 0x1B) break;
     if (key == key::up && bar > 1) --bar;
     else if (key == key::down && bar < 7) ++bar;
@@ -230,14 +230,14 @@ void cwFunctionsMenu(CwSettingsState& st, CwPanel& p) {
         case 2: loopIntervalDialog(p); break;
         case 3: toneDialog(p); break;
         case 4: cutNumberDialog(p); break;
-        case 5: chooseAndEditMessage(p.screen, p.windows, p.keyboard, p.messages, p.redrawLabels); break;
+        case 5: chooseAndEditMessage(p.wait, p.messages, p.redrawLabels); break;
         case 6: weightDialog(p); break;
         case 7: tuneDialog(p); break;
       }
     }
     draw();
   }
-  closeWindow(p.screen, p.windows);
+  closeWindow(*p.wait.page, p.wait.windows);
 }
 
 // ---- fixed speed ----
@@ -444,9 +444,9 @@ class DeferredDraw {
 }  // namespace
 
 void keyboardSending(CwSettingsState& st, CwPanel& p, const QsoRecord& qso) {
-  TextScreen& s = p.screen;
+  TextScreen& s = *p.wait.page;
   TypeAheadRing& ring = st.ring;
-  if (!openWindow(s, p.windows, kWindowLeft, kWindowTop, kWindowRight, kWindowBottom, "", kTitleColour,
+  if (!openWindow(s, p.wait.windows, kWindowLeft, kWindowTop, kWindowRight, kWindowBottom, "", kTitleColour,
                   kFrameColour))
     return;
   clearWindow(s);
@@ -495,8 +495,8 @@ void keyboardSending(CwSettingsState& st, CwPanel& p, const QsoRecord& qso) {
       gotoXY(s, ring.column, ring.line);
       showCursor(s);
       presentScreen(s);
-      if (!idleKeyReady(p.keyboard)) continue;
-      const KeyCode key = readKey(p.keyboard);
+      if (!idleKeyReady(p.wait)) continue;
+      const KeyCode key = readKey(p.wait);
       const std::uint8_t ch = characterOf(key);
       const std::uint8_t number = keyNumberOf(key);
       if (ch == 0 && number >= keynum::f1 && number < keynum::f1 + 8) {
@@ -513,7 +513,7 @@ void keyboardSending(CwSettingsState& st, CwPanel& p, const QsoRecord& qso) {
       } else if (ch == 0x1B) {
         break;
       } else if (ch == 0x0D) {
-        if (shiftHeld(p.keyboard)) {
+        if (shiftHeld(*p.wait.keyboard)) {
           keepSending = true;
           break;
         }
@@ -545,7 +545,7 @@ void keyboardSending(CwSettingsState& st, CwPanel& p, const QsoRecord& qso) {
       }
     }
   }
-  closeWindow(s, p.windows);
+  closeWindow(s, p.wait.windows);
 }
 
 }  // namespace tarn

@@ -24,6 +24,7 @@
 #include "cw/messages.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
+#include "screen/wait.h"
 #include "screen/windows.h"
 
 namespace tarn {
@@ -67,9 +68,7 @@ struct CwSettingsState {
 
 // Everything the CW functions work on besides their own state.
 struct CwPanel {
-  TextScreen& screen;
-  WindowStack& windows;
-  Keyboard& keyboard;
+  Wait& wait;  // the page, the window stack and the keyboard
   KeyerControl& keyer;
   MessageBank& messages;
   MacroContext macros;                     // for F1..F8 in keyboard sending

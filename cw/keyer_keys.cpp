@@ -16,8 +16,6 @@ namespace {
 
 using R = EntryResult;
 
-constexpr std::uint8_t kErrorTitleColour = 2;  // red
-
 void withKeyer(KeyerControl* keyer, const std::function<void(KeyerState&)>& fn) {
   if (keyer) keyer->withKeyer(fn);
 }
@@ -75,23 +73,12 @@ std::string deviceErrorText(int error) {
 }
 
 bool reportDeviceError(Tarn& t, MessageModuleState& m, KeyerKeysState& s) {
-  if (!m.keyer || s.noticeOpen) return false;
+  if (!m.keyer) return false;
   const int error = m.keyer->takeDeviceError();
   if (error == 0) return false;
   if (std::find(s.errorsShown.begin(), s.errorsShown.end(), error) != s.errorsShown.end()) return false;
   s.errorsShown.push_back(error);
-  if (!t.screen || !t.keyboard) return false;
-  TextScreen& screen = *t.screen;
-  const std::uint8_t colour = windowState(screen).colour;
-  setTextAttribute(screen, kAttrYellow);
-  s.noticeOpen = true;
-  struct Closed {
-    bool& open;
-    ~Closed() { open = false; }
-  } closed{s.noticeOpen};
-  noticeWindow(screen, t.windows, *t.keyboard, 10, 10, 71, 13, "Keyer", deviceErrorText(error), kErrorTitleColour,
-               frameColour(t));
-  setTextAttribute(screen, colour);
+  raiseNotice(t.wait, "Keyer", deviceErrorText(error));
   return true;
 }
 
@@ -141,9 +128,15 @@ void addKeyerCommands(EntryCommands& cmds, MessageModuleState& m, KeyerKeysState
   addEntryCommand(cmds, {key::ctrlL, "last call, or with SHIFT \"QRL?\"", qrlOrElse(plainCall, m), plainExchange});
 }
 
-std::optional<KeyCode> paddleKey(Tarn& t, MessageModuleState& m, KeyerKeysState& s, EntryField field) {
-  reportDeviceError(t, m, s);
-  return capturedKey(m.keyer, s, field);
+WaitSource keyerNoticesSource(Tarn& t, MessageModuleState& m, KeyerKeysState& s, std::function<int()> descriptor,
+                              std::function<void()> drain) {
+  return {"keyer notices", kEveryWait, std::move(descriptor), std::move(drain), {},
+          [&t, &m, &s](WaitStep&) { reportDeviceError(t, m, s); }};
+}
+
+WaitSource paddleSource(MessageModuleState& m, KeyerKeysState& s) {
+  return {"paddle characters", kCallField, {}, {}, {},
+          [&m, &s](WaitStep& step) { step.given = capturedKey(m.keyer, s, EntryField::kCall); }};
 }
 
 }  // namespace tarn

@@ -7,11 +7,12 @@
 // line for 30 ms (external voice keyer), SHIFT CTRL L sends "QRL?" (CTRL L alone keeps copying the
 // last call).
 //
-// At every poll of the entry line's key wait (Sending::pendingKey), with paddle capture on in the
-// call field, a character decoded from the paddle is taken as the key (letters, digits, "/" and "?" typed; the error sign as Backspace, ...-. as CTRL W). Every
-// key wait of the program (the keyboard's idle task, and the entry line's wait) takes a device error
-// from the keyer thread and shows it once per kind of failure in a notice window (the keyer has
-// already stopped sending and dropped the lines). Nothing here ever ends the program.
+// At every step of the call field's key wait (paddleSource), with paddle capture on, a character
+// decoded from the paddle is taken as the key (letters, digits, "/" and "?" typed; the error sign as
+// Backspace, ...-. as CTRL W). Every key wait of the program (keyerNoticesSource) takes a device error
+// from the keyer thread and tells it once per kind of failure in a background notice, which takes no
+// key (the keyer has already stopped sending and dropped the lines). Nothing here ever ends the
+// program.
 //
 // Nothing is bound while there is no keyer (MessageModuleState::keyer null).
 #pragma once
@@ -24,6 +25,7 @@
 #include "core/entry_line.h"
 #include "cw/message_keys.h"
 #include "screen/keyboard.h"
+#include "screen/wait.h"
 
 namespace tarn {
 
@@ -33,7 +35,6 @@ struct Tarn;
 struct KeyerKeysState {
   bool captureOn = false;                // what CTRL Q last set: the key wait then looks for captures
   std::vector<int> errorsShown;          // errnos already told to the operator
-  bool noticeOpen = false;               // the device-error notice shows (its own key wait)
 };
 
 // The key a captured paddle character stands for: Backspace for 0x08, CTRL W for 0x17, otherwise the
@@ -43,16 +44,19 @@ KeyCode capturedCharacterKey(char ch);
 // The notice text of a keyer device failure with errno `error`.
 std::string deviceErrorText(int error);
 
-// Takes a device error from the keyer thread and shows it in a notice window until a key, the first
-// time that errno comes; true when a notice was shown. Every key wait runs it (the keyboard's idle
-// task and the entry line's wait).
+// Takes a device error from the keyer thread and tells it in a background notice of the wait (it
+// takes no key), the first time that errno comes; true when a notice was raised. The wait serves it
+// at every step (the keyer notices source of app/program.cpp).
 bool reportDeviceError(Tarn& t, MessageModuleState& m, KeyerKeysState& s);
 
 // Adds the rows; nothing when there is no keyer.
 void addKeyerCommands(EntryCommands& commands, MessageModuleState& m, KeyerKeysState& s);
 
-// One poll of the entry line's key wait: a captured paddle character (capture on, call field), after
-// telling a device error; nullopt when there is none now.
-std::optional<KeyCode> paddleKey(Tarn& t, MessageModuleState& m, KeyerKeysState& s, EntryField field);
+// The keyer's sources of the one wait (app/program.cpp lists them): its thread's news, at every wait
+// (a device error told once; `descriptor` and `drain` are the keyer thread's wake-up), and the
+// paddle's characters, taken into the call field in place of a typed key while capture is on.
+WaitSource keyerNoticesSource(Tarn& t, MessageModuleState& m, KeyerKeysState& s, std::function<int()> descriptor,
+                              std::function<void()> drain);
+WaitSource paddleSource(MessageModuleState& m, KeyerKeysState& s);
 
 }  // namespace tarn

@@ -32,7 +32,9 @@ void drawLabels(TextScreen& screen, const MessageBank& bank, bool phoneWithVoice
   writeAt(screen, 73, 25, kLabelAttribute, "Partial");
 }
 
-void editMessage(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, MessageBank& bank, int n) {
+void editMessage(Wait& wait, MessageBank& bank, int n) {
+  TextScreen& screen = *wait.page;
+  WindowStack& windows = wait.windows;
   if (n < 1 || n > kMessagesPerBank) return;
   int b = bank.currentBank == 2 ? 2 : 1;
   std::string title = "Message #" + std::to_string(n) + (b == 1 ? "a" : "b");
@@ -40,13 +42,15 @@ void editMessage(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, M
   clearWindow(screen);  // a window opens over whatever was there
   // The editor takes a whole counted string; what is stored is cut to the message capacity.
   std::string result;
-  scrollInput(screen, keyboard, result, 1, 1, 73, kMessageEditorCapacity, messageText(bank, b, n));
+  scrollInput(wait, result, 1, 1, 73, kMessageEditorCapacity, messageText(bank, b, n));
   setMessage(bank, b, n, result);
   closeWindow(screen, windows);
 }
 
-void chooseAndEditMessage(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, MessageBank& bank,
+void chooseAndEditMessage(Wait& wait, MessageBank& bank,
                           const std::function<void()>& edited) {
+  TextScreen& screen = *wait.page;
+  WindowStack& windows = wait.windows;
   if (!openWindow(screen, windows, 47, 8, 65, 18, "Set message", kTitleColour, kFrameColour)) return;
   clearWindow(screen);
   int bar = 1;
@@ -61,14 +65,14 @@ void chooseAndEditMessage(TextScreen& screen, WindowStack& windows, Keyboard& ke
   };
   drawAll();
   for (;;) {
-    KeyCode key = waitKey(keyboard);
+    KeyCode key = waitKey(wait);
     if (characterOf(key) == 0x1B) break;
     if (key == key::up || key == key::down) {
       drawLine(bar, false);
       bar = key == key::up ? (bar == 1 ? kMessagesPerBank : bar - 1) : (bar == kMessagesPerBank ? 1 : bar + 1);
       drawLine(bar, true);
     } else if (characterOf(key) == 0x0D) {
-      editMessage(screen, windows, keyboard, bank, bar);
+      editMessage(wait, bank, bar);
       if (edited) edited();
       drawAll();
     }

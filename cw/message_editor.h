@@ -8,6 +8,7 @@
 
 #include "cw/messages.h"
 #include "screen/keyboard.h"
+#include "screen/wait.h"
 #include "screen/text_screen.h"
 #include "screen/windows.h"
 
@@ -25,12 +26,12 @@ void drawLabels(TextScreen& screen, const MessageBank& bank, bool phoneWithVoice
 // edit message: message n (1..8) of currentBank in a "Message #na" / "#nb" window; the field takes up to
 // 255 characters, RETURN stores the text cut to 100, ESC keeps the old one. The caller redraws the
 // labels.
-void editMessage(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, MessageBank& bank, int n);
+void editMessage(Wait& wait, MessageBank& bank, int n);
 
 // choose and edit message: the "Set message" list; up and down move the bar (wrapping), RETURN
 // edits the message under the bar and comes back to the list, ESC leaves. `edited` runs after each
 // edit (the caller redraws the labels there).
-void chooseAndEditMessage(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, MessageBank& bank,
+void chooseAndEditMessage(Wait& wait, MessageBank& bank,
                           const std::function<void()>& edited = {});
 
 }  // namespace tarn

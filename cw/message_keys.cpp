@@ -23,7 +23,7 @@ void redrawSpeed(Tarn& t) { t.parts.display->drawStatus(); }
 // The CW functions and keyboard sending run in windows over the status window: a speed changed
 // there is drawn into the status window once they have closed (`speedChanged`), not over them.
 CwPanel panelOf(Tarn& t, MessageModuleState& m, bool& speedChanged) {
-  return CwPanel{*t.screen, t.windows, *t.keyboard, *m.keyer, m.bank, macroContext(t, m),
+  return CwPanel{t.wait, *m.keyer, m.bank, macroContext(t, m),
                  [&speedChanged] { speedChanged = true; }, [&t, &m] { drawMessageLabels(t, m); }};
 }
 
@@ -54,7 +54,7 @@ EntryResult sendKey(EntryContext& c, MessageModuleState& m, int n) {
 EntryResult editKey(EntryContext& c, MessageModuleState& m, int n) {
   Tarn& t = c.tarn;
   if (c.qso.mode != kModeCw) return R::kContinue;
-  editMessage(*t.screen, t.windows, *t.keyboard, m.bank, n);
+  editMessage(t.wait, m.bank, n);
   drawMessageLabels(t, m);
   return R::kContinue;
 }
@@ -106,11 +106,11 @@ std::optional<EntryResult> tabRepeatCheck(EntryContext& c, MessageModuleState& m
   Tarn& t = c.tarn;
   if (!t.entry.tabPending || c.field != EntryField::kCall || t.logging.editMode) return std::nullopt;
   for (;;) {
-    if (keyReady(*t.keyboard)) return std::nullopt;  // a key first: the field takes it
+    if (keyReady(t.wait)) return std::nullopt;  // a key first: the field takes it
     int callPos = 0;
     withKeyer(m, [&](KeyerState& k) { callPos = k.callInsertPos; });
     if (callPos == 0) break;
-    if (idleKeyReady(*t.keyboard)) return std::nullopt;
+    if (idleKeyReady(t.wait)) return std::nullopt;
   }
   return tabUpToDate(c, m);
 }

@@ -10,6 +10,7 @@
 #include "rules/qso_line.h"
 #include "rules/status_display.h"
 #include "screen/keyboard.h"
+#include "screen/wait.h"
 #include "base/sjis.h"
 #include "base/text_helpers.h"
 #include "screen/text_screen.h"
@@ -43,7 +44,7 @@ std::string fitted(std::string_view text, std::size_t n) {
 }  // namespace
 
 void reportDuplicate(const CheckView& v, const QsoRecord& qso, const DupeReport& report) {
-  TextScreen& screen = v.screen;
+  TextScreen& screen = *v.wait.page;
   const EntryLayout layout = entryLayout(serialsOn(v.settings));
   const int row = report.entryRow + 2;
   writeAt(screen, layout.call, row, kAttrQsoLine, "DUPE!!!!  ");
@@ -64,24 +65,24 @@ void reportDuplicate(const CheckView& v, const QsoRecord& qso, const DupeReport&
     writeAt(screen, layout.band, 24, kAttrHighlight, bandLabel(earlier.band));
     writeAt(screen, layout.mode, 24, kAttrHighlight, modeLabel(earlier.mode));
   }
-  waitKey(v.keyboard);
+  waitKey(v.wait);
   restoreRow(screen, 24);
 }
 
 void showPartialCheck(const CheckView& v, const QsoRecord& qso, PartialKind kind, bool allBands) {
-  TextScreen& screen = v.screen;
+  TextScreen& screen = *v.wait.page;
   const std::uint8_t fc = v.frameColour;
   constexpr int kLeft = 41, kTop = 10, kPageLines = 12;
   const std::vector<std::size_t> matches = partialMatchesOf(v.nodes, kind, qso, allBands);
   const int width = entryLayout(serialsOn(v.settings)).exchangeWidth;
-  openWindow(screen, v.windows, 40, 10, 80, 24, "Partial Check", fc, fc);
+  openWindow(screen, v.wait.windows, 40, 10, 80, 24, "Partial Check", fc, fc);
   clearWindow(screen);
   int row = 1;
   bool quit = false;
   for (std::size_t p : matches) {
     if (row > kPageLines) {
       writeAt(screen, kLeft, kTop + 13, kAttrQsoLine, "Hit any key, ESC to quit");
-      if (waitAnyKey(v.keyboard)) {
+      if (waitAnyKey(v.wait)) {
         quit = true;
         break;
       }
@@ -98,9 +99,9 @@ void showPartialCheck(const CheckView& v, const QsoRecord& qso, PartialKind kind
   }
   if (!quit) {
     writeAt(screen, kLeft, kTop + 13, kAttrQsoLine, "Hit any key");
-    waitKey(v.keyboard);
+    waitKey(v.wait);
   }
-  closeWindow(screen, v.windows);
+  closeWindow(screen, v.wait.windows);
 }
 
 void drawMultiplierInfo(TextScreen& screen, std::uint8_t frameColour, bool serials, const MultiplierInfo& info) {
@@ -162,7 +163,7 @@ void showNeeded(const CheckView& v, const QsoRecord& qso) {
   static const char* const kLabels[7] = {" 1.9           144", " 3.5           430", "   7          1200",
                                          "  14          2400", "  21          5600", "  28         10G&u",
                                          "  50              "};
-  TextScreen& screen = v.screen;
+  TextScreen& screen = *v.wait.page;
   const std::uint8_t fc = v.frameColour;
   const bool variant = isFieldDayVariant(v.switches.contestVariant);
   QsoRecord q = qso;
@@ -174,7 +175,7 @@ void showNeeded(const CheckView& v, const QsoRecord& qso) {
     setField(q.exchange, ex);
     idx = lookupMultiplier(v.multipliers, v.settings, v.switches, q);
   }
-  openWindow(screen, v.windows, 35, 15, 68, 25, "Needed", fc, fc);
+  openWindow(screen, v.wait.windows, 35, 15, 68, 25, "Needed", fc, fc);
   clearWindow(screen);
   setTextColour(screen, 7);
   if (idx <= 0) {
@@ -214,8 +215,8 @@ void showNeeded(const CheckView& v, const QsoRecord& qso) {
       }
     }
   }
-  waitKey(v.keyboard);
-  closeWindow(screen, v.windows);
+  waitKey(v.wait);
+  closeWindow(screen, v.wait.windows);
 }
 
 }  // namespace tarn

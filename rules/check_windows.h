@@ -15,16 +15,13 @@ namespace tarn {
 
 struct Settings;
 struct TextScreen;
-struct WindowStack;
-struct Keyboard;
+struct Wait;
 struct MultiplierList;
 struct RuleSwitches;
 
 // What the check windows draw on and read.
 struct CheckView {
-  TextScreen& screen;
-  WindowStack& windows;
-  Keyboard& keyboard;
+  Wait& wait;  // the page, the window stack and the keyboard
   std::uint8_t frameColour;
   const Settings& settings;
   const RuleSwitches& switches;

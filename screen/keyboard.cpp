@@ -20,8 +20,8 @@ bool isUpper(std::uint8_t c) { return c >= 'A' && c <= 'Z'; }
 bool isLower(std::uint8_t c) { return c >= 'a' && c <= 'z'; }
 
 // One key from the device into the waiting keys. True when it changed what the screen shows of the
-// keyboard (the program's CAPS state, the host's CAPS LOCK suspected or no longer): the idle task
-// then draws it before the next wait.
+// keyboard (the program's CAPS state, the host's CAPS LOCK suspected or no longer): the wait then
+// draws it at once.
 bool accept(Keyboard& keyboard, KeyEvent event) {
   if (event.capsToggle) {
     toggleCaps(keyboard);
@@ -49,7 +49,6 @@ bool accept(Keyboard& keyboard, KeyEvent event) {
       const bool suspected = keyboard.upperRun >= 3;
       shownChanged = suspected != keyboard.hostCapsSuspected;
       keyboard.hostCapsSuspected = suspected;
-      if (suspected && shownChanged && keyboard.hostCapsWarning) keyboard.hostCapsWarning();
     }
     if (keyboard.caps && (isUpper(c) || isLower(c))) {
       event.code = keyCode(keyNumberOf(event.code), static_cast<std::uint8_t>(c ^ 0x20));
@@ -64,66 +63,37 @@ KeyInput& inputOf(Keyboard& keyboard) {
   return *keyboard.input;
 }
 
-// Moves keys from the device until one is waiting, waiting at most timeoutMs for the first (and,
-// with orWake, no longer than until a wake source fires).
-bool fill(Keyboard& keyboard, int timeoutMs, bool orWake = false) {
+}  // namespace
+
+bool fillKeys(Keyboard& keyboard, int timeoutMs, bool orWake) {
   while (keyboard.pending.empty()) {
     KeyInput& input = inputOf(keyboard);
     const std::optional<KeyEvent> event = orWake ? input.nextKeyOrWake(timeoutMs) : input.nextKey(timeoutMs);
     if (!event) return false;
-    // The idle wait ends when the keyboard's own state changed, so it is drawn at once.
-    if (accept(keyboard, *event) && orWake && keyboard.pending.empty()) return false;
+    if (accept(keyboard, *event)) {
+      keyboard.shownChanged = true;
+      // The wait ends when the keyboard's own state changed, so it is drawn at once.
+      if (orWake && keyboard.pending.empty()) return false;
+    }
   }
   return true;
 }
 
-// How long the idle loop may wait: until the nearest idle deadline, or without limit.
-int idleWaitMs(const Keyboard& keyboard) {
-  int wait = -1;
-  for (const std::function<int()>& due : keyboard.idleDeadlines) {
-    const int ms = due ? due() : -1;
-    if (ms >= 0 && (wait < 0 || ms < wait)) wait = ms;
-  }
-  return wait;
-}
-
-}  // namespace
-
 KeyCode readKey(Keyboard& keyboard) {
-  if (keyboard.pending.empty() && !fill(keyboard, 0)) {
-    if (keyboard.present) keyboard.present();
-    // A device that ends a wait without limit empty-handed has lost the keyboard (a closed input).
-    if (!fill(keyboard, -1)) throwRuntimeError(EIO, "read keyboard");
-  }
+  // A device that ends a wait without limit empty-handed has lost the keyboard (a closed input).
+  if (!fillKeys(keyboard, 0) && !fillKeys(keyboard, -1)) throwRuntimeError(EIO, "read keyboard");
   const KeyEvent event = keyboard.pending.front();
   keyboard.pending.pop_front();
   keyboard.lastShift = event.shift;
   return event.code;
 }
 
-bool keyReady(Keyboard& keyboard) { return fill(keyboard, 0); }
-
-bool idleKeyReady(Keyboard& keyboard) {
-  if (keyboard.idle) keyboard.idle();
-  if (!keyboard.pending.empty() || fill(keyboard, 0)) return true;
-  if (keyboard.present) keyboard.present();
-  return fill(keyboard, idleWaitMs(keyboard), true);
-}
-
-KeyCode waitKey(Keyboard& keyboard) {
-  while (!idleKeyReady(keyboard)) {
-  }
-  return readKey(keyboard);
-}
-
-bool waitAnyKey(Keyboard& keyboard, KeyCode* key) {
-  const KeyCode code = waitKey(keyboard);
-  if (key != nullptr) *key = code;
-  return characterOf(code) == 0x1B;
-}
+bool keyReady(Keyboard& keyboard) { return fillKeys(keyboard, 0); }
 
 bool escHeld(Keyboard& keyboard) {
-  while (const std::optional<KeyEvent> event = inputOf(keyboard).nextKey(0)) (void)accept(keyboard, *event);
+  while (const std::optional<KeyEvent> event = inputOf(keyboard).nextKey(0)) {
+    if (accept(keyboard, *event)) keyboard.shownChanged = true;
+  }
   for (const KeyEvent& event : keyboard.pending) {
     if (characterOf(event.code) == 0x1B) return true;
   }

@@ -4,18 +4,17 @@
 // queue in tests, device/scripted_keys.h). The Keyboard holds what the PC-98 kept in its BIOS: the
 // keys read from the device but not yet taken, the shift state of the last key, and the program's own
 // CAPS state (on at start: letters typed plainly are upper case, with SHIFT lower case, the commands).
-// While it waits for a key it runs the idle task (the serial link's remote commands, the clock):
-// once before each wait, and again whenever the wait ends without a key.
+// The program waits for keys through the one wait of the main thread (screen/wait.h), which serves
+// everything else the main thread does while the operator thinks; the reads here do not wait, except
+// readKey, which blocks on the device alone.
 #pragma once
 
 #include "base/key_codes.h"
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace tarn {
 
@@ -37,30 +36,23 @@ class KeyInput {
 struct Keyboard {
   KeyInput* input = nullptr;       // the device; not owned
   bool caps = true;                // the program's own CAPS state
-  std::function<void()> idle{};    // the idle task, run while the program waits for a key
-  std::function<void()> present{};  // draws the screen; called before every wait for a key
-  // When the idle task must run next for each thing that is due at a moment (a clock's next second):
-  // milliseconds from now, negative for nothing due. Nothing else bounds the wait for a key.
-  std::vector<std::function<int()>> idleDeadlines{};
   std::deque<KeyEvent> pending{};  // keys taken from the device, not yet read (CAPS applied)
   bool lastShift = false;          // SHIFT with the last key read
   bool hostCapsSuspected = false;  // the host's CAPS LOCK looks on (letters keep arriving upper case)
-  // Called when hostCapsSuspected becomes true, from inside the key read (it may draw, never wait).
-  std::function<void()> hostCapsWarning{};
   int upperRun = 0;                // consecutive upper-case letters without reported modifiers
+  // What the screen shows of the keyboard (the CAPS state, the host CAPS warning) changed since the
+  // wait last drew it; the wait clears it when it draws.
+  bool shownChanged = false;
 };
 
-// Takes the next key, waiting for one without running the idle task.
+// Moves keys from the device until one is waiting, waiting at most timeoutMs for the first (0: only
+// what the device has; negative: without limit); with orWake the wait also ends, empty, when a wake
+// source fires or what the screen shows of the keyboard changed. True when a key is waiting.
+bool fillKeys(Keyboard& keyboard, int timeoutMs, bool orWake = false);
+// Takes the next key, blocking on the device alone when none is waiting.
 KeyCode readKey(Keyboard& keyboard);
 // True when a key is waiting; the key stays waiting. Does not wait.
 bool keyReady(Keyboard& keyboard);
-// One idle call, then keyReady; without a key waiting it waits until a key comes, a wake source
-// fires or the nearest of the idleDeadlines passes (no fixed slice), and says whether a key came.
-bool idleKeyReady(Keyboard& keyboard);
-// Runs the idle task until a key is ready, then reads it: the normal way to read a key.
-KeyCode waitKey(Keyboard& keyboard);
-// waitKey; true when the key's character code is ESC. The key read is stored in *key when given.
-bool waitAnyKey(Keyboard& keyboard, KeyCode* key = nullptr);
 // True when an ESC is among the keys waiting (what the device has, taken without waiting); the ESC
 // stays waiting, so the caller that breaks out of its wait reads it next.
 bool escHeld(Keyboard& keyboard);

@@ -49,8 +49,9 @@ void insertAt(std::string& text, int pos, uint8_t ch, int maxLen) {
 
 }  // namespace
 
-void lineInput(TextScreen& s, Keyboard& keyboard, uint8_t x, uint8_t y, uint8_t maxLen, InputGroups groups,
+void lineInput(Wait& wait, uint8_t x, uint8_t y, uint8_t maxLen, InputGroups groups,
                std::string_view initial, std::string& result, bool& escaped, int cursor) {
+  TextScreen& s = *wait.page;
   const FieldOrigin at = fieldOrigin(s, x, y);
   result = std::string(initial.substr(0, maxLen));
   cursor = std::clamp(cursor, 1, std::max(1, std::min(static_cast<int>(result.size()) + 1, static_cast<int>(maxLen))));
@@ -64,7 +65,7 @@ void lineInput(TextScreen& s, Keyboard& keyboard, uint8_t x, uint8_t y, uint8_t 
   writeAt(s, at.x, at.y, kAttrWhite, result);
   gotoXY(s, x + cursor - 1, y);
   for (;;) {
-    const KeyCode k = waitKey(keyboard);
+    const KeyCode k = waitKey(wait);
     const uint8_t ch = characterOf(k);
     const int length = static_cast<int>(result.size());
     if (ch == kReturn) return;
@@ -99,8 +100,9 @@ void lineInput(TextScreen& s, Keyboard& keyboard, uint8_t x, uint8_t y, uint8_t 
   }
 }
 
-void scrollInput(TextScreen& s, Keyboard& keyboard, std::string& result, uint8_t x, uint8_t y, uint8_t width,
+void scrollInput(Wait& wait, std::string& result, uint8_t x, uint8_t y, uint8_t width,
                  uint8_t maxLen, std::string_view initial) {
+  TextScreen& s = *wait.page;
   const FieldOrigin at = fieldOrigin(s, x, y);
   std::string work(initial);
   int cursor = 1;  // position in work
@@ -108,7 +110,7 @@ void scrollInput(TextScreen& s, Keyboard& keyboard, std::string& result, uint8_t
   for (;;) {
     gotoXY(s, x + col - 1, y);
     drawScrolled(s, at, width, work, cursor - col + 1, kAttrWhite);
-    const KeyCode k = waitKey(keyboard);
+    const KeyCode k = waitKey(wait);
     const uint8_t ch = characterOf(k);
     const int length = static_cast<int>(work.size());
     if (ch == kReturn) {
@@ -155,8 +157,9 @@ void scrollInput(TextScreen& s, Keyboard& keyboard, std::string& result, uint8_t
   }
 }
 
-void timeInput(TextScreen& s, Keyboard& keyboard, std::string& result, uint8_t x, uint8_t y, uint8_t width,
+void timeInput(Wait& wait, std::string& result, uint8_t x, uint8_t y, uint8_t width,
                uint8_t maxLen, std::string_view initial, bool reverse) {
+  TextScreen& s = *wait.page;
   const FieldOrigin at = fieldOrigin(s, x, y);
   const uint8_t attribute = reverse ? static_cast<uint8_t>(kAttrWhite | kAttrReverse) : kAttrWhite;
   std::string work(initial);
@@ -167,7 +170,7 @@ void timeInput(TextScreen& s, Keyboard& keyboard, std::string& result, uint8_t x
     gotoXY(s, x + col - 1, y);
     if (!firstKey) drawScrolled(s, at, width, work, cursor - col + 1, attribute);
     firstKey = false;
-    const KeyCode k = waitKey(keyboard);
+    const KeyCode k = waitKey(wait);
     const uint8_t ch = characterOf(k);
     if (ch == kReturn || ch == kSpace) {
       result = work;

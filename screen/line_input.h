@@ -12,6 +12,7 @@
 #pragma once
 
 #include "screen/keyboard.h"
+#include "screen/wait.h"
 #include "screen/text_screen.h"
 
 #include <cstdint>
@@ -38,21 +39,21 @@ struct InputGroups {
 // field); BS deletes before the cursor, DEL at it (on the last character it becomes a space); <- and ->
 // move, -> stopping on the last character. RETURN ends; ESC ends at once with escaped set. Either way
 // result holds what was typed: callers that must discard it test escaped.
-void lineInput(TextScreen& screen, Keyboard& keyboard, uint8_t x, uint8_t y, uint8_t maxLen,
+void lineInput(Wait& wait, uint8_t x, uint8_t y, uint8_t maxLen,
                InputGroups groups, std::string_view initial, std::string& result, bool& escaped, int cursor = 1);
 
 // Edits a text of up to maxLen characters through a field of width cells at (x, y) that scrolls with
 // the cursor. The three groups and "(" ")" can be typed. Keys: RETURN accepts (result := the text),
 // ESC cancels (result := initial), BS, DEL or CTRL D delete, <- or CTRL B and -> or CTRL F move, CTRL A
 // goes to the start, CTRL E after the end.
-void scrollInput(TextScreen& screen, Keyboard& keyboard, std::string& result, uint8_t x, uint8_t y,
+void scrollInput(Wait& wait, std::string& result, uint8_t x, uint8_t y,
                  uint8_t width, uint8_t maxLen, std::string_view initial);
 
 // The entry line's time field: like scrollInput, but nothing is drawn before the first key, space is
 // not a character but accepts like RETURN, "(" ")" and the control letters do nothing, -> may pass the
 // end of the text, and typing over a full field replaces from the cursor on (the last character drops
 // off). The field is drawn white, or white reverse (0xE5) when reverse is set (edit mode).
-void timeInput(TextScreen& screen, Keyboard& keyboard, std::string& result, uint8_t x, uint8_t y,
+void timeInput(Wait& wait, std::string& result, uint8_t x, uint8_t y,
                uint8_t width, uint8_t maxLen, std::string_view initial, bool reverse = false);
 
 }  // namespace tarn

@@ -29,9 +29,11 @@ void writeEntry(TextScreen& s, const std::vector<std::string>& list, int i, bool
 
 }  // namespace
 
-uint16_t menuSelect(TextScreen& s, WindowStack& stack, Keyboard& keyboard, MenuSelections& selections,
+uint16_t menuSelect(Wait& wait, MenuSelections& selections,
                     uint16_t id, std::span<const std::string> entries, uint8_t x, uint8_t y,
                     bool reverseAfter) {
+  TextScreen& s = *wait.page;
+  WindowStack& stack = wait.windows;
   std::vector<std::string> list;
   for (const std::string& e : entries) {
     if (e.empty() || list.size() == static_cast<std::size_t>(kMenuEntries)) break;
@@ -57,7 +59,7 @@ uint16_t menuSelect(TextScreen& s, WindowStack& stack, Keyboard& keyboard, MenuS
     for (int i = 1; i <= n; ++i) writeEntry(s, list, i, false);
     writeEntry(s, list, cur, true);
     for (;;) {
-      const KeyCode k = waitKey(keyboard);
+      const KeyCode k = waitKey(wait);
       if (k == key::esc) {
         cur = 0;
       } else if (k == key::up) {
@@ -82,26 +84,29 @@ uint16_t menuSelect(TextScreen& s, WindowStack& stack, Keyboard& keyboard, MenuS
   return static_cast<uint16_t>(cur);
 }
 
-bool noticeWindow(TextScreen& s, WindowStack& stack, Keyboard& keyboard, uint8_t x1, uint8_t y1, uint8_t x2,
+bool noticeWindow(Wait& wait, uint8_t x1, uint8_t y1, uint8_t x2,
                   uint8_t y2, std::string_view title, std::string_view message, uint8_t titleColour,
                   uint8_t frameColour) {
+  TextScreen& s = *wait.page;
+  WindowStack& stack = wait.windows;
   hideCursor(s);
   const bool shown = openWindow(s, stack, x1, y1, x2, y2, title, titleColour, frameColour);
   if (shown) {
     clearWindow(s);
     writeString(s, message);
   }
-  const bool escaped = waitAnyKey(keyboard);
+  const bool escaped = waitAnyKey(wait);
   if (shown) closeWindow(s, stack);
   showCursor(s);
   return escaped;
 }
 
-void invalidNumberNotice(TextScreen& s, Keyboard& keyboard) {
+void invalidNumberNotice(Wait& wait) {
+  TextScreen& s = *wait.page;
   saveRow(s, 24);
   writeAt(s, 2, 24, kAttrYellow, "Invalid");
   writeAt(s, 10, 24, kAttrYellow, "number");
-  waitAnyKey(keyboard);
+  waitAnyKey(wait);
   restoreRow(s, 24);
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "screen/keyboard.h"
+#include "screen/wait.h"
 #include "screen/text_screen.h"
 #include "screen/windows.h"
 
@@ -35,18 +36,18 @@ std::string_view menuTitle(uint16_t id);
 // entry chosen, 0 when cancelled (or when there are no entries); a choice becomes the id's remembered
 // selection. The double-byte output mode is on while the menu shows and given back after; reverse video
 // is switched on again afterwards when reverseAfter is set (edit mode).
-uint16_t menuSelect(TextScreen& screen, WindowStack& stack, Keyboard& keyboard, MenuSelections& selections,
+uint16_t menuSelect(Wait& wait, MenuSelections& selections,
                     uint16_t id, std::span<const std::string> entries, uint8_t x, uint8_t y,
                     bool reverseAfter = false);
 
 // A simple notice: hides the cursor, opens the window (absolute frame rectangle), clears it, writes
 // message through the console (CR LF starts a new line), waits for any key, closes the window and shows
 // the cursor again. True when the key was ESC.
-bool noticeWindow(TextScreen& screen, WindowStack& stack, Keyboard& keyboard, uint8_t x1, uint8_t y1,
+bool noticeWindow(Wait& wait, uint8_t x1, uint8_t y1,
                   uint8_t x2, uint8_t y2, std::string_view title, std::string_view message,
                   uint8_t titleColour, uint8_t frameColour);
 
 // "Invalid number" in yellow on row 24 until a key is pressed; the row is given back exactly.
-void invalidNumberNotice(TextScreen& screen, Keyboard& keyboard);
+void invalidNumberNotice(Wait& wait);
 
 }  // namespace tarn

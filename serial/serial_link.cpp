@@ -11,26 +11,7 @@
 
 namespace tarn {
 
-namespace {
-
-constexpr std::uint8_t kErrorTitleColour = 2;  // red
-
-}  // namespace
-
-void serialNotice(SerialLinkState& state, Tarn& t, const std::string& text) {
-  if (!t.screen || !t.keyboard || state.noticeOpen) return;
-  TextScreen& screen = *t.screen;
-  const std::uint16_t colour = screen.console.textColour;
-  setTextAttribute(screen, 2 | 4);  // yellow
-  state.noticeOpen = true;
-  struct Closed {
-    bool& open;
-    ~Closed() { open = false; }
-  } closed{state.noticeOpen};
-  noticeWindow(screen, t.windows, *t.keyboard, 6, 10, 75, 13, "Serial line", text, kErrorTitleColour,
-               frameColour(t));
-  setTextAttribute(screen, colour);
-}
+void serialNotice(Tarn& t, const std::string& text) { raiseNotice(t.wait, "Serial line", text); }
 
 int serialBaudCode(const Tarn& t) {
   const int fromSwitch = t.commandLine.terminalBaud > 0 ? baudCodeOf(t.commandLine.terminalBaud) : -1;
@@ -57,6 +38,10 @@ void drawTerminalClock(TextScreen& screen, const LocalDateTime& now) {
   writeAt(screen, 71, 1, kAttrTitle, two(now.hour) + ":" + two(now.minute) + ":" + two(now.second));
 }
 
+void drawSwitchedClock(TextScreen& screen, const Tarn& t) {
+  if (t.commandLine.terminalClock && t.clock) drawTerminalClock(screen, t.clock->localNow());
+}
+
 int msToNextSecond(const LocalDateTime& now) {
   const int hundredths = now.hundredths >= 0 && now.hundredths <= 99 ? now.hundredths : 0;
   // The clock reads hundredths: a wait of exactly the rest of the second can end just before it
@@ -75,20 +60,16 @@ std::string lineLostText(const std::string& device, int error) {
 
 void serialIdle(SerialLine& line, SerialLinkState& state, Tarn& t) {
   assembleLines(line);
-  if (t.screen) {
-    drawActivityIndicator(line, *t.screen);
-    if (t.commandLine.terminalClock && t.clock) drawTerminalClock(*t.screen, t.clock->localNow());
-  }
   if (line.port && !state.lossTold) {
     if (const int error = line.port->lineLost()) {
       state.lossTold = true;
       line.port = nullptr;
-      serialNotice(state, t, lineLostText(state.deviceName, error));
+      serialNotice(t, lineLostText(state.deviceName, error));
     }
   }
 }
 
-void handleRemoteCommand(SerialLine& line, SerialLinkState& state, Tarn& t) {
+void handleRemoteCommand(SerialLine& line, Tarn& t) {
   const std::optional<std::string> command = takeRemoteCommand(line);
   if (!command) return;
   if (const std::optional<std::string> message = remoteMessage(*command)) {
@@ -98,7 +79,7 @@ void handleRemoteCommand(SerialLine& line, SerialLinkState& state, Tarn& t) {
   const std::string reply = remoteReply(*command, bandFigures(t), line.lineEnd);
   if (reply.empty() || !line.port) return;
   const LineSend sent = sendOnLine(line, reply);
-  if (sent.tell && sent.result == SendResult::kTimedOut) serialNotice(state, t, sendFailureText(sent.result));
+  if (sent.tell && sent.result == SendResult::kTimedOut) serialNotice(t, sendFailureText(sent.result));
 }
 
 void addSerialCommands(EntryCommands& commands, SerialLine& line) {
@@ -106,7 +87,7 @@ void addSerialCommands(EntryCommands& commands, SerialLine& line) {
   addEntryCommand(commands, {key::grphT, "serial terminal",
                              [l](EntryContext& c) {
                                Tarn& t = c.tarn;
-                               runTerminal(*l, TerminalView{*t.screen, t.windows, *t.keyboard, frameColour(t),
+                               runTerminal(*l, TerminalView{t.wait, frameColour(t),
                                                             frameColour(t)});
                                return EntryResult::kContinue;
                              },

@@ -1,6 +1,7 @@
 #include "serial/terminal_window.h"
 
 #include "screen/keyboard.h"
+#include "screen/wait.h"
 #include "screen/text_screen.h"
 #include "screen/windows.h"
 
@@ -82,8 +83,8 @@ std::uint64_t showReceived(SerialLine& line, TextScreen& screen) {
 }
 
 void runTerminal(SerialLine& line, const TerminalView& v) {
-  TextScreen& s = v.screen;
-  if (!openWindow(s, v.windows, 1, 3, 80, 23, "Terminal", v.titleColour, v.frameColour)) return;
+  TextScreen& s = *v.wait.page;
+  if (!openWindow(s, v.wait.windows, 1, 3, 80, 23, "Terminal", v.titleColour, v.frameColour)) return;
   writeAt(s, 3, 23, v.frameColour, speedLabel(line.baudCode));
   setConsoleWindow(s, kInsideX1, kInsideY1, kInsideX2, kInsideY2);
   clearWindow(s);
@@ -102,8 +103,8 @@ void runTerminal(SerialLine& line, const TerminalView& v) {
   std::uint64_t droppedShown = 0;
   bool leave = false;
   while (!leave) {
-    while (!leave && keyReady(v.keyboard)) {
-      const KeyCode code = readKey(v.keyboard);
+    while (!leave && keyReady(v.wait)) {
+      const KeyCode code = readKey(v.wait);
       if (characterOf(code) == 0x1B) {
         leave = true;
         break;
@@ -118,14 +119,14 @@ void runTerminal(SerialLine& line, const TerminalView& v) {
       droppedShown = line.sendsDropped;
       frameLabel(s, 45, " " + std::to_string(droppedShown) + " sends dropped ", droppedWidth);
     }
-    if (!leave) idleKeyReady(v.keyboard);
+    if (!leave) idleKeyReady(v.wait);
   }
   SavedTerminalScreen& saved = line.savedTerminal ? *line.savedTerminal : line.savedTerminal.emplace();
   saveArea(s, saved.area);
   saved.cursorX = whereX(s);
   saved.cursorY = whereY(s);
   saved.textColour = s.console.textColour;
-  closeWindow(s, v.windows);
+  closeWindow(s, v.wait.windows);
 }
 
 }  // namespace tarn

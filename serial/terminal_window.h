@@ -17,8 +17,7 @@
 namespace tarn {
 
 struct TextScreen;
-struct WindowStack;
-struct Keyboard;
+struct Wait;
 
 // The speed on the bottom frame: " 300" .. "9600" as the speed in hundreds and "00"; " 110", " 150",
 // "19200", "38400" for the others.
@@ -27,9 +26,7 @@ std::string speedLabel(int baudCode);
 std::string overrunText(std::uint64_t lost);
 
 struct TerminalView {
-  TextScreen& screen;
-  WindowStack& windows;
-  Keyboard& keyboard;
+  Wait& wait;  // the page, the window stack and the keyboard
   std::uint8_t titleColour;
   std::uint8_t frameColour;
 };

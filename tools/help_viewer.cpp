@@ -101,7 +101,9 @@ void drawHelpPage(TextScreen& s, int page) {
   writeAt(s, 77, 2, kPageAttribute, byteText(static_cast<std::uint8_t>(page)));
 }
 
-void showHelp(TextScreen& s, WindowStack& windows, Keyboard& keyboard, HelpState& state, bool editMode) {
+void showHelp(Wait& wait, HelpState& state, bool editMode) {
+  TextScreen& s = *wait.page;
+  WindowStack& windows = wait.windows;
   ToolWindow window(s, windows, 33, 2, 80, 24, "", kToolFrameColour, kToolFrameColour, editMode);
   if (!window.open()) return;
   const bool doubleByte = doubleByteMode(s);
@@ -110,7 +112,7 @@ void showHelp(TextScreen& s, WindowStack& windows, Keyboard& keyboard, HelpState
   drawHelpPage(s, state.page);
   setTextColour(s, 7);
   for (;;) {
-    const KeyCode key = waitKey(keyboard);
+    const KeyCode key = waitKey(wait);
     if (characterOf(key) == 0x1B) break;
     const int next = turnHelpPage(state.page, key);
     if (next == state.page) continue;

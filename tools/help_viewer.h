@@ -7,6 +7,7 @@
 #include <string>
 
 #include "screen/keyboard.h"
+#include "screen/wait.h"
 #include "screen/text_screen.h"
 #include "screen/windows.h"
 
@@ -29,6 +30,6 @@ int turnHelpPage(int page, KeyCode key);
 // Draws page n into the open help window, with its number on the frame.
 void drawHelpPage(TextScreen& screen, int page);
 // The help window: pages until ESC. From edit mode reverse video is on again afterwards.
-void showHelp(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, HelpState& state, bool editMode);
+void showHelp(Wait& wait, HelpState& state, bool editMode);
 
 }  // namespace tarn

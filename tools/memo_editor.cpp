@@ -31,7 +31,9 @@ std::string padded(std::string_view text, std::size_t width) {
 
 }  // namespace
 
-bool editMemo(TextScreen& s, WindowStack& windows, Keyboard& keyboard, LogStore& log, QsoRecord& qso, bool editMode) {
+bool editMemo(Wait& wait, LogStore& log, QsoRecord& qso, bool editMode) {
+  TextScreen& s = *wait.page;
+  WindowStack& windows = wait.windows;
   DoubleByteOn doubleByte(s);
   ToolWindow window(s, windows, 3, 8, 78, 10, "Memo", 4, 4, editMode);
   if (!window.open()) return false;
@@ -39,14 +41,14 @@ bool editMemo(TextScreen& s, WindowStack& windows, Keyboard& keyboard, LogStore&
   if (qso.memoNo > log.memoCount) {
     static const std::string kBroken = sjis("メモデータがおかしいです。メモを初期化してください。");
     writeInWindow(s, 1, 1, 7, kBroken);
-    waitAnyKey(keyboard);
+    waitAnyKey(wait);
     return false;
   }
   const std::string old = qso.memoNo >= 1 ? readMemo(log, qso.memoNo) : std::string();
   std::string typed;
   bool escaped = false;
   showCursor(s);
-  lineInput(s, keyboard, 1, 1, 73, InputGroups{}, old, typed, escaped);
+  lineInput(wait, 1, 1, 73, InputGroups{}, old, typed, escaped);
   if (escaped || typed == old) return false;
   qso.memoNo = static_cast<std::int16_t>(appendMemo(log, typed));
   return true;
@@ -89,8 +91,10 @@ std::string scratchFrequency(std::int64_t hz) {
   return kHz.size() <= 7 ? kHz : std::string();
 }
 
-bool showScratchSheet(TextScreen& s, WindowStack& windows, Keyboard& keyboard, ScratchSheet& sheet, QsoRecord& qso,
+bool showScratchSheet(Wait& wait, ScratchSheet& sheet, QsoRecord& qso,
                       bool editMode, std::string_view frequency) {
+  TextScreen& s = *wait.page;
+  WindowStack& windows = wait.windows;
   DoubleByteOn doubleByte(s);
   int n = 0;
   std::size_t w = 0;
@@ -105,7 +109,7 @@ bool showScratchSheet(TextScreen& s, WindowStack& windows, Keyboard& keyboard, S
     };
     for (int i = 1; i <= n; ++i) row(i, i == cur);
     while (true) {
-      const KeyCode k = waitKey(keyboard);
+      const KeyCode k = waitKey(wait);
       if (k == key::esc) {
         cur = 0;
         break;
@@ -128,7 +132,7 @@ bool showScratchSheet(TextScreen& s, WindowStack& windows, Keyboard& keyboard, S
         bool escaped = false;
         showCursor(s);
         // The line takes "," besides the groups: it separates the words as a space does.
-        lineInput(s, keyboard, 1, 1, 28, InputGroups{.others = ","}, offered, typed, escaped,
+        lineInput(wait, 1, 1, 28, InputGroups{.others = ","}, offered, typed, escaped,
                   static_cast<int>(offered.size()) + 1);
         if (!escaped) noteScratchLine(sheet, scratchLine(typed));
       }

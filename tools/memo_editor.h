@@ -15,13 +15,14 @@
 #include "base/qso_record.h"
 #include "core/log_store.h"
 #include "screen/keyboard.h"
+#include "screen/wait.h"
 #include "screen/text_screen.h"
 #include "screen/windows.h"
 
 namespace tarn {
 
 // True when a new memo was written (qso.memoNo is then its record number).
-bool editMemo(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, LogStore& log, QsoRecord& qso,
+bool editMemo(Wait& wait, LogStore& log, QsoRecord& qso,
               bool editMode);
 
 // The scratch sheet (GRPH S): stations noted for later. Slot 0 is "New data" (a new line); slots
@@ -47,7 +48,7 @@ std::string scratchFrequency(std::int64_t hz);
 // The sheet's window: RETURN on "New data" asks for a line and notes it; RETURN on a noted line copies
 // it into the QSO (true); ESC leaves. A frequency word given (the rig's) is offered on a new line: the
 // line starts with it and a blank, the cursor after them.
-bool showScratchSheet(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, ScratchSheet& sheet,
+bool showScratchSheet(Wait& wait, ScratchSheet& sheet,
                       QsoRecord& qso, bool editMode, std::string_view frequency = {});
 
 }  // namespace tarn

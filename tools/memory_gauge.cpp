@@ -41,13 +41,15 @@ void drawMemoryGauge(TextScreen& s, std::uint64_t available, std::uint64_t qsos)
   setTextColour(s, kWhite);
 }
 
-void showMemoryGauge(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, FreeMemory& memory,
+void showMemoryGauge(Wait& wait, FreeMemory& memory,
                      double perQso, bool editMode) {
+  TextScreen& screen = *wait.page;
+  WindowStack& windows = wait.windows;
   ToolWindow window(screen, windows, 20, 5, 66, 9, "Memory Left", 10, 10, editMode);
   if (!window.open()) return;
   const std::uint64_t available = memory.bytesAvailable();
   drawMemoryGauge(screen, available, qsosThatFit(available, perQso));
-  waitKey(keyboard);
+  waitKey(wait);
 }
 
 }  // namespace tarn

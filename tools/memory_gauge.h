@@ -6,6 +6,7 @@
 #include <string>
 
 #include "screen/keyboard.h"
+#include "screen/wait.h"
 #include "screen/text_screen.h"
 #include "screen/windows.h"
 
@@ -28,7 +29,7 @@ void drawMemoryGauge(TextScreen& screen, std::uint64_t available, std::uint64_t 
 // The "Memory Left" window: opens, draws, waits for a key, closes. From edit mode reverse video is on
 // again afterwards.
 // perQso: the bytes one more QSO takes.
-void showMemoryGauge(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, FreeMemory& memory,
+void showMemoryGauge(Wait& wait, FreeMemory& memory,
                      double perQso, bool editMode);
 
 }  // namespace tarn

@@ -28,8 +28,10 @@ std::string twoDigits(int n) {
 int innerWidth(const ListLayout& l) { return l.x2 - l.x1 - 1; }
 
 // Runs a list window: a page, a key; ESC closes at once, another key shows the next page.
-void runListWindow(TextScreen& s, WindowStack& windows, Keyboard& keyboard, const std::vector<ListEntry>& entries,
+void runListWindow(Wait& wait, const std::vector<ListEntry>& entries,
                    const ListLayout& layout, std::string_view title, bool reverseHighlight, bool editMode) {
+  TextScreen& s = *wait.page;
+  WindowStack& windows = wait.windows;
   ToolWindow window(s, windows, layout.x1, layout.y1, layout.x2, layout.y2, title, kToolFrameColour,
                     kToolFrameColour, editMode);
   if (!window.open()) return;
@@ -38,9 +40,9 @@ void runListWindow(TextScreen& s, WindowStack& windows, Keyboard& keyboard, cons
   const auto perPage = static_cast<std::size_t>(entriesPerPage(layout));
   for (std::size_t first = 0;; first += perPage) {
     drawListPage(s, entries, first, layout, reverseHighlight);
-    if (waitAnyKey(keyboard)) break;
+    if (waitAnyKey(wait)) break;
     if (first + perPage >= entries.size()) {
-      if (layout.keyBeforeClosing) waitKey(keyboard);
+      if (layout.keyBeforeClosing) waitKey(wait);
       break;
     }
     clearWindow(s);
@@ -48,16 +50,20 @@ void runListWindow(TextScreen& s, WindowStack& windows, Keyboard& keyboard, cons
   setDoubleByteMode(s, doubleByte);
 }
 
-void runVariantGrid(TextScreen& s, WindowStack& windows, Keyboard& keyboard, const MultiplierList& list,
+void runVariantGrid(Wait& wait, const MultiplierList& list,
                     const MultiplierView& view, bool editMode) {
+  TextScreen& s = *wait.page;
+  WindowStack& windows = wait.windows;
   ToolWindow window(s, windows, 3, 3, 31, 12, bandTitle(view.band), kToolFrameColour, kToolFrameColour, editMode);
   if (!window.open()) return;
   drawVariantGrid(s, list, view.band, view.reverseHighlight);
-  waitKey(keyboard);
+  waitKey(wait);
 }
 
-void runPrefectureGrid(TextScreen& s, WindowStack& windows, Keyboard& keyboard, MultiplierStatusState& state,
+void runPrefectureGrid(Wait& wait, MultiplierStatusState& state,
                        const MultiplierList& list, const MultiplierView& view, bool editMode) {
+  TextScreen& s = *wait.page;
+  WindowStack& windows = wait.windows;
   ToolWindow window(s, windows, 3, 3, 25, 14, bandTitle(view.band), kToolFrameColour, kToolFrameColour, editMode);
   if (!window.open()) return;
   drawPrefectureGrid(s, list, view.band, view.reverseHighlight);
@@ -65,10 +71,10 @@ void runPrefectureGrid(TextScreen& s, WindowStack& windows, Keyboard& keyboard, 
     GridCursor& c = state.cursor;
     gotoXY(s, 3 * c.column - 2, c.row);
     showCursor(s);
-    const KeyCode key = waitKey(keyboard);
+    const KeyCode key = waitKey(wait);
     if (characterOf(key) == 0x1B) break;
     if (key == key::enter) {
-      runListWindow(s, windows, keyboard, bucketEntries(list, c.prefecture, view.band),
+      runListWindow(wait, bucketEntries(list, c.prefecture, view.band),
                     prefectureListLayout(c.prefecture), prefectureEnglishName(c.prefecture), view.reverseHighlight,
                     false);
       continue;
@@ -208,19 +214,20 @@ void drawPrefectureGrid(TextScreen& s, const MultiplierList& list, Band band, bo
   writeString(s, "ESC to exit");
 }
 
-void showMultiplierStatus(TextScreen& s, WindowStack& windows, Keyboard& keyboard, MultiplierStatusState& state,
+void showMultiplierStatus(Wait& wait, MultiplierStatusState& state,
                           const MultiplierList& list, const MultiplierView& view, bool editMode) {
+  TextScreen& s = *wait.page;
   setReverse(s, false);
   if (list.nonAja) {
-    runListWindow(s, windows, keyboard, bucketEntries(list, 1, view.band), multiplierListLayout(), "Multipliers",
+    runListWindow(wait, bucketEntries(list, 1, view.band), multiplierListLayout(), "Multipliers",
                   view.reverseHighlight, editMode);
   } else if (list.openList) {
-    runListWindow(s, windows, keyboard, openListEntries(list, view.band), multiplierListLayout(), "Multipliers",
+    runListWindow(wait, openListEntries(list, view.band), multiplierListLayout(), "Multipliers",
                   view.reverseHighlight, editMode);
   } else if (usesPrefectureNumbers(view.contestVariant, view.band)) {
-    runVariantGrid(s, windows, keyboard, list, view, editMode);
+    runVariantGrid(wait, list, view, editMode);
   } else {
-    runPrefectureGrid(s, windows, keyboard, state, list, view, editMode);
+    runPrefectureGrid(wait, state, list, view, editMode);
   }
 }
 

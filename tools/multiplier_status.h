@@ -27,6 +27,7 @@
 #include "rules/multiplier_list.h"
 #include "base/contest_variant.h"
 #include "screen/keyboard.h"
+#include "screen/wait.h"
 #include "screen/text_screen.h"
 #include "screen/windows.h"
 
@@ -92,7 +93,7 @@ void drawPrefectureGrid(TextScreen& screen, const MultiplierList& list, Band ban
 
 // The multiplier status window for the view's band: picks the view, runs its keys, closes every
 // window it opened. From edit mode reverse video is on again afterwards.
-void showMultiplierStatus(TextScreen& screen, WindowStack& windows, Keyboard& keyboard,
+void showMultiplierStatus(Wait& wait,
                           MultiplierStatusState& state, const MultiplierList& list, const MultiplierView& view,
                           bool editMode);
 

@@ -23,8 +23,10 @@ void drawRow(TextScreen& s, const OperatorTable& table, int top, int r, bool hig
 
 }  // namespace
 
-bool showOperatorWindow(TextScreen& s, WindowStack& windows, Keyboard& keyboard, const OperatorTable& table,
+bool showOperatorWindow(Wait& wait, const OperatorTable& table,
                         QsoRecord& qso, bool editMode) {
+  TextScreen& s = *wait.page;
+  WindowStack& windows = wait.windows;
   const int count = table.count;
   if (count == 0) return false;
   const bool doubleByte = doubleByteMode(s);
@@ -42,7 +44,7 @@ bool showOperatorWindow(TextScreen& s, WindowStack& windows, Keyboard& keyboard,
       };
       drawAll();
       while (true) {
-        const KeyCode k = waitKey(keyboard);
+        const KeyCode k = waitKey(wait);
         if (k == key::esc) {
           cur = 0;
         } else if (k == key::up && cur > 1) {

@@ -11,13 +11,14 @@
 #include "base/qso_record.h"
 #include "core/logger_parts.h"
 #include "screen/keyboard.h"
+#include "screen/wait.h"
 #include "screen/text_screen.h"
 #include "screen/windows.h"
 
 namespace tarn {
 
 // The window for the QSO; true when an operator was chosen (operatorNo and power set).
-bool showOperatorWindow(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, const OperatorTable& table,
+bool showOperatorWindow(Wait& wait, const OperatorTable& table,
                         QsoRecord& qso, bool editMode);
 
 // Row 1: columns 2..22 blanked, the name of the QSO's operator (2 and up) from column 2, then "CQ"

@@ -57,12 +57,14 @@ void drawQsoGraph(TextScreen& s, const HourCounts& counts, int startHour) {
   }
 }
 
-void showQsoGraph(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, const LogNodes& log, int startHour,
+void showQsoGraph(Wait& wait, const LogNodes& log, int startHour,
                   bool editMode) {
+  TextScreen& screen = *wait.page;
+  WindowStack& windows = wait.windows;
   ToolWindow window(screen, windows, 12, 2, 69, 25, "QSO Graph", kToolFrameColour, kToolFrameColour, editMode);
   if (!window.open()) return;
   drawQsoGraph(screen, qsosPerHour(log), startHour);
-  waitKey(keyboard);
+  waitKey(wait);
 }
 
 }  // namespace tarn

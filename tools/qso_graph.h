@@ -12,6 +12,7 @@
 
 #include "rules/log_nodes.h"
 #include "screen/keyboard.h"
+#include "screen/wait.h"
 #include "screen/text_screen.h"
 #include "screen/windows.h"
 
@@ -26,7 +27,7 @@ int graphScale(const HourCounts& counts);
 void drawQsoGraph(TextScreen& screen, const HourCounts& counts, int startHour);
 // The "QSO Graph" window: opens, draws, waits for a key, closes. From edit mode reverse video is on
 // again afterwards.
-void showQsoGraph(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, const LogNodes& log, int startHour,
+void showQsoGraph(Wait& wait, const LogNodes& log, int startHour,
                   bool editMode);
 
 }  // namespace tarn

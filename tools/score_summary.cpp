@@ -68,12 +68,14 @@ void drawScoreSummary(TextScreen& s, const Statistics& stats, const MultiplierLi
   labelled(s, 32, 15, "Mult/QSO : ", ratioText(m, q, 3, 1));
 }
 
-void showScoreSummary(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, const Statistics& stats,
+void showScoreSummary(Wait& wait, const Statistics& stats,
                       const MultiplierList& list, const ScoreSheet& claimed, bool editMode) {
+  TextScreen& screen = *wait.page;
+  WindowStack& windows = wait.windows;
   ToolWindow window(screen, windows, 7, 3, 74, 20, "Info", kToolFrameColour, kToolFrameColour, editMode);
   if (!window.open()) return;
   drawScoreSummary(screen, stats, list, claimed);
-  waitKey(keyboard);
+  waitKey(wait);
 }
 
 }  // namespace tarn

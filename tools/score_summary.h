@@ -10,6 +10,7 @@
 #include "rules/statistics.h"
 #include "rules/multiplier_list.h"
 #include "screen/keyboard.h"
+#include "screen/wait.h"
 #include "screen/text_screen.h"
 #include "screen/windows.h"
 
@@ -25,7 +26,7 @@ void drawScoreSummary(TextScreen& screen, const Statistics& stats, const Multipl
 
 // The "Info" window: opens, draws, waits for a key, closes. From edit mode reverse video is on again
 // afterwards.
-void showScoreSummary(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, const Statistics& stats,
+void showScoreSummary(Wait& wait, const Statistics& stats,
                       const MultiplierList& list, const ScoreSheet& claimed, bool editMode);
 
 }  // namespace tarn

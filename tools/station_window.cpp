@@ -135,8 +135,10 @@ int drawStationWindow(TextScreen& s, const StationView& v, int talkBack) {
   return rows;
 }
 
-void showStationWindow(TextScreen& screen, WindowStack& windows, Keyboard& keyboard,
+void showStationWindow(Wait& wait,
                        const std::function<StationView()>& view, bool editMode) {
+  TextScreen& screen = *wait.page;
+  WindowStack& windows = wait.windows;
   StationView v = view();
   ToolWindow window(screen, windows, 1, 2, 80, 23, "Station " + truncateText(v.group, 32), kToolFrameColour,
                     kToolFrameColour, editMode);
@@ -145,7 +147,7 @@ void showStationWindow(TextScreen& screen, WindowStack& windows, Keyboard& keybo
   for (;;) {
     clearWindow(screen);
     const int rows = drawStationWindow(screen, v, back);
-    const KeyCode key = waitKey(keyboard);
+    const KeyCode key = waitKey(wait);
     // A page back at most as far as the oldest line at the top.
     const int most = std::max(0, static_cast<int>(v.talk.size()) - rows);
     if (key == key::rollDown) {
@@ -159,14 +161,16 @@ void showStationWindow(TextScreen& screen, WindowStack& windows, Keyboard& keybo
   }
 }
 
-std::optional<std::string> askTalkLine(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, bool editMode) {
+std::optional<std::string> askTalkLine(Wait& wait, bool editMode) {
+  TextScreen& screen = *wait.page;
+  WindowStack& windows = wait.windows;
   ToolWindow window(screen, windows, 1, 22, 80, 24, "Talk to the station", kToolFrameColour, kToolFrameColour,
                     editMode);
   if (!window.open()) return std::nullopt;
   showCursor(screen);
   std::string typed;
   bool escaped = false;
-  lineInput(screen, keyboard, 2, 1, kTalkInputWidth, InputGroups{.others = ",!'\"()+=*#%&;<"}, "", typed, escaped);
+  lineInput(wait, 2, 1, kTalkInputWidth, InputGroups{.others = ",!'\"()+=*#%&;<"}, "", typed, escaped);
   while (!typed.empty() && typed.back() == ' ') typed.pop_back();
   if (escaped || typed.empty()) return std::nullopt;
   return typed;

@@ -21,6 +21,7 @@
 #include "base/qso_record.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
+#include "screen/wait.h"
 #include "screen/windows.h"
 
 namespace tarn {
@@ -78,13 +79,13 @@ int drawStationWindow(TextScreen& screen, const StationView& view, int talkBack)
 
 // The "Station" window: opens, draws view() and redraws it after every key until a key other than
 // ROLL UP and ROLL DOWN, closes. From edit mode reverse video is on again afterwards.
-void showStationWindow(TextScreen& screen, WindowStack& windows, Keyboard& keyboard,
+void showStationWindow(Wait& wait,
                        const std::function<StationView()>& view, bool editMode);
 
 inline constexpr int kTalkInputWidth = 60;
 
 // The talk line's input: a one-line window over the bottom of the screen, kTalkInputWidth characters of
 // letters, digits, blanks and punctuation. The text typed on RETURN; nothing on ESC or an empty line.
-std::optional<std::string> askTalkLine(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, bool editMode);
+std::optional<std::string> askTalkLine(Wait& wait, bool editMode);
 
 }  // namespace tarn

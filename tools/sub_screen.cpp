@@ -72,8 +72,9 @@ void fillSubScreen(TextScreen& s, std::string_view text) {
   showPage(s, page);
 }
 
-void showSubScreen(TextScreen& s, Keyboard& keyboard, SubScreenState& state, const std::string& fileName,
+void showSubScreen(Wait& wait, SubScreenState& state, const std::string& fileName,
                    const SubScreenReader& read) {
+  TextScreen& s = *wait.page;
   if (!state.filled) {
     const SubScreenFile file = read(fileName);
     fillSubScreen(s, file.problem.empty() ? file.bytes : fileName + " が読めません\n(" + file.problem + ")\n");
@@ -82,7 +83,7 @@ void showSubScreen(TextScreen& s, Keyboard& keyboard, SubScreenState& state, con
   const bool cursor = s.console.cursorVisible;
   hideCursor(s);
   showPage(s, 1);
-  waitKey(keyboard);
+  waitKey(wait);
   showPage(s, 0);
   if (cursor) showCursor(s);
 }

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "screen/keyboard.h"
+#include "screen/wait.h"
 #include "screen/text_screen.h"
 
 namespace tarn {
@@ -44,7 +45,7 @@ std::string subScreenPage(const BlockReader& read);
 // Fills the second page with the text (Shift-JIS or UTF-8 bytes), cleared first.
 void fillSubScreen(TextScreen& screen, std::string_view text);
 // Shows the second page until a key (filling it from the file at the first call), then the main page.
-void showSubScreen(TextScreen& screen, Keyboard& keyboard, SubScreenState& state, const std::string& fileName,
+void showSubScreen(Wait& wait, SubScreenState& state, const std::string& fileName,
                    const SubScreenReader& read);
 
 }  // namespace tarn

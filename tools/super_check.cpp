@@ -47,8 +47,10 @@ std::string partialCall(const QsoRecord& q) {
   return out;
 }
 
-void showSuperCheck(TextScreen& s, WindowStack& windows, Keyboard& keyboard, const ScpList& list,
+void showSuperCheck(Wait& wait, const ScpList& list,
                     const QsoRecord& qso, bool editMode) {
+  TextScreen& s = *wait.page;
+  WindowStack& windows = wait.windows;
   const std::string typed = partialCall(qso);
   ToolWindow window(s, windows, 13, 3, 78, 17, "Super Check Partial", 2, 2, editMode);
   if (!window.open()) return;
@@ -63,7 +65,7 @@ void showSuperCheck(TextScreen& s, WindowStack& windows, Keyboard& keyboard, con
       ++column;
     } else if (count == 13) {
       writeInWindow(s, 2, 13, 2, "Hit any key, ESC to quit");
-      if (waitAnyKey(keyboard)) return;
+      if (waitAnyKey(wait)) return;
       clearWindow(s);
       count = 1;
       column = 1;
@@ -71,7 +73,7 @@ void showSuperCheck(TextScreen& s, WindowStack& windows, Keyboard& keyboard, con
     writeInWindow(s, 21 * column - 19, count, 7, e);
   }
   writeInWindow(s, 2, 13, 7, "Hit any key");
-  waitAnyKey(keyboard);
+  waitAnyKey(wait);
   clearWindow(s);
 }
 

@@ -18,6 +18,7 @@
 
 #include "base/qso_record.h"
 #include "screen/keyboard.h"
+#include "screen/wait.h"
 #include "screen/text_screen.h"
 #include "screen/windows.h"
 #include "tools/side_panel.h"
@@ -49,7 +50,7 @@ std::string partialCall(const QsoRecord& q);
 
 // The super check window: every entry holding the partial call, three columns of 12, "Hit any key,
 // ESC to quit" after each full page, "Hit any key" at the end; ESC ends it.
-void showSuperCheck(TextScreen& screen, WindowStack& windows, Keyboard& keyboard, const ScpList& list,
+void showSuperCheck(Wait& wait, const ScpList& list,
                     const QsoRecord& qso, bool editMode);
 
 // The SuperCheck2 panel: columns 3..26, rows 3..20, over the log window (tools/side_panel.h: closing

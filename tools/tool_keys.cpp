@@ -13,7 +13,7 @@ namespace {
 
 void multiplierStatus(Tarn& t, ToolsState& state, const QsoRecord& qso) {
   const MultiplierView view{bandOf(qso), t.logging.contestVariant, t.commandLine.reverseHighlight};
-  showMultiplierStatus(*t.screen, t.windows, *t.keyboard, state.multiplierStatus, t.multipliers, view,
+  showMultiplierStatus(t.wait, state.multiplierStatus, t.multipliers, view,
                        t.logging.editMode);
 }
 
@@ -38,7 +38,7 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
                                Tarn& t = c.tarn;
                                const ScoreSheet claimed =
                                    claimedScoreSheet(t.log.nodes, t.multipliers, t.settings, t.ruleSwitches);
-                               showScoreSummary(*t.screen, t.windows, *t.keyboard, t.statistics, t.multipliers,
+                               showScoreSummary(t.wait, t.statistics, t.multipliers,
                                                 claimed, t.logging.editMode);
                                return EntryResult::kContinue;
                              },
@@ -50,14 +50,14 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
                              },
                              sameInBothFields});
   auto help = [&state](EntryContext& c) {
-    showHelp(*c.tarn.screen, c.tarn.windows, *c.tarn.keyboard, state.help, c.tarn.logging.editMode);
+    showHelp(c.tarn.wait, state.help, c.tarn.logging.editMode);
     return EntryResult::kContinue;
   };
   for (KeyCode k : {key::h, key::grphH, key::help}) addToolWindow(commands, {k, "command help", help, sameInBothFields});
   addToolWindow(commands, {key::grphG, "QSO graph",
                              [](EntryContext& c) {
                                Tarn& t = c.tarn;
-                               showQsoGraph(*t.screen, t.windows, *t.keyboard, t.log.nodes, t.settings.start,
+                               showQsoGraph(t.wait, t.log.nodes, t.settings.start,
                                             t.logging.editMode);
                                return EntryResult::kContinue;
                              },
@@ -65,7 +65,7 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
   if (state.freeMemory != nullptr && state.bytesPerQso) {
     auto gauge = [&state](EntryContext& c) {
       Tarn& t = c.tarn;
-      showMemoryGauge(*t.screen, t.windows, *t.keyboard, *state.freeMemory, state.bytesPerQso(), t.logging.editMode);
+      showMemoryGauge(t.wait, *state.freeMemory, state.bytesPerQso(), t.logging.editMode);
       return EntryResult::kContinue;
     };
     for (KeyCode k : {key::grphL, key::grphM}) addToolWindow(commands, {k, "free memory", gauge, sameInBothFields});
@@ -73,7 +73,7 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
   if (state.readSubScreen) {
     addToolWindow(commands, {key::underscore, "sub-screen",
                                [&state](EntryContext& c) {
-                                 showSubScreen(*c.tarn.screen, *c.tarn.keyboard, state.subScreen, c.tarn.settings.sub,
+                                 showSubScreen(c.tarn.wait, state.subScreen, c.tarn.settings.sub,
                                                state.readSubScreen);
                                  return EntryResult::kContinue;
                                },
@@ -81,7 +81,7 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
   }
   auto superCheck = [&state](EntryContext& c) {
     Tarn& t = c.tarn;
-    showSuperCheck(*t.screen, t.windows, *t.keyboard, state.scp, c.qso, t.logging.editMode);
+    showSuperCheck(t.wait, state.scp, c.qso, t.logging.editMode);
     return EntryResult::kContinue;
   };
   for (KeyCode k : {key::nfer, key::caret, key::grphU, key::ctrlF10})
@@ -89,7 +89,7 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
   addToolWindow(commands, {key::grphO, "operator list: choose the operator",
                              [&state](EntryContext& c) {
                                Tarn& t = c.tarn;
-                               showOperatorWindow(*t.screen, t.windows, *t.keyboard, state.operators, c.qso,
+                               showOperatorWindow(t.wait, state.operators, c.qso,
                                                   t.logging.editMode);
                                return EntryResult::kContinue;
                              },
@@ -97,7 +97,7 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
   addToolWindow(commands, {key::grphN, "memo of this QSO",
                              [](EntryContext& c) {
                                Tarn& t = c.tarn;
-                               editMemo(*t.screen, t.windows, *t.keyboard, t.log, c.qso, t.logging.editMode);
+                               editMemo(t.wait, t.log, c.qso, t.logging.editMode);
                                return EntryResult::kContinue;
                              },
                              sameInBothFields});
@@ -106,7 +106,7 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
                                Tarn& t = c.tarn;
                                const std::string frequency =
                                    state.rigFrequency ? scratchFrequency(state.rigFrequency()) : std::string();
-                               showScratchSheet(*t.screen, t.windows, *t.keyboard, state.scratch, c.qso,
+                               showScratchSheet(t.wait, state.scratch, c.qso,
                                                 t.logging.editMode, frequency);
                                return EntryResult::kContinue;
                              },
@@ -140,6 +140,6 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
 
 void ToolMenus::multiplierStatus() { tarn::multiplierStatus(t_, state_, t_.logging.currentQso); }
 
-void ToolMenus::memo(QsoRecord& qso) { editMemo(*t_.screen, t_.windows, *t_.keyboard, t_.log, qso, t_.logging.editMode); }
+void ToolMenus::memo(QsoRecord& qso) { editMemo(t_.wait, t_.log, qso, t_.logging.editMode); }
 
 }  // namespace tarn

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "program_rig.h"
+#include "../serial/recording_port.h"
 
 namespace tarn {
 namespace {
@@ -51,6 +52,40 @@ TEST(WholeProgram, StartUpThreeQsosDupeAndNeeded) {
   for (const char* shot : {"startup", "three_qsos", "dupe", "needed"}) {
     SCOPED_TRACE(shot);
     r.expectShot(shot);
+  }
+}
+
+// A notice of a background source (the rig stops answering, the serial line goes away) that comes
+// up while the operator types takes no key: every letter typed lands in the call field, and the
+// notice shows on rows 24 and 25 meanwhile.
+TEST(WholeProgram, KeysTypedWhileARigOrSerialNoticeComesUpAllLandInTheCallField) {
+  for (const bool rig : {true, false}) {
+    SCOPED_TRACE(rig ? "rig" : "serial line");
+    ProgramRig r(rig ? "rig_notice" : "serial_notice");
+    RecordingPort port;
+    port.lost = EIO;
+    r.keys.key(key::enter);  // the title box
+    r.keys.type("JA1");
+    r.keys.call([&] {
+      if (rig) {
+        r.p.rigState.name = "localhost:4532";
+        takeRigReading(r.p.rigState, {false, 0, "", "timed out"});
+      } else {
+        r.p.serialLink.deviceName = "/dev/ttyUSB0";
+        r.p.serialLine.port = &port;
+      }
+    });
+    r.keys.type("XYZ");
+    std::string call, notice;
+    r.keys.call([&] {
+      call = std::string(r.p.t.logging.currentQso.call.data(), 6);
+      notice = textAt(r.p.screen, 2, 24, 78);
+    });
+    r.keys.keys({key::ctrlK, key::grphX, key::enter});
+    EXPECT_EQ(r.run({"NOTICE"}), 1);
+    EXPECT_EQ(call, "JA1XYZ");
+    EXPECT_NE(notice.find(rig ? "RIG localhost:4532: timed out" : "/dev/ttyUSB0 went away"), std::string::npos)
+        << notice;
   }
 }
 

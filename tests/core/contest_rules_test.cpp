@@ -13,6 +13,7 @@
 #include "failing_files.h"
 #include "logger_rig.h"
 #include "rules/exchange_rules.h"
+#include "../wait_steps.h"
 
 namespace tarn {
 namespace {
@@ -26,7 +27,7 @@ struct RuledRig : LoggerRig {
   explicit RuledRig(const std::string& name) : LoggerRig("rules_" + name) {
     const std::string list = "list\n100110     Chiyoda\n1001       Hachioji\n2004       Toyohashi\nend of file\n";
     std::ofstream(dir / "LIST.DAT") << list;
-    keyboard.idle = [this] { waits.push_back(screenText(screen)); };
+    onEveryStep(t.wait, [this] { waits.push_back(screenText(screen)); });
     t.settings.dat = (dir / "LIST.DAT").string();
     t.parts.rules = &rules;
     t.parts.display = &display;

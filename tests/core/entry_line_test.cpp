@@ -9,6 +9,7 @@
 #include "device/scripted_keys.h"
 #include "logger_rig.h"
 #include "core/qso_fields.h"
+#include "../wait_steps.h"
 
 namespace tarn {
 namespace {
@@ -476,11 +477,11 @@ TEST(EntryEditors, InvalidExchangeNoticeOnRow24) {
   const TextPage before = activeCells(b.screen);
   std::string shown;
   std::uint8_t textAttribute = 0, ruleAttribute = 0;
-  b.keyboard.idle = [&] {
+  onEveryStep(b.t.wait, [&] {
     shown = cellsText(b.screen, 1, 24, 31);
     textAttribute = cellAt(b.screen, 2, 24)->attribute;
     ruleAttribute = cellAt(b.screen, 29, 24)->attribute;
-  };
+  });
   b.keys.push(characterKey('x'));
   invalidExchangeNotice(b.t);
   EXPECT_EQ(shown, "ZInvalid number" + std::string(14, '\x95') + "ZZ");

@@ -17,6 +17,7 @@
 #include "device/scripted_keys.h"
 #include "logger_rig.h"
 #include "core/main_menu.h"
+#include "../wait_steps.h"
 
 namespace tarn {
 namespace {
@@ -173,10 +174,10 @@ TEST(MainLoop, UnusableBackupFolderIsToldOnceAndAgainWhenItsStateChanges) {
   r.t.settings.bak = (r.dir / "missing").string() + "/";
   r.start("badbak");
   std::vector<std::string> boxes;  // the screen at each key wait of the error box
-  r.keyboard.idle = [&] {
+  onEveryStep(r.t.wait, [&] {
     const std::string text = screenText(r.screen);
     if (text.find("Hit any key") != std::string::npos) boxes.push_back(text);
-  };
+  });
   auto qso = [&](const std::string& call, bool boxExpected) {
     r.type(call + " 1001\r");
     if (boxExpected) r.keys.push(key::space);  // the key that closes the box
@@ -269,11 +270,11 @@ TEST(MainLoop, PopUpBoxesHaveBlankInsides) {
     std::string page, middle, timeCell;  // the whole page, columns 21..59 of rows 8..13, column 2 of row 23
   };
   std::vector<Shot> shots;
-  r.keyboard.idle = [&] {  // at every key wait
+  onEveryStep(r.t.wait, [&] {  // at every key wait
     Shot s{screenText(r.screen), "", textAt(r.screen, 2, 23, 1)};
     for (int y = 8; y <= 13; ++y) s.middle += textAt(r.screen, 21, y, 39);
     shots.push_back(s);
-  };
+  });
   auto shotWith = [&](std::string_view text) {
     for (const Shot& s : shots)
       if (s.page.find(text) != std::string::npos) return s;

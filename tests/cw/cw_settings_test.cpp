@@ -8,6 +8,7 @@
 #include "cw/paddle.h"
 #include "tests/cw/morse_reader.h"
 #include "device/scripted_keys.h"
+#include "../wait_steps.h"
 
 namespace tarn {
 namespace {
@@ -26,7 +27,7 @@ struct Change {
 struct CwFixture : ::testing::Test {
   KeyerState k;
   TextScreen screen;
-  WindowStack windows;
+  Wait wait{&screen, &keyboard};
   ScriptedKeys keys;
   Keyboard keyboard;
   MessageBank bank;
@@ -47,7 +48,7 @@ struct CwFixture : ::testing::Test {
     }
   } keyer{*this};
   int drawnWhileHeld = 0;
-  CwPanel panel{screen, windows, keyboard, keyer, bank, MacroContext{}, [this] { ++speedRedraws; }, {}};
+  CwPanel panel{wait, keyer, bank, MacroContext{}, [this] { ++speedRedraws; }, {}};
   int ticksPerIdle = 0;
   std::uint64_t now = 0;
   std::vector<Change> changes;
@@ -57,7 +58,7 @@ struct CwFixture : ::testing::Test {
     keyerStart(k);
     setSpeed(k, 35);
     keyboard.input = &keys;
-    keyboard.idle = [this] { play(ticksPerIdle); };
+    onEveryStep(wait, [this] { play(ticksPerIdle); });
     screen.sleepMs = [](std::uint32_t) {};
   }
   void TearDown() override { EXPECT_EQ(drawnWhileHeld, 0) << "the screen was drawn with the keyer held"; }
@@ -109,7 +110,7 @@ TEST_F(CwFixture, LeavingWithTheTextSendingGoesIdleOnceItIsOut) {
       type("ET");
       keys.push(leave);
       keyboardSending(st, panel, QsoRecord{});
-      EXPECT_EQ(windows.top, nullptr);
+      EXPECT_EQ(wait.windows.top, nullptr);
       EXPECT_TRUE(k.sending);
       for (std::uint64_t i = 0; i < 1'000'000 && k.sending; ++i) play(1);
       EXPECT_EQ(marks(), (Marks{114, 342}));
@@ -136,10 +137,10 @@ TEST_F(CwFixture, BackspaceUndoesOnlyWhatHasNotStartedToBeSent) {
   keys.push(key::bs);  // E is being sent: nothing happens
   std::string shown;
   keys.push(KeyEvent{});  // a key the loop ignores, so the window can be looked at
-  keyboard.idle = [&] {
+  onEveryStep(wait, [&] {
     play(ticksPerIdle);
     shown = rowText(screen, 22, 11, 3);
-  };
+  });
   keys.push(key::semicolon);
   keyboardSending(st, panel, QsoRecord{});
   EXPECT_EQ(shown, "E  ");
@@ -172,7 +173,7 @@ TEST_F(CwFixture, TheWindowsOpenCleared) {
   for (int y = 1; y <= 25; ++y) writeAt(screen, 1, y, kAttrWhite, std::string(80, 'Z'));
   std::string inside;
   keys.push(KeyEvent{});
-  keyboard.idle = [&] { inside = rowText(screen, 22, 11, 39) + rowText(screen, 22, 15, 39); };
+  onEveryStep(wait, [&] { inside = rowText(screen, 22, 11, 39) + rowText(screen, 22, 15, 39); });
   keys.push(key::esc);
   keyboardSending(st, panel, QsoRecord{});
   EXPECT_EQ(inside, std::string(78, ' '));
@@ -186,9 +187,9 @@ TEST_F(CwFixture, PauseResumeAndEscape) {
   bool pausedSeen = false;
   std::string frame;
   keys.push(KeyEvent{});
-  keyboard.idle = [&] {
+  onEveryStep(wait, [&] {
     if (!k.sending && k.portValue == 0 && !pausedSeen) pausedSeen = true, frame = rowText(screen, 55, 16, 5);
-  };
+  });
   keys.push(letterKey('r'));
   keys.push(key::esc);
   keyboardSending(st, panel, QsoRecord{});
@@ -198,7 +199,7 @@ TEST_F(CwFixture, PauseResumeAndEscape) {
   EXPECT_FALSE(k.sending);
   EXPECT_EQ(k.portValue, 0);
   EXPECT_EQ(k.buffer.banks[0][1], kEndOfMessage);
-  EXPECT_EQ(windows.top, nullptr);
+  EXPECT_EQ(wait.windows.top, nullptr);
 }
 
 // Pause in keyboard sending waits for the end of the character being sent, so only whole
@@ -234,10 +235,10 @@ TEST_F(CwFixture, PauseFinishesTheCharacterAndResumeWaitsThePttLeadTime) {
 TEST_F(CwFixture, CharactersTypedAfterAPaddleBreakInAreSent) {
   ticksPerIdle = 100;
   int idles = 0;
-  keyboard.idle = [&] {
+  onEveryStep(wait, [&] {
     if (++idles == 3) pollPaddle(k, PaddleContacts::left);  // a touch of the dot lever
     play(ticksPerIdle);
-  };
+  });
   type("EEEEE");
   for (int i = 0; i < 20; ++i) keys.push(KeyEvent{});  // the paddle character ends
   type("T");
@@ -255,7 +256,7 @@ TEST_F(CwFixture, CharactersTypedAfterAPaddleBreakInAreSent) {
 TEST_F(CwFixture, PttIsUpWhileKeyboardSendingIsOpen) {
   k.pttUsed = true;
   std::vector<std::uint8_t> ports;
-  keyboard.idle = [&] { ports.push_back(k.portValue); };
+  onEveryStep(wait, [&] { ports.push_back(k.portValue); });
   type("E");
   keys.push(KeyEvent{});
   keys.push(letterKey('c'));
@@ -370,7 +371,7 @@ TEST_F(CwFixture, SpeedDialogTakesOneToSixty) {
     keys.push(c.escape ? key::esc : key::enter);
     speedDialog(panel);
     EXPECT_EQ(keyerSpeed(k), c.expected) << c.typed;
-    EXPECT_EQ(windows.top, nullptr);
+    EXPECT_EQ(wait.windows.top, nullptr);
   }
 }
 
@@ -467,15 +468,15 @@ TEST_F(CwFixture, TuneKeysTheLineUntilAKeyAndTheMenuStopsAtItsLastLine) {
   // The tune dialog is the only one that waits with the key line on: the peeking keyboard takes
   // over then, and hands back to the script for the ESC that leaves the menu.
   bool switched = false;
-  keyboard.idle = [&] {
+  onEveryStep(wait, [&] {
     play(1);
     if (!switched && k.portValue == kKeyLine) keyboard.input = &peeking, switched = true;
-  };
+  });
   cwFunctionsMenu(st, panel);
   EXPECT_TRUE(switched);
   EXPECT_EQ(portWhileTuning, kKeyLine);
   EXPECT_EQ(k.portValue, 0);
-  EXPECT_EQ(windows.top, nullptr);
+  EXPECT_EQ(wait.windows.top, nullptr);
 }
 
 // Tune under PTT control raises PTT and keys only after its lead time; it shows as sending; a key
@@ -487,10 +488,10 @@ TEST_F(CwFixture, TuneUnderPttControlWaitsTheLeadTime) {
     k.pttUsed = ptt;
     changes.clear();
     bool sendingWhileTuning = false;
-    keyboard.idle = [&] {
+    onEveryStep(wait, [&] {
       play(2000);
       sendingWhileTuning = k.sending;
-    };
+    });
     keys.push(letterKey('q'));
     tuneDialog(panel);
     const std::int32_t lead = keyerTiming(k).pttDelayTicks;

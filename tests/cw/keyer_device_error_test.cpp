@@ -1,5 +1,5 @@
-// A key port that fails while the keyer thread sends: the keyer stops, the entry line's key wait
-// tells the operator in a notice window once, and editing goes on.
+// A key port that fails while the keyer thread sends: the keyer stops, the wait tells the operator
+// once in a background notice on row 24, which takes no key, and editing goes on.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -57,20 +57,18 @@ struct DeviceErrorFixture : ::testing::Test {
     addCoreEntryCommands(t.entryCommands);
     m.keyer = ticker.get();
     t.parts.sending = &sending;
-    // At every key wait: a notice that opened is read and answered with a key it must swallow;
-    // otherwise the wait ends with RETURN. The keyer's own idle check runs after this one, as the
-    // program runs it.
-    keyboard.idle = [this] {
-      answerTheWait();
-      reportDeviceError(t, m, keyerKeys);
-    };
+    // The keyer's notices served as the program serves them; at every wait for a key the screen is
+    // looked at as the operator sees it: a notice that came up is answered with a letter, which goes
+    // into the call field; otherwise the wait ends with RETURN.
+    t.wait.sources = {keyerNoticesSource(t, m, keyerKeys, {}, {})};
+    screen.present = [this](const TextScreen&) { answerTheWait(); };
     addKeyerCommands(t.entryCommands, m, keyerKeys);
   }
   void answerTheWait() {
-    const bool visible = screenRows(screen, 10, 13).find("device failed") != std::string::npos;
+    const bool visible = screenRows(screen, 24, 24).find("device failed") != std::string::npos;
     if (visible && !noticeVisible) {
       ++noticesSeen;
-      EXPECT_NE(screenRows(screen, 10, 13).find(std::strerror(EIO)), std::string::npos);
+      EXPECT_NE(screenRows(screen, 24, 24).find(std::strerror(EIO)), std::string::npos);
     }
     noticeVisible = visible;
     if (!keyboard.pending.empty() || keys.remaining() > 0) return;
@@ -97,8 +95,8 @@ TEST_F(DeviceErrorFixture, AFailedKeyPortIsToldOnceAndEditingGoesOn) {
   QsoRecord& q = t.logging.currentQso;
   EXPECT_TRUE(editCall(t, q));
   EXPECT_EQ(noticesSeen, 1);
-  EXPECT_EQ(std::string(q.call.data(), 3), "   ");  // the key that closed the notice stayed there
-  EXPECT_EQ(screenRows(screen, 10, 13).find("device failed"), std::string::npos);  // closed
+  EXPECT_EQ(std::string(q.call.data(), 3), "Q  ");  // the key typed under the notice is the call's
+  EXPECT_EQ(screenRows(screen, 24, 24).find("device failed"), std::string::npos);  // read: gone
   // The same failure again: the operator knows it already, no second notice.
   sendAndFail();
   EXPECT_TRUE(editCall(t, q));
@@ -106,13 +104,15 @@ TEST_F(DeviceErrorFixture, AFailedKeyPortIsToldOnceAndEditingGoesOn) {
   EXPECT_EQ(ticker->takeDeviceError(), 0);  // taken by the key wait
 }
 
-TEST_F(DeviceErrorFixture, AnyKeyWaitTellsIt) {
-  // A dialog waiting for a key (keyboard sending, a menu) when the port fails.
+TEST_F(DeviceErrorFixture, AnyKeyWaitTakesItAndTheEntryLineTellsIt) {
+  // A dialog waiting for a key (keyboard sending, a menu) when the port fails: the error is taken
+  // there, and told on row 24 once the entry line waits again.
   sendAndFail();
-  waitKey(keyboard);
-  EXPECT_EQ(noticesSeen, 1);
-  EXPECT_EQ(screenRows(screen, 10, 13).find("device failed"), std::string::npos);
+  waitKey(t.wait);
   EXPECT_EQ(ticker->takeDeviceError(), 0);
+  EXPECT_EQ(noticesSeen, 0);
+  EXPECT_TRUE(editCall(t, t.logging.currentQso));
+  EXPECT_EQ(noticesSeen, 1);
 }
 
 }  // namespace

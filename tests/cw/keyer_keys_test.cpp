@@ -13,6 +13,7 @@
 #include "cw/cw_sending.h"
 #include "cw/paddle.h"
 #include "device/scripted_keys.h"
+#include "../wait_steps.h"
 
 namespace tarn {
 namespace {
@@ -163,7 +164,7 @@ TEST_F(KeyerKeysFixture, SpeedChangedInAWindowIsDrawnAfterItCloses) {
   t.parts.display->drawStatus();
   ASSERT_EQ(rowText(screen, 48, 3, 7), "30 wpm ");
   std::string inside;
-  keyboard.idle = [&] { inside = rowText(screen, 45, 11, 16); };
+  onEveryStep(t.wait, [&] { inside = rowText(screen, 45, 11, 16); });
   keys.push(letterKey('y'));
   keys.push(KeyEvent{});  // a key ignored, so the window is looked at after the speed change
   keys.push(key::esc);
@@ -202,8 +203,8 @@ TEST_F(KeyerKeysFixture, CapturedKeys) {
   EXPECT_EQ(capturedCharacterKey('&'), keyCode(0xAA, '&'));
 }
 
-// The operator's paddle, played in virtual time at each idle call of the key wait: one character
-// per idle call (its elements, then the silence that completes it), then RETURN.
+// The operator's paddle, played in virtual time at each step of the key wait: one character per step
+// (its elements, then the silence that completes it), then RETURN.
 struct PaddleScript {
   KeyerKeysFixture& f;
   std::vector<std::string> signs;  // "-.-." ...
@@ -234,7 +235,8 @@ TEST_F(KeyerKeysFixture, PaddleCaptureTypesIntoTheCallField) {
   // A, B, the error sign (Backspace), C, an unknown sign ("?"), a sign begun by a break-in ("&",
   // not a call character), T.
   PaddleScript script{*this, {".-", "-...", ".......", "-.-.", "..--..", "!.", "-"}};
-  keyboard.idle = [&] { script(); };
+  onEveryStep(t.wait, [&] { script(); });
+  t.wait.sources.insert(t.wait.sources.begin(), paddleSource(m, keyerKeys));
   keys.push(key::ctrlQ);
   t.entry.callCursor = 1;
   EXPECT_TRUE(editCall(t, qso()));
@@ -251,7 +253,8 @@ TEST_F(KeyerKeysFixture, PaddleCaptureTypesIntoTheCallField) {
 
 TEST_F(KeyerKeysFixture, PaddleCaptureCtrlWBlanksTheCall) {
   PaddleScript script{*this, {"..", "...-."}};
-  keyboard.idle = [&] { script(); };
+  onEveryStep(t.wait, [&] { script(); });
+  t.wait.sources.insert(t.wait.sources.begin(), paddleSource(m, keyerKeys));
   setField(qso().call, "JA1ABC");
   t.entry.callCursor = 7;
   keys.push(key::ctrlQ);

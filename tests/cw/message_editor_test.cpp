@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "device/scripted_keys.h"
+#include "screen/wait.h"
 
 namespace tarn {
 namespace {
@@ -16,7 +17,7 @@ std::string rowText(const TextScreen& s, int x, int y, int count) {
 
 struct EditorFixture : ::testing::Test {
   TextScreen screen;
-  WindowStack windows;
+  Wait wait{&screen, &keyboard};
   ScriptedKeys keys;
   Keyboard keyboard;
   MessageBank bank;
@@ -54,19 +55,19 @@ TEST_F(EditorFixture, EditMessageStoresReturnAndKeepsOldTextOnEsc) {
   keys.push(key::right);  // the cursor after the text
   type(" QRZ");
   keys.push(key::enter);
-  editMessage(screen, windows, keyboard, bank, 3);
+  editMessage(wait, bank, 3);
   EXPECT_EQ(messageText(bank, 1, 3), "TU QRZ");
-  EXPECT_EQ(windows.top, nullptr);
+  EXPECT_EQ(wait.windows.top, nullptr);
 
   type("XX");
   keys.push(key::esc);
-  editMessage(screen, windows, keyboard, bank, 3);
+  editMessage(wait, bank, 3);
   EXPECT_EQ(messageText(bank, 1, 3), "TU QRZ");
 
   toggleBank(bank, false);  // bank B is edited now
   type("B");
   keys.push(key::enter);
-  editMessage(screen, windows, keyboard, bank, 8);
+  editMessage(wait, bank, 8);
   EXPECT_EQ(messageText(bank, 2, 8), "B");
   EXPECT_EQ(messageText(bank, 1, 8), "");
 }
@@ -77,7 +78,7 @@ TEST_F(EditorFixture, EditorTakesLongTextAndStoresTheFirstHundred) {
   for (int i = 0; i < 120; ++i) typed += static_cast<char>('A' + i % 26);
   type(typed);
   keys.push(key::enter);
-  editMessage(screen, windows, keyboard, bank, 1);
+  editMessage(wait, bank, 1);
   EXPECT_EQ(messageText(bank, 1, 1), typed.substr(0, 100));
   // Characters typed past 100 are kept while editing: deleting ten of them from the end and adding
   // one leaves the first 100 as typed.
@@ -86,7 +87,7 @@ TEST_F(EditorFixture, EditorTakesLongTextAndStoresTheFirstHundred) {
   for (int i = 0; i < 10; ++i) keys.push(key::bs);
   type("Z");
   keys.push(key::enter);
-  editMessage(screen, windows, keyboard, bank, 2);
+  editMessage(wait, bank, 2);
   EXPECT_EQ(messageText(bank, 1, 2), typed.substr(0, 100));
 }
 
@@ -109,7 +110,7 @@ TEST_F(EditorFixture, EditWindowTitleNamesMessageAndBankAndShowsTheText) {
   std::string frame, field;
   peeking.peek = [&] { frame = rowText(screen, 3, 4, 76), field = rowText(screen, 4, 5, 10); };
   keyboard.input = &peeking;
-  editMessage(screen, windows, keyboard, bank, 5);
+  editMessage(wait, bank, 5);
   EXPECT_NE(frame.find("Message #5b"), std::string::npos) << frame;
   EXPECT_EQ(field, "QRL?      ");
   EXPECT_EQ(rowText(screen, 3, 4, 76), std::string(76, ' '));  // the window is gone without a trace
@@ -127,11 +128,11 @@ TEST_F(EditorFixture, SetMessageListWrapsAndEditsTheLineUnderTheBar) {
   type("ONE");
   keys.push(key::enter);
   keys.push(key::esc);    // leaves the list
-  chooseAndEditMessage(screen, windows, keyboard, bank, [&] { ++edits; });
+  chooseAndEditMessage(wait, bank, [&] { ++edits; });
   EXPECT_EQ(messageText(bank, 1, 8), "NEWOLD");
   EXPECT_EQ(messageText(bank, 1, 1), "ONE");
   EXPECT_EQ(edits, 2);
-  EXPECT_EQ(windows.top, nullptr);
+  EXPECT_EQ(wait.windows.top, nullptr);
   EXPECT_EQ(keys.remaining(), 0u);
 }
 

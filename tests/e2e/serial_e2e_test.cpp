@@ -135,10 +135,10 @@ TEST(SerialSession, AComPortThatCannotBeOpenedIsToldAndTarnRunsOn) {
   TmuxSession s(kTarn, {"missing"}, o);
   ASSERT_TRUE(s.waitForText("Version ACAG 4.1")) << s.lastCapture();
   s.sendKey("Enter");
+  // A notice that takes no key: the QSO is typed at once and logged whole.
   ASSERT_TRUE(s.waitForText("/dev/ttyNOSUCH9 cannot be opened")) << s.lastCapture();
   EXPECT_NE(s.lastCapture().find("No such file or directory"), std::string::npos) << s.lastCapture();
-  s.sendKey("Space");
-  ASSERT_TRUE(s.waitForText("DATA Window")) << s.lastCapture();
+  EXPECT_NE(s.lastCapture().find("DATA Window"), std::string::npos) << s.lastCapture();
   logQso(s, "ja1abc", "100110h");
   ASSERT_TRUE(s.waitForText("New Multiplier !")) << s.lastCapture();
   exitTarn(s);

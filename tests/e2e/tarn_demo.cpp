@@ -9,6 +9,7 @@
 #include "screen/keyboard.h"
 #include "base/sjis.h"
 #include "screen/text_screen.h"
+#include "screen/wait.h"
 #include "screen/windows.h"
 
 #include <cstdio>
@@ -38,16 +39,12 @@ int runDemo() {
     drawScreen(output, screen);
   };
   Keyboard keyboard{&input};
-  keyboard.present = [&] { presentScreen(screen); };
-  keyboard.hostCapsWarning = [&] {
-    writeAt(screen, 1, 25, kAttrRed, "Host CAPS LOCK looks on: turn it off (Ctrl+F12 is the CAPS key)");
-  };
+  Wait wait{&screen, &keyboard};
 
   writeAt(screen, 1, 1, kAttrCyan, "tarn key demo");
   writeAt(screen, 1, 2, kAttrWhite,
           input.kittyPushed() ? "keys: kitty protocol" : "keys: legacy / modifyOtherKeys");
-  WindowStack stack;
-  openWindow(screen, stack, 6, 4, 75, 20, "Keys", 6, 6);
+  openWindow(screen, wait.windows, 6, 4, 75, 20, "Keys", 6, 6);
   gotoXY(screen, 2, 1);
   writeString(screen, sjis("日本語の窓です。キーを押してください。"));
   gotoXY(screen, 2, 2);
@@ -55,7 +52,9 @@ int runDemo() {
   const int firstKeyLine = 4;
   int line = firstKeyLine;
   for (;;) {
-    const KeyCode code = waitKey(keyboard);
+    const KeyCode code = waitKey(wait);
+    if (keyboard.hostCapsSuspected)
+      writeAt(screen, 1, 25, kAttrRed, "Host CAPS LOCK looks on: turn it off (Ctrl+F12 is the CAPS key)");
     if (code == key::esc) break;
     std::string text = "KEY " + keyLabel(code);
     if (shiftHeld(keyboard)) text += " +SHIFT";
@@ -72,7 +71,7 @@ int runDemo() {
     writeString(screen, text);
     ++line;
   }
-  closeWindow(screen, stack);
+  closeWindow(screen, wait.windows);
   restoreTerminalOutput(output);
   restoreTerminalInput(input);
   return 0;

@@ -16,6 +16,7 @@
 #include "rules/status_display.h"
 #include "screen/keyboard.h"
 #include "screen/windows.h"
+#include "../wait_steps.h"
 
 namespace tarn {
 
@@ -23,7 +24,7 @@ struct CheckBench {
   TextScreen screen;
   ScriptedKeys keys;
   Keyboard keyboard;
-  WindowStack windows;
+  Wait wait{&screen, &keyboard};
   Settings settings;
   RuleSwitches ruleSwitches;
   MultiplierList multipliers;
@@ -32,21 +33,21 @@ struct CheckBench {
   RateHistory rates;
   LogNodes nodes;
   bool noDupeBeep = false;          // -B-
-  std::uint8_t frameColour = 5;     // the windows' default frame colour
+  std::uint8_t frameColour = 5;     // the wait.windows' default frame colour
   std::vector<std::string> waits;   // the screen as it stood at each key wait
   std::vector<std::uint32_t> pauses;
 
   CheckBench() {
     screen.sleepMs = [this](std::uint32_t ms) { pauses.push_back(ms); };
     keyboard.input = &keys;
-    keyboard.idle = [this] { waits.push_back(screenText(screen)); };
+    onEveryStep(wait, [this] { waits.push_back(screenText(screen)); });
     parseMultiplierList(multipliers,
                         "list\n100110     Chiyoda\n101        Soya\n2004       Toyohashi\n1001       Hachioji\n"
                         "end of file\n");
   }
 
   CheckView view() {
-    return CheckView{screen, windows, keyboard, frameColour, settings, ruleSwitches, multipliers, nodes};
+    return CheckView{wait, frameColour, settings, ruleSwitches, multipliers, nodes};
   }
   // The DUPE report of a check, on the entry line of row 23, as the logger shows it.
   DupeReport report(const DupeCheckResult& found) {

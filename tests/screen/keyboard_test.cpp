@@ -1,5 +1,5 @@
 // The keyboard over a scripted device: the program's CAPS rule and its toggle, the reading
-// operations and their idle task, SHIFT RETURN, escHeld, host text as Shift-JIS keys.
+// operations, SHIFT RETURN, escHeld, host text as Shift-JIS keys.
 #include "screen/keyboard.h"
 
 #include "base/runtime_error.h"
@@ -57,92 +57,6 @@ TEST(Keyboard, ShiftReturnIsReturnWithShiftHeld) {
   }
 }
 
-TEST(Keyboard, WaitKeyRunsTheIdleTaskUntilAKeyComes) {
-  ScriptedKeys keys;
-  Keyboard keyboard{&keys};
-  int idleCalls = 0;
-  keyboard.idle = [&] {
-    if (++idleCalls == 5) keys.push(key::f1);
-  };
-  int presents = 0;
-  keyboard.present = [&] { ++presents; };
-  EXPECT_EQ(waitKey(keyboard), key::f1);
-  EXPECT_EQ(idleCalls, 5);
-  EXPECT_EQ(presents, 4) << "the screen is drawn before each wait";
-  EXPECT_FALSE(idleKeyReady(keyboard));
-  EXPECT_EQ(idleCalls, 6);
-}
-
-// A device that notes how long each idle wait may last; the third wait brings a key.
-struct WaitRecorder : KeyInput {
-  std::vector<int> idleWaits;
-  std::optional<KeyEvent> nextKey(int) override { return std::nullopt; }
-  std::optional<KeyEvent> nextKeyOrWake(int timeoutMs) override {
-    idleWaits.push_back(timeoutMs);
-    if (idleWaits.size() < 3) return std::nullopt;  // woken, or a deadline passed
-    KeyEvent e;
-    e.code = key::f1;
-    return e;
-  }
-  bool reportsModifiers() const override { return true; }
-};
-
-// No fixed slice: the idle wait lasts until the nearest idle deadline, or without limit when
-// nothing is due; the idle task runs before each wait.
-TEST(Keyboard, TheIdleWaitLastsUntilTheNearestDeadline) {
-  WaitRecorder device;
-  Keyboard keyboard{&device};
-  int idleCalls = 0;
-  keyboard.idle = [&] { ++idleCalls; };
-  EXPECT_EQ(waitKey(keyboard), key::f1);
-  EXPECT_EQ(device.idleWaits, (std::vector<int>{-1, -1, -1}));
-  EXPECT_EQ(idleCalls, 3);
-
-  int clockDue = 700;
-  keyboard.idleDeadlines = {[] { return -1; }, [&] { return clockDue; }, [] { return 250; }};
-  device.idleWaits.clear();
-  EXPECT_EQ(waitKey(keyboard), key::f1);
-  EXPECT_EQ(device.idleWaits, (std::vector<int>{250, 250, 250}));
-  clockDue = 0;  // due now: the wait only looks
-  device.idleWaits.clear();
-  EXPECT_EQ(waitKey(keyboard), key::f1);
-  EXPECT_EQ(device.idleWaits, (std::vector<int>{0, 0, 0}));
-}
-
-// The CAPS toggle is no key, but it ends the idle wait: the idle task runs again at once and can
-// draw the new state before the next key comes.
-TEST(Keyboard, TheCapsToggleEndsTheIdleWait) {
-  struct ToggleThenKey : KeyInput {
-    int waits = 0;
-    std::optional<KeyEvent> nextKey(int) override { return std::nullopt; }
-    std::optional<KeyEvent> nextKeyOrWake(int) override {
-      KeyEvent e;
-      if (++waits == 1) e.capsToggle = true;
-      else e.code = key::f1;
-      return e;
-    }
-    bool reportsModifiers() const override { return true; }
-  } device;
-  Keyboard keyboard{&device};
-  std::vector<bool> capsSeenByIdle;
-  keyboard.idle = [&] { capsSeenByIdle.push_back(capsLocked(keyboard)); };
-  EXPECT_EQ(waitKey(keyboard), key::f1);
-  EXPECT_EQ(capsSeenByIdle, (std::vector<bool>{true, false}));
-}
-
-TEST(Keyboard, WaitAnyKeyConsumesTheKeyAndReportsEsc) {
-  ScriptedKeys keys{key::esc, key::space, key::enter, 0x3B1B};
-  Keyboard keyboard{&keys};
-  KeyCode got = 0;
-  EXPECT_TRUE(waitAnyKey(keyboard, &got));
-  EXPECT_EQ(got, key::esc);
-  EXPECT_FALSE(waitAnyKey(keyboard));
-  EXPECT_FALSE(waitAnyKey(keyboard, &got));
-  EXPECT_EQ(got, key::enter);
-  EXPECT_TRUE(waitAnyKey(keyboard)) << "any key whose character code is ESC";
-  EXPECT_EQ(keys.remaining(), 0u);
-}
-
 TEST(Keyboard, EscHeldSeesAWaitingEscAndLeavesIt) {
   ScriptedKeys keys{letterKey('A'), key::esc};
   Keyboard keyboard{&keys};
@@ -165,12 +79,10 @@ TEST(Keyboard, HostCapsLockIsSuspectedOnlyWithoutReportedModifiers) {
     ScriptedKeys keys;
     keys.setReportsModifiers(reported);
     Keyboard keyboard{&keys};
-    int warnings = 0;
-    keyboard.hostCapsWarning = [&] { ++warnings; };
     keys.pushBytes("JA1AB");
     readAll(keyboard);
     EXPECT_EQ(keyboard.hostCapsSuspected, !reported);
-    EXPECT_EQ(warnings, reported ? 0 : 1) << "warned once";
+    EXPECT_EQ(keyboard.shownChanged, !reported) << "the wait draws the warning at once";
     keys.pushBytes("Bc");
     readAll(keyboard);
     EXPECT_FALSE(keyboard.hostCapsSuspected) << "a plain lower-case letter clears it";
@@ -182,7 +94,6 @@ TEST(Keyboard, AnExhaustedScriptFailsInsteadOfHanging) {
   keys.setIdleLimit(100);
   Keyboard keyboard{&keys};
   EXPECT_THROW(readKey(keyboard), ScriptExhausted);
-  EXPECT_THROW(waitKey(keyboard), ScriptExhausted);
 }
 
 // A device that gives nothing even when told to wait without limit (its input is gone).

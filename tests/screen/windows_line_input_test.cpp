@@ -13,6 +13,7 @@ struct LineInputTest : ::testing::Test {
   TextScreen s;
   ScriptedKeys keys;
   Keyboard keyboard;
+  Wait wait{&s, &keyboard};
   void SetUp() override {
     keyboard.input = &keys;
     setConsoleWindow(s, 5, 6, 80, 9);
@@ -32,7 +33,7 @@ TEST_F(LineInputTest, TypingInsertsInFrontOfTheInitialTextAndTheLastCharacterFal
   type("345\r");
   std::string result;
   bool escaped = true;
-  lineInput(s, keyboard, 3, 2, 4, {}, "12", result, escaped);
+  lineInput(wait, 3, 2, 4, {}, "12", result, escaped);
   EXPECT_EQ(result, "3451");
   EXPECT_FALSE(escaped);
   EXPECT_EQ(field(3, 2, 5), "3451 ");
@@ -46,10 +47,10 @@ TEST_F(LineInputTest, DelDeletesAtTheCursorAndBlanksTheLastCharacter) {
   std::string result;
   bool escaped = false;
   keys.push(key::enter);
-  lineInput(s, keyboard, 1, 1, 8, {}, "ABC", result, escaped);
+  lineInput(wait, 1, 1, 8, {}, "ABC", result, escaped);
   EXPECT_EQ(result, "AC");
   keys.push({key::right, key::del, key::del, key::enter});
-  lineInput(s, keyboard, 1, 1, 8, {}, "ABC", result, escaped);
+  lineInput(wait, 1, 1, 8, {}, "ABC", result, escaped);
   EXPECT_EQ(result, "A ");  // the length stays 2
   EXPECT_EQ(field(1, 1, 8), "A       ");
 }
@@ -76,7 +77,7 @@ TEST_F(LineInputTest, CursorKeysBackspaceAndTheEndOfTheText) {
     keys.push(key::enter);
     std::string result;
     bool escaped = false;
-    lineInput(s, keyboard, 1, 1, 4, {}, c.initial, result, escaped);
+    lineInput(wait, 1, 1, 4, {}, c.initial, result, escaped);
     EXPECT_EQ(result, c.result) << c.initial;
     EXPECT_EQ(whereX(s), c.cursor) << c.initial;
   }
@@ -87,10 +88,10 @@ TEST_F(LineInputTest, EscapeEndsAtOnceAndKeepsWhatWasTyped) {
   keys.push({key::esc, characterKey('C')});
   std::string result;
   bool escaped = false;
-  lineInput(s, keyboard, 1, 1, 8, {}, "", result, escaped);
+  lineInput(wait, 1, 1, 8, {}, "", result, escaped);
   EXPECT_TRUE(escaped);
   EXPECT_EQ(result, "AB");
-  EXPECT_EQ(waitKey(keyboard), characterKey('C'));  // the key after ESC is not read
+  EXPECT_EQ(waitKey(wait), characterKey('C'));  // the key after ESC is not read
 }
 
 TEST_F(LineInputTest, OnlyTheChosenGroupsCanBeTyped) {
@@ -100,17 +101,17 @@ TEST_F(LineInputTest, OnlyTheChosenGroupsCanBeTyped) {
   type("aZ:_- 09/.$?~@>\r");
   std::string result;
   bool escaped = false;
-  lineInput(s, keyboard, 1, 1, 40, {true, true, true}, "", result, escaped);
+  lineInput(wait, 1, 1, 40, {true, true, true}, "", result, escaped);
   EXPECT_EQ(result, "aZ:_- 09/.$?~@>");
 
   type("A1/b2.\r");
-  lineInput(s, keyboard, 1, 1, 40, {true, false, false}, "", result, escaped);
+  lineInput(wait, 1, 1, 40, {true, false, false}, "", result, escaped);
   EXPECT_EQ(result, "Ab");
   type("A1/b2.\r");
-  lineInput(s, keyboard, 1, 1, 40, {false, true, false}, "", result, escaped);
+  lineInput(wait, 1, 1, 40, {false, true, false}, "", result, escaped);
   EXPECT_EQ(result, "12");
   type("A1/b2.\r");
-  lineInput(s, keyboard, 1, 1, 40, {false, false, true}, "", result, escaped);
+  lineInput(wait, 1, 1, 40, {false, false, true}, "", result, escaped);
   EXPECT_EQ(result, "/.");
 }
 
@@ -119,7 +120,7 @@ TEST_F(LineInputTest, ScrollFieldShowsTheEndOfALongText) {
   for (int i = 1; i <= 100; ++i) text += static_cast<char>('A' + i % 26);
   keys.push({key::ctrlE, key::enter});
   std::string result;
-  scrollInput(s, keyboard, result, 1, 1, 73, 255, text);
+  scrollInput(wait, result, 1, 1, 73, 255, text);
   EXPECT_EQ(result, text);
   // Characters 29..100 in cells 1..72, the cursor after the last one in cell 73.
   EXPECT_EQ(field(1, 1, 72), text.substr(28));
@@ -153,7 +154,7 @@ TEST_F(LineInputTest, ScrollFieldEditing) {
     for (KeyCode k : c.keys) keys.push(k);
     keys.push(key::enter);
     std::string result;
-    scrollInput(s, keyboard, result, 2, 3, 6, 8, c.initial);
+    scrollInput(wait, result, 2, 3, 6, 8, c.initial);
     EXPECT_EQ(result, c.result) << c.initial;
     EXPECT_EQ(field(2, 3, 6), c.shown) << c.initial;
   }
@@ -163,7 +164,7 @@ TEST_F(LineInputTest, ScrollFieldEscapeGivesTheInitialTextBack) {
   type("XYZ");
   keys.push(key::esc);
   std::string result = "junk";
-  scrollInput(s, keyboard, result, 1, 1, 10, 20, "CQ TEST");
+  scrollInput(wait, result, 1, 1, 10, 20, "CQ TEST");
   EXPECT_EQ(result, "CQ TEST");
 }
 
@@ -171,19 +172,19 @@ TEST_F(LineInputTest, TimeFieldAcceptsWithSpaceAndTypesOverTheDigits) {
   writeAt(s, 5, 6, 0x41, "####");
   keys.push(key::space);
   std::string result;
-  timeInput(s, keyboard, result, 1, 1, 4, 4, "2130");
+  timeInput(wait, result, 1, 1, 4, 4, "2130");
   EXPECT_EQ(result, "2130");
   EXPECT_EQ(field(1, 1, 4), "####");  // nothing is drawn before the first key
 
   type("0\r");
-  timeInput(s, keyboard, result, 1, 1, 4, 4, "2130");
+  timeInput(wait, result, 1, 1, 4, 4, "2130");
   EXPECT_EQ(result, "0213");
   EXPECT_EQ(field(1, 1, 4), "0213");
   EXPECT_EQ(attributeAt(s, 5, 6), kAttrWhite);
   EXPECT_EQ(whereX(s), 2);
 
   type("12345\r");
-  timeInput(s, keyboard, result, 1, 1, 4, 4, "2130");
+  timeInput(wait, result, 1, 1, 4, 4, "2130");
   EXPECT_EQ(result, "1235");
 }
 
@@ -206,7 +207,7 @@ TEST_F(LineInputTest, TimeFieldKeys) {
     for (KeyCode k : c.keys) keys.push(k);
     if (c.keys.back() != key::esc) keys.push(key::enter);
     std::string result;
-    timeInput(s, keyboard, result, 1, 1, 5, 5, "2130");
+    timeInput(wait, result, 1, 1, 5, 5, "2130");
     EXPECT_EQ(result, c.result);
   }
 }
@@ -215,7 +216,7 @@ TEST_F(LineInputTest, TimeFieldOnAShortTextTypesInFrontOfTheCursor) {
   // The cursor only moves on while a character stands after it, so "1" then "2" gives "21".
   type("12\r");
   std::string result;
-  timeInput(s, keyboard, result, 1, 1, 4, 4, "");
+  timeInput(wait, result, 1, 1, 4, 4, "");
   EXPECT_EQ(result, "21");
   EXPECT_EQ(field(1, 1, 4), "21  ");
   EXPECT_EQ(whereX(s), 2);
@@ -224,7 +225,7 @@ TEST_F(LineInputTest, TimeFieldOnAShortTextTypesInFrontOfTheCursor) {
 TEST_F(LineInputTest, TimeFieldInReverseWhileEditing) {
   type("1\r");
   std::string result;
-  timeInput(s, keyboard, result, 1, 1, 4, 4, "0000", true);
+  timeInput(wait, result, 1, 1, 4, 4, "0000", true);
   EXPECT_EQ(result, "1000");
   EXPECT_EQ(attributeAt(s, 5, 6), 0xE5);
   EXPECT_EQ(attributeLine(s, 6).substr(4, 4), "WWWW");

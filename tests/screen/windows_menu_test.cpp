@@ -7,6 +7,7 @@
 #include "device/fake_terminal.h"
 #include "device/scripted_keys.h"
 #include "base/sjis.h"
+#include "../wait_steps.h"
 
 namespace tarn {
 namespace {
@@ -20,7 +21,7 @@ struct Shown {
 // menu waits for a key the test keeps what rows 5..y2 of columns 10..x2 show.
 struct MenuTest : ::testing::Test {
   TextScreen s;
-  WindowStack stack;
+  Wait wait{&s, &keyboard};
   ScriptedKeys keys;
   Keyboard keyboard;
   MenuSelections selections;
@@ -33,17 +34,17 @@ struct MenuTest : ::testing::Test {
     writeText(s, 14, 7, 7, sjis("日本"));
     setDoubleByteMode(s, false);
     keyboard.input = &keys;
-    keyboard.idle = [this] {
+    onEveryStep(wait, [this] {
       Shown now;
       for (int y = 5; y <= y2; ++y) {
         now.text.push_back(textAt(s, 10, y, x2 - 9));
         now.colours.push_back(attributeLine(s, y).substr(9, static_cast<std::size_t>(x2 - 9)));
       }
       shown.push_back(now);
-    };
+    });
   }
   uint16_t modeMenu(bool reverseAfter = false) {
-    return menuSelect(s, stack, keyboard, selections, 3, modes, 10, 5, reverseAfter);
+    return menuSelect(wait, selections, 3, modes, 10, 5, reverseAfter);
   }
   // The entry shown in reverse at each key wait (0: none).
   std::vector<int> highlights() const {
@@ -74,7 +75,7 @@ TEST_F(MenuTest, UpFromTheFirstEntryWrapsToTheLastAndTheChoiceIsRemembered) {
   // Everything the menu covered comes back, the Japanese text under its right edge included.
   EXPECT_EQ(activeCells(s), original);
   EXPECT_EQ(textAt(s, 14, 7, 4), "日本");
-  EXPECT_EQ(stack.top, nullptr);
+  EXPECT_EQ(wait.windows.top, nullptr);
   EXPECT_TRUE(s.console.cursorVisible);
   EXPECT_FALSE(doubleByteMode(s));
   EXPECT_EQ(s.console.textColour & kTextReverse, 0);
@@ -121,7 +122,7 @@ TEST_F(MenuTest, EntriesStopAtTheFirstEmptyOneAtTwelveAndAreCutToTwentyBytes) {
   x2 = 10 + 20 + 2;
   y2 = 5 + 12 + 1;
   keys.push({key::up, key::enter});
-  EXPECT_EQ(menuSelect(s, stack, keyboard, selections, 1, entries, 10, 5), 12);
+  EXPECT_EQ(menuSelect(wait, selections, 1, entries, 10, 5), 12);
   EXPECT_EQ(shown[0].text[0], "╭────────Main─────────╮");
   EXPECT_EQ(shown[0].text[2], "│Entry 2 with a name  │");
   EXPECT_EQ(shown[0].text[12], "│Entry 12             │");
@@ -131,7 +132,7 @@ TEST_F(MenuTest, EntriesStopAtTheFirstEmptyOneAtTwelveAndAreCutToTwentyBytes) {
   shown.clear();
   y2 = 5 + 3 + 1;
   keys.push({key::up, key::enter});
-  EXPECT_EQ(menuSelect(s, stack, keyboard, selections, 2, entries, 10, 5), 3);
+  EXPECT_EQ(menuSelect(wait, selections, 2, entries, 10, 5), 3);
   EXPECT_EQ(shown[0].text[4], "╰─────────────────────╯");
 }
 
@@ -140,20 +141,20 @@ TEST_F(MenuTest, JapaneseEntriesShowAsDoubleWidthCharacters) {
   x2 = 10 + 18 + 2;
   y2 = 8;
   keys.push(key::enter);
-  EXPECT_EQ(menuSelect(s, stack, keyboard, selections, 1, entries, 10, 5), 1);
+  EXPECT_EQ(menuSelect(wait, selections, 1, entries, 10, 5), 1);
   EXPECT_EQ(shown[0].text[1], "│  マルチ交信状況   │");
   EXPECT_EQ(shown[0].text[2], "│終了               │");
 }
 
 TEST_F(MenuTest, NoEntriesOrAMenuOffTheScreenChooseNothing) {
-  ASSERT_TRUE(openWindow(s, stack, 40, 2, 79, 20, "Below", 4, 4));
+  ASSERT_TRUE(openWindow(s, wait.windows, 40, 2, 79, 20, "Below", 4, 4));
   const TextPage original = activeCells(s);
-  const WindowNode* below = stack.top.get();
-  EXPECT_EQ(menuSelect(s, stack, keyboard, selections, 3, std::vector<std::string>{}, 10, 5), 0);
-  EXPECT_EQ(menuSelect(s, stack, keyboard, selections, 3, modes, 77, 5), 0);
+  const WindowNode* below = wait.windows.top.get();
+  EXPECT_EQ(menuSelect(wait, selections, 3, std::vector<std::string>{}, 10, 5), 0);
+  EXPECT_EQ(menuSelect(wait, selections, 3, modes, 77, 5), 0);
   EXPECT_EQ(keys.remaining(), 0u);
   EXPECT_EQ(activeCells(s), original);
-  EXPECT_EQ(stack.top.get(), below);  // the window below stays open
+  EXPECT_EQ(wait.windows.top.get(), below);  // the window below stays open
   EXPECT_EQ(selections.remembered[2], 1);
 }
 
@@ -162,14 +163,14 @@ TEST_F(MenuTest, NoticeWindowWaitsForAnyKeyAndVanishes) {
   x2 = 30;
   y2 = 8;
   keys.push({characterKey('Q'), key::esc});
-  EXPECT_FALSE(noticeWindow(s, stack, keyboard, 10, 5, 30, 8, "Note", "Log saved\r\nto A:", 4, 4));
+  EXPECT_FALSE(noticeWindow(wait, 10, 5, 30, 8, "Note", "Log saved\r\nto A:", 4, 4));
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text[1], "│Log saved          │");
   EXPECT_EQ(shown[0].text[2], "│to A:              │");
   EXPECT_FALSE(shown[0].text[0].find("Note") == std::string::npos);
   EXPECT_EQ(activeCells(s), original);
   EXPECT_TRUE(s.console.cursorVisible);
-  EXPECT_TRUE(noticeWindow(s, stack, keyboard, 10, 5, 30, 8, "Note", "again", 4, 4));
+  EXPECT_TRUE(noticeWindow(wait, 10, 5, 30, 8, "Note", "again", 4, 4));
 }
 
 TEST(InvalidNumberNotice, ShowsOnRow24UntilAKeyAndGivesTheRowBack) {
@@ -177,20 +178,21 @@ TEST(InvalidNumberNotice, ShowsOnRow24UntilAKeyAndGivesTheRowBack) {
   ScriptedKeys keys{key::esc, characterKey('1')};
   Keyboard keyboard;
   keyboard.input = &keys;
+  Wait wait{&s, &keyboard};
   writeAt(s, 1, 24, 0x81, std::string(80, '='));
   writeText(s, 2, 24, 5, sjis("番号"));
   setConsoleWindow(s, 1, 24, 80, 24);  // the notice writes cells, not through the console
   const TextPage before = activeCells(s);
   std::string during, colours;
-  keyboard.idle = [&] {
+  onEveryStep(wait, [&] {
     during = textAt(s, 1, 24, 16);
     colours = attributeLine(s, 24).substr(0, 16);
-  };
-  invalidNumberNotice(s, keyboard);
+  });
+  invalidNumberNotice(wait);
   EXPECT_EQ(during, "=Invalid=number=");
   EXPECT_EQ(colours, "gyyyyyyygyyyyyyg");
   EXPECT_EQ(activeCells(s), before);
-  EXPECT_EQ(waitKey(keyboard), characterKey('1'));  // one key, ESC, was consumed
+  EXPECT_EQ(waitKey(wait), characterKey('1'));  // one key, ESC, was consumed
 }
 
 }  // namespace

@@ -26,19 +26,23 @@ struct LinkRig {
   RecordingPort port;
   SerialLine line;
   SerialLinkState state;
-  std::vector<std::string> shown;  // the screen at each key wait (its idle task)
   LinkRig() {
     t.screen = &screen;
     t.keyboard = &keyboard;
     t.clock = &clock;
     keyboard.input = &keys;
-    keyboard.idle = [this] { shown.push_back(screenText(screen)); };
     serialStart(line, false);
     line.port = &port;
     state.deviceName = "/dev/ttyUSB0";
   }
   void receive(const std::string& bytes) {
     receiveBytes(line.ring, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  }
+  // The background notices raised, as "source: text".
+  std::vector<std::string> notices() const {
+    std::vector<std::string> out;
+    for (const WaitNotice& n : t.wait.notices) out.push_back(n.source + ": " + n.text);
+    return out;
   }
 };
 
@@ -51,14 +55,14 @@ TEST(SerialLink, ScoreQueryReadsTheCurrentBandsFigures) {
   r.t.statistics.qsoCount[kBand7] = 99;  // another band's figures are not the answer
   r.receive("\\00?SC\r\\00?nm\r");
   serialIdle(r.line, r.state, r.t);
-  while (remoteCommandPending(r.line)) handleRemoteCommand(r.line, r.state, r.t);
+  while (remoteCommandPending(r.line)) handleRemoteCommand(r.line, r.t);
   EXPECT_EQ(r.port.sent, "$$$SC 14  MHz 42 40 17\r$$$NM\r\r");
   // A WARC band has no table entry: its figures are zero.
   r.port.sent.clear();
   r.t.logging.currentBand = Band::k18;
   r.receive("\\00?SC\r");
   serialIdle(r.line, r.state, r.t);
-  handleRemoteCommand(r.line, r.state, r.t);
+  handleRemoteCommand(r.line, r.t);
   EXPECT_EQ(r.port.sent, "$$$SC 18  MHz 0 0 0\r");
 }
 
@@ -66,7 +70,7 @@ TEST(SerialLink, TextMessageGoesToRow24AndSendsNothing) {
   LinkRig r;
   r.receive("\\00!TM QRV,now\r");
   serialIdle(r.line, r.state, r.t);
-  handleRemoteCommand(r.line, r.state, r.t);
+  handleRemoteCommand(r.line, r.t);
   EXPECT_EQ(textAt(r.screen, 2, 24, 3), "QRV");
   EXPECT_EQ(r.port.sends, 0);
 }
@@ -74,71 +78,65 @@ TEST(SerialLink, TextMessageGoesToRow24AndSendsNothing) {
 TEST(SerialLink, AReplyTheLineDoesNotTakeIsToldOnceUntilOneGetsThrough) {
   LinkRig r;
   r.port.result = SendResult::kTimedOut;
-  r.keys.push({key::space, key::space});
   for (int i = 0; i < 3; ++i) {
     r.receive("\\00?NM\r");
     serialIdle(r.line, r.state, r.t);
-    handleRemoteCommand(r.line, r.state, r.t);
+    handleRemoteCommand(r.line, r.t);
   }
   EXPECT_EQ(r.port.sends, 3);
-  EXPECT_EQ(r.keys.remaining(), 1u) << "one notice, closed by one key";
-  ASSERT_FALSE(r.shown.empty());
-  EXPECT_NE(r.shown.back().find("took nothing in time"), std::string::npos) << r.shown.back();
+  ASSERT_EQ(r.notices().size(), 1u) << "one notice, a background one";
+  EXPECT_NE(r.notices()[0].find("took nothing in time"), std::string::npos) << r.notices()[0];
   // A reply that gets through; the next failure is told again.
   r.port.result = SendResult::kSent;
   r.receive("\\00?NM\r");
   serialIdle(r.line, r.state, r.t);
-  handleRemoteCommand(r.line, r.state, r.t);
+  handleRemoteCommand(r.line, r.t);
   r.port.result = SendResult::kTimedOut;
   r.receive("\\00?NM\r");
   serialIdle(r.line, r.state, r.t);
-  handleRemoteCommand(r.line, r.state, r.t);
-  EXPECT_EQ(r.keys.remaining(), 0u);
+  handleRemoteCommand(r.line, r.t);
+  EXPECT_EQ(r.notices().size(), 2u);
 }
 
 // 21 replies queued on a line that takes nothing: one waits out its time, the other 20 are dropped at
-// once and counted; one notice, its words whole in the notice window.
+// once and counted; one notice, its words whole.
 TEST(SerialLink, AStuckLineDropsTheQueuedRepliesAtOnceUntilItTakesBytesAgain) {
   LinkRig r;
   r.port.result = SendResult::kTimedOut;
   r.port.takes = false;
-  r.keys.push({key::space});
   std::string queued;
   for (int i = 0; i < 21; ++i) queued += "\\00?NM\r";
   r.receive(queued);
   serialIdle(r.line, r.state, r.t);
-  while (remoteCommandPending(r.line)) handleRemoteCommand(r.line, r.state, r.t);
+  while (remoteCommandPending(r.line)) handleRemoteCommand(r.line, r.t);
   EXPECT_EQ(r.port.sends, 1);
   EXPECT_EQ(r.line.sendsDropped, 20u);
-  EXPECT_EQ(r.keys.remaining(), 0u) << "one notice";
-  ASSERT_FALSE(r.shown.empty());
-  EXPECT_NE(r.shown.back().find("the reply was not sent whole."), std::string::npos) << r.shown.back();
-  EXPECT_NE(r.shown.back().find("what is sent to it is dropped."), std::string::npos) << r.shown.back();
+  ASSERT_EQ(r.notices().size(), 1u) << "one notice";
+  EXPECT_NE(r.notices()[0].find("the reply was not sent whole."), std::string::npos) << r.notices()[0];
+  EXPECT_NE(r.notices()[0].find("what is sent to it is dropped."), std::string::npos) << r.notices()[0];
   // The line takes bytes again: the next reply goes out.
   r.port.takes = true;
   r.port.result = SendResult::kSent;
   r.receive("\\00?NM\r");
   serialIdle(r.line, r.state, r.t);
-  handleRemoteCommand(r.line, r.state, r.t);
+  handleRemoteCommand(r.line, r.t);
   EXPECT_EQ(r.port.sent, "$$$NM\r\r");
   EXPECT_FALSE(r.line.stuck);
 }
 
 TEST(SerialLink, ALineThatGoesAwayIsToldOnceWithItsNameAndClosed) {
   LinkRig r;
-  r.keys.push({key::space, key::space});
   r.port.lost = EIO;
   serialIdle(r.line, r.state, r.t);
   EXPECT_EQ(r.line.port, nullptr);
-  EXPECT_EQ(r.keys.remaining(), 1u);
-  ASSERT_FALSE(r.shown.empty());
-  EXPECT_NE(r.shown.back().find("/dev/ttyUSB0 went away"), std::string::npos) << r.shown.back();
+  ASSERT_EQ(r.notices().size(), 1u);
+  EXPECT_NE(r.notices()[0].find("/dev/ttyUSB0 went away"), std::string::npos) << r.notices()[0];
   serialIdle(r.line, r.state, r.t);
-  EXPECT_EQ(r.keys.remaining(), 1u) << "told once";
+  EXPECT_EQ(r.notices().size(), 1u) << "told once";
   // What arrived before still becomes lines; a command now has nowhere to go and sends nothing.
   r.receive("\\00?NM\r");
   serialIdle(r.line, r.state, r.t);
-  handleRemoteCommand(r.line, r.state, r.t);
+  handleRemoteCommand(r.line, r.t);
   EXPECT_EQ(r.port.sends, 0);
 }
 
@@ -150,15 +148,16 @@ TEST(SerialLink, ClockOnlyWithTheSwitchAtColumns71To78) {
   now.second = 7;
   now.hundredths = 40;
   r.clock.setLocal(now);
-  serialIdle(r.line, r.state, r.t);
+  drawSwitchedClock(r.screen, r.t);
   EXPECT_EQ(textAt(r.screen, 71, 1, 8), "        ");
   r.t.commandLine.terminalClock = true;
-  serialIdle(r.line, r.state, r.t);
+  drawSwitchedClock(r.screen, r.t);
   EXPECT_EQ(textAt(r.screen, 71, 1, 8), "09:05:07");
   EXPECT_EQ(msToNextSecond(r.clock.localNow()), 605);  // just after the second turns
   // The activity indicator: the last byte received at row 1, column 1.
   r.receive("ab");
   serialIdle(r.line, r.state, r.t);
+  drawActivityIndicator(r.line, r.screen);
   EXPECT_EQ(textAt(r.screen, 1, 1, 1), "b");
 }
 

@@ -11,6 +11,7 @@
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "screen/windows.h"
+#include "screen/wait.h"
 
 namespace tarn {
 namespace {
@@ -18,14 +19,13 @@ namespace {
 
 struct TerminalRig {
   TextScreen screen;
-  WindowStack windows;
+  Wait wait{&screen, &keyboard};
   ScriptedKeys keys;
   Keyboard keyboard;
   RecordingPort port;
   SerialLine line;
   TerminalRig() {
     keyboard.input = &keys;
-    keyboard.present = [this] { presentScreen(screen); };
     serialStart(line, false);
     line.port = &port;
   }
@@ -42,7 +42,7 @@ struct TerminalRig {
       shown = screenText(s);
       keys.push(key::esc);
     };
-    runTerminal(line, TerminalView{screen, windows, keyboard, 0xA1, 0xA1});
+    runTerminal(line, TerminalView{wait, 0xA1, 0xA1});
     screen.present = nullptr;
     return shown;
   }
@@ -85,7 +85,7 @@ TEST(TerminalWindow, ShowsInOrderWhatArrivedWhileClosedAndSendsTypedBytes) {
   // ESC leaves without being sent; RETURN sends CR, f1 a zero byte and its key number.
   EXPECT_EQ(r.port.sent, std::string("A\r\0\x62", 4));
   // The window closed without a trace.
-  EXPECT_EQ(r.windows.top, nullptr);
+  EXPECT_EQ(r.wait.windows.top, nullptr);
   EXPECT_EQ(rowOf(screenText(r.screen), 4), "");
 }
 
@@ -105,7 +105,7 @@ TEST(TerminalWindow, ContentsComeBackAndNewBytesFollowThem) {
 TEST(TerminalWindow, PlusIsSentAndEndsTheWindow) {
   TerminalRig r;
   r.keys.push({characterKey('Q'), key::plus, characterKey('Z')});
-  runTerminal(r.line, TerminalView{r.screen, r.windows, r.keyboard, 0xA1, 0xA1});
+  runTerminal(r.line, TerminalView{r.wait, 0xA1, 0xA1});
   EXPECT_EQ(r.port.sent, "Q+");
   EXPECT_EQ(r.keys.remaining(), 1u);
 }
@@ -140,7 +140,7 @@ TEST(TerminalWindow, AShorterLostCountLeavesNothingOfTheLongerOne) {
       r.keys.push(key::esc);
     }
   };
-  runTerminal(r.line, TerminalView{r.screen, r.windows, r.keyboard, 0xA1, 0xA1});
+  runTerminal(r.line, TerminalView{r.wait, 0xA1, 0xA1});
   EXPECT_NE(rowOf(first, 23).find(" 1050 bytes lost "), std::string::npos) << first;
   EXPECT_EQ(rowOf(second, 23), expected);
 }

@@ -5,6 +5,7 @@
 #include "tool_bench.h"
 #include "tools/check_call.h"
 #include "tools/super_check.h"
+#include "../wait_steps.h"
 
 namespace tarn {
 namespace {
@@ -57,18 +58,18 @@ struct SuperCheckTest : ::testing::Test {
 TEST_F(SuperCheckTest, WindowListsEverySubstringMatchAndGivesTheScreenBack) {
   const TextPage before = activeCells(b.screen);
   b.keys.push(key::space);
-  showSuperCheck(b.screen, b.windows, b.keyboard, list, withCall("A1AB"), false);
+  showSuperCheck(b.wait, list, withCall("A1AB"), false);
   ASSERT_EQ(b.waits.size(), 1u);
   TextScreen shown;
   b.keys.push(key::space);
-  b.keyboard.idle = [&] { shown = b.screen; };
-  showSuperCheck(b.screen, b.windows, b.keyboard, list, withCall("A1AB"), false);
+  onEveryStep(b.wait, [&] { shown = b.screen; });
+  showSuperCheck(b.wait, list, withCall("A1AB"), false);
   EXPECT_EQ(trimmed(cells(shown, 4, 15, 77)), "JA1ABC");
   EXPECT_EQ(trimmed(cells(shown, 5, 15, 77)), "JA1ABD");
   EXPECT_EQ(trimmed(cells(shown, 6, 15, 77)), "");
   EXPECT_EQ(trimmed(cells(shown, 16, 15, 77)), "Hit any key");
   EXPECT_TRUE(activeCells(b.screen) == before);
-  EXPECT_EQ(b.windows.top, nullptr);
+  EXPECT_EQ(b.wait.windows.top, nullptr);
 }
 
 TEST_F(SuperCheckTest, WindowPagesThirtySixAtATimeAndEscEndsIt) {
@@ -77,9 +78,9 @@ TEST_F(SuperCheckTest, WindowPagesThirtySixAtATimeAndEscEndsIt) {
                                         std::string(1, static_cast<char>('A' + (i - 1) % 26)) + "\r\n";
   list = loadScpList(file);
   std::vector<TextScreen> shown;
-  b.keyboard.idle = [&] { shown.push_back(b.screen); };
+  onEveryStep(b.wait, [&] { shown.push_back(b.screen); });
   b.keys.push({key::space, key::space});
-  showSuperCheck(b.screen, b.windows, b.keyboard, list, withCall("JA1A"), false);
+  showSuperCheck(b.wait, list, withCall("JA1A"), false);
   ASSERT_EQ(shown.size(), 2u);
   // A full page: three columns of 12, the prompt below.
   EXPECT_EQ(cells(shown[0], 4, 15, 20), "JA1AAA");
@@ -94,9 +95,9 @@ TEST_F(SuperCheckTest, WindowPagesThirtySixAtATimeAndEscEndsIt) {
 
   shown.clear();
   b.keys.push(key::esc);
-  showSuperCheck(b.screen, b.windows, b.keyboard, list, withCall("JA1A"), false);
+  showSuperCheck(b.wait, list, withCall("JA1A"), false);
   EXPECT_EQ(shown.size(), 1u);   // ESC at the first prompt ends the command
-  EXPECT_EQ(b.windows.top, nullptr);
+  EXPECT_EQ(b.wait.windows.top, nullptr);
 }
 
 TEST_F(SuperCheckTest, PanelMatchesFromTheStartWithWildcardsAndShowsSixteen) {

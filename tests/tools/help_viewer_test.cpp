@@ -28,7 +28,7 @@ TEST(HelpViewer, FirstPageGoldenAndTheLastPageIsKept) {
   const TextPage before = activeCells(b.screen);
   // ROLL DOWN on the first page shows the third; keys that are not commands are ignored.
   b.keys.push({key::rollDown, key::space, key::esc});
-  showHelp(b.screen, b.windows, b.keyboard, state, false);
+  showHelp(b.wait, state, false);
   ASSERT_EQ(b.waits.size(), 3u);
   expectGolden(b.waits[0], "help_page1");
   EXPECT_NE(b.waits[1].find("Page─3"), std::string::npos);
@@ -41,7 +41,7 @@ TEST(HelpViewer, FirstPageGoldenAndTheLastPageIsKept) {
   // The next call starts on page 3; ROLL UP goes round to page 1.
   b.waits.clear();
   b.keys.push({key::rollUp, key::esc});
-  showHelp(b.screen, b.windows, b.keyboard, state, false);
+  showHelp(b.wait, state, false);
   ASSERT_EQ(b.waits.size(), 2u);
   EXPECT_NE(b.waits[0].find("Page─3"), std::string::npos);
   EXPECT_NE(b.waits[1].find("Page─1"), std::string::npos);
@@ -49,7 +49,7 @@ TEST(HelpViewer, FirstPageGoldenAndTheLastPageIsKept) {
 
   // From edit mode reverse video is on again afterwards.
   b.keys.push(key::esc);
-  showHelp(b.screen, b.windows, b.keyboard, state, true);
+  showHelp(b.wait, state, true);
   EXPECT_TRUE(b.screen.console.textColour & kTextReverse);
 }
 

@@ -8,6 +8,7 @@
 
 #include "device/host_log_files.h"
 #include "tool_bench.h"
+#include "../wait_steps.h"
 
 namespace tarn {
 namespace {
@@ -31,7 +32,7 @@ struct MemoEditorTest : ::testing::Test {
     nameLog(log, "test", dir.string());
     EXPECT_TRUE(openLog(log));
     openMemoFile(log);
-    b.keyboard.idle = [this] { shown.push_back(b.screen); };
+    onEveryStep(b.wait, [this] { shown.push_back(b.screen); });
   }
   ~MemoEditorTest() override {
     closeLog(log);
@@ -41,7 +42,7 @@ struct MemoEditorTest : ::testing::Test {
   bool type(std::string_view bytes) {
     shown.clear();
     b.keys.pushBytes(bytes);
-    return editMemo(b.screen, b.windows, b.keyboard, log, qso, false);
+    return editMemo(b.wait, log, qso, false);
   }
 };
 
@@ -63,7 +64,7 @@ TEST_F(MemoEditorTest, AChangedMemoIsANewRecordAnUnchangedOneWritesNothing) {
   EXPECT_EQ(memoBytes(), 2 * kMemoRecordSize);
   EXPECT_EQ(readMemo(log, 1), "QSB 5W");
   EXPECT_EQ(readMemo(log, 2), "XQSB 5W");
-  EXPECT_EQ(b.windows.top, nullptr);
+  EXPECT_EQ(b.wait.windows.top, nullptr);
 }
 
 TEST_F(MemoEditorTest, AMemoNumberPastTheFileIsToldAndNothingIsWritten) {
@@ -73,7 +74,7 @@ TEST_F(MemoEditorTest, AMemoNumberPastTheFileIsToldAndNothingIsWritten) {
   EXPECT_EQ(trimmed(textAt(shown[0], 4, 9, 74)), "メモデータがおかしいです。メモを初期化してください。");
   EXPECT_EQ(qso.memoNo, 3);
   EXPECT_EQ(memoBytes(), 0u);
-  EXPECT_EQ(b.windows.top, nullptr);
+  EXPECT_EQ(b.wait.windows.top, nullptr);
 }
 
 TEST(ScratchSheet, LineLayout) {
@@ -97,14 +98,14 @@ TEST(ScratchSheet, NotedLinesCopiedAndTheEleventhPushesOutTheOldest) {
   qso.exchange.fill('9');
   // A new line through the window: RETURN on "New data", then the line, "," between its words.
   b.keys.pushBytes("\r7025,ja1abc 1005h\r");
-  EXPECT_FALSE(showScratchSheet(b.screen, b.windows, b.keyboard, sheet, qso, false));
+  EXPECT_FALSE(showScratchSheet(b.wait, sheet, qso, false));
   EXPECT_EQ(sheet.slots[1], " 7025   JA1ABC      1005H    ");
   // Down to it and RETURN: call and exchange copied, the rest of the exchange kept.
   b.keys.push({key::down, key::enter});
-  EXPECT_TRUE(showScratchSheet(b.screen, b.windows, b.keyboard, sheet, qso, false));
+  EXPECT_TRUE(showScratchSheet(b.wait, sheet, qso, false));
   EXPECT_EQ(std::string(qso.call.data(), 10), "JA1ABC    ");
   EXPECT_EQ(std::string(qso.exchange.data(), 12), "1005H    999");
-  EXPECT_EQ(b.windows.top, nullptr);
+  EXPECT_EQ(b.wait.windows.top, nullptr);
 
   for (int i = 2; i <= 11; ++i) noteScratchLine(sheet, scratchLine(std::to_string(i) + " JA" + std::to_string(i)));
   EXPECT_EQ(sheet.slots[0], "          New  data          ");   // slot 1 stays first
@@ -112,10 +113,10 @@ TEST(ScratchSheet, NotedLinesCopiedAndTheEleventhPushesOutTheOldest) {
   EXPECT_EQ(sheet.slots[10], scratchLine("11 JA11"));
   // Up from "New data" wraps to the last line.
   b.keys.push({key::up, key::enter});
-  EXPECT_TRUE(showScratchSheet(b.screen, b.windows, b.keyboard, sheet, qso, false));
+  EXPECT_TRUE(showScratchSheet(b.wait, sheet, qso, false));
   EXPECT_EQ(std::string(qso.call.data(), 10), "JA11      ");
   b.keys.push(key::esc);
-  EXPECT_FALSE(showScratchSheet(b.screen, b.windows, b.keyboard, sheet, qso, false));
+  EXPECT_FALSE(showScratchSheet(b.wait, sheet, qso, false));
 }
 
 // The rig's frequency as a new line's frequency word: whole kHz as the rig shows them, nothing where
@@ -145,9 +146,9 @@ TEST(ScratchSheet, ANewLineStartsWithTheRigsFrequency) {
     ScratchSheet sheet;
     QsoRecord qso;
     b.keys.pushBytes(c.keys);
-    EXPECT_FALSE(showScratchSheet(b.screen, b.windows, b.keyboard, sheet, qso, false, scratchFrequency(7'025'600)));
+    EXPECT_FALSE(showScratchSheet(b.wait, sheet, qso, false, scratchFrequency(7'025'600)));
     EXPECT_EQ(sheet.slots[1], c.noted) << c.keys;
-    EXPECT_EQ(b.windows.top, nullptr);
+    EXPECT_EQ(b.wait.windows.top, nullptr);
   }
 }
 

@@ -27,7 +27,7 @@ TEST(MemoryGauge, WindowGoldenAndALongLineBreaksAtABlank) {
   memory.bytes = 176000;
   const TextPage before = activeCells(b.screen);
   b.keys.push(key::space);
-  showMemoryGauge(b.screen, b.windows, b.keyboard, memory, 110.0, false);
+  showMemoryGauge(b.wait, memory, 110.0, false);
   ASSERT_EQ(b.waits.size(), 1u);
   EXPECT_NE(b.waits[0].find("176000 bytes available for 1600 more QSOs"), std::string::npos) << b.waits[0];
   EXPECT_TRUE(activeCells(b.screen) == before);

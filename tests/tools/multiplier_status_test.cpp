@@ -8,6 +8,7 @@
 #include <set>
 
 #include "tool_bench.h"
+#include "../wait_steps.h"
 
 namespace tarn {
 namespace {
@@ -69,7 +70,7 @@ TEST(MultiplierStatus, PrefectureGridAndTokyoListGolden) {
   const TextPage before = activeCells(b.screen);
   // To Tokyo (row 2, column 3), RETURN, a key closes its list, ESC closes the grid.
   b.keys.push({key::down, key::right, key::right, key::enter, key::space, key::esc});
-  showMultiplierStatus(b.screen, b.windows, b.keyboard, state, list, {Band::k7, ContestVariant::kNormal, false}, false);
+  showMultiplierStatus(b.wait, state, list, {Band::k7, ContestVariant::kNormal, false}, false);
   ASSERT_EQ(b.waits.size(), 6u);
   expectGolden(b.waits[0], "status_grid_7mhz");
   expectGolden(b.waits[4], "status_list_tokyo");
@@ -78,14 +79,14 @@ TEST(MultiplierStatus, PrefectureGridAndTokyoListGolden) {
   EXPECT_EQ(b.waits[5].substr(b.waits[5].find("\n--\n")), b.waits[0].substr(b.waits[0].find("\n--\n")));
   EXPECT_EQ(state.cursor, at(10));
   EXPECT_TRUE(activeCells(b.screen) == before);
-  EXPECT_EQ(b.windows.top, nullptr);
+  EXPECT_EQ(b.wait.windows.top, nullptr);
   EXPECT_TRUE(b.screen.console.cursorVisible);
 
   // The cursor is kept: the next opening starts on Tokyo, shown at window column 3 x 3 - 2, row 2.
   std::vector<std::pair<int, int>> cursorAtWait;
-  b.keyboard.idle = [&] { cursorAtWait.push_back({whereX(b.screen), whereY(b.screen)}); };
+  onEveryStep(b.wait, [&] { cursorAtWait.push_back({whereX(b.screen), whereY(b.screen)}); });
   b.keys.push({key::left, key::esc});
-  showMultiplierStatus(b.screen, b.windows, b.keyboard, state, list, {Band::k7, ContestVariant::kNormal, false}, false);
+  showMultiplierStatus(b.wait, state, list, {Band::k7, ContestVariant::kNormal, false}, false);
   ASSERT_EQ(cursorAtWait.size(), 2u);
   EXPECT_EQ(cursorAtWait[0], std::make_pair(7, 2));
   EXPECT_EQ(cursorAtWait[1], std::make_pair(4, 2));
@@ -99,7 +100,7 @@ TEST(MultiplierStatus, WorkedColourIsReversedWithTheReverseSwitch) {
   MultiplierStatusState state;
   state.cursor = at(10);
   b.keys.push({key::enter, key::space, key::esc});
-  showMultiplierStatus(b.screen, b.windows, b.keyboard, state, list, {Band::k10G, ContestVariant::kNormal, true}, false);
+  showMultiplierStatus(b.wait, state, list, {Band::k10G, ContestVariant::kNormal, true}, false);
   ASSERT_EQ(b.waits.size(), 3u);
   expectGolden(b.waits[0], "status_grid_10g_reverse");
   EXPECT_NE(b.waits[0].find("10GHz&up"), std::string::npos);
@@ -114,20 +115,20 @@ TEST(MultiplierStatus, FieldDayVariantGridOnTheLowBandsOnly) {
   list.variantWorked[kBand7][50] = 1;
   MultiplierStatusState state;
   b.keys.push(key::space);
-  showMultiplierStatus(b.screen, b.windows, b.keyboard, state, list, {Band::k7, ContestVariant::kFd, false}, false);
+  showMultiplierStatus(b.wait, state, list, {Band::k7, ContestVariant::kFd, false}, false);
   ASSERT_EQ(b.waits.size(), 1u);
   expectGolden(b.waits[0], "status_variant_grid_7mhz");
 
   b.waits.clear();
   b.keys.push(key::esc);
-  showMultiplierStatus(b.screen, b.windows, b.keyboard, state, list, {Band::k2400, ContestVariant::kFd, false}, false);
+  showMultiplierStatus(b.wait, state, list, {Band::k2400, ContestVariant::kFd, false}, false);
   ASSERT_EQ(b.waits.size(), 1u);
   EXPECT_NE(b.waits[0].find("2400MHz"), std::string::npos);
   EXPECT_NE(b.waits[0].find("CR to select,"), std::string::npos);
 
   b.waits.clear();
   b.keys.push(key::esc);
-  showMultiplierStatus(b.screen, b.windows, b.keyboard, state, list, {Band::k1200, ContestVariant::kSixD, false}, false);
+  showMultiplierStatus(b.wait, state, list, {Band::k1200, ContestVariant::kSixD, false}, false);
   EXPECT_NE(b.waits[0].find("101 102"), std::string::npos);   // -6D on 1200 MHz: still the variant grid
 }
 
@@ -136,7 +137,7 @@ TEST(MultiplierStatus, WarcBandGetsAReadableTitle) {
   MultiplierList list = smallList();
   MultiplierStatusState state;
   b.keys.push(key::esc);
-  showMultiplierStatus(b.screen, b.windows, b.keyboard, state, list, {Band::k18, ContestVariant::kNormal, false}, false);
+  showMultiplierStatus(b.wait, state, list, {Band::k18, ContestVariant::kNormal, false}, false);
   ASSERT_EQ(b.waits.size(), 1u);
   EXPECT_NE(b.waits[0].find("18MHz"), std::string::npos);
 }
@@ -161,7 +162,7 @@ TEST(MultiplierStatus, LongPrefectureListGoesOnOverPages) {
   MultiplierStatusState state;
   state.cursor = at(10);
   b.keys.push({key::enter, key::space, key::space, key::esc});
-  showMultiplierStatus(b.screen, b.windows, b.keyboard, state, list, {Band::k21, ContestVariant::kNormal, false}, false);
+  showMultiplierStatus(b.wait, state, list, {Band::k21, ContestVariant::kNormal, false}, false);
   ASSERT_EQ(b.waits.size(), 4u);   // grid, page 1, page 2, grid
   EXPECT_NE(b.waits[1].find("10060 City60"), std::string::npos);
   EXPECT_EQ(b.waits[1].find("10061 City61"), std::string::npos);
@@ -171,7 +172,7 @@ TEST(MultiplierStatus, LongPrefectureListGoesOnOverPages) {
   // ESC on the first page closes the list at once.
   b.waits.clear();
   b.keys.push({key::enter, key::esc, key::esc});
-  showMultiplierStatus(b.screen, b.windows, b.keyboard, state, list, {Band::k21, ContestVariant::kNormal, false}, false);
+  showMultiplierStatus(b.wait, state, list, {Band::k21, ContestVariant::kNormal, false}, false);
   EXPECT_EQ(b.waits.size(), 3u);
 }
 
@@ -194,8 +195,8 @@ TEST(MultiplierStatus, EveryEntryOfTheFullListIsReachableAndInsideItsWindow) {
     b.keys.push(key::esc);
     const ListLayout l = prefectureListLayout(p);
     std::vector<TextPage> pages;
-    b.keyboard.idle = [&] { pages.push_back(activeCells(b.screen)); };
-    showMultiplierStatus(b.screen, b.windows, b.keyboard, state, list, {Band::k7, ContestVariant::kNormal, false}, false);
+    onEveryStep(b.wait, [&] { pages.push_back(activeCells(b.screen)); });
+    showMultiplierStatus(b.wait, state, list, {Band::k7, ContestVariant::kNormal, false}, false);
     std::set<std::string> wanted;
     for (const BucketNode& n : list.buckets[static_cast<std::size_t>(p)]) wanted.insert(n.code);
     std::set<std::string> seen;
@@ -230,7 +231,7 @@ TEST(MultiplierStatus, OpenListOf1499EntriesPagesToTheLast) {
   MultiplierStatusState state;
   for (int i = 0; i < 30; ++i) b.keys.push(key::space);
   const TextPage before = activeCells(b.screen);
-  showMultiplierStatus(b.screen, b.windows, b.keyboard, state, list, {Band::k3_5, ContestVariant::kNormal, false}, false);
+  showMultiplierStatus(b.wait, state, list, {Band::k3_5, ContestVariant::kNormal, false}, false);
   ASSERT_EQ(b.waits.size(), 25u);   // 24 pages of 60 and one of 59
   EXPECT_EQ(b.keys.remaining(), 5u);
   EXPECT_NE(b.waits[0].find("Multipliers"), std::string::npos);
@@ -247,7 +248,7 @@ TEST(MultiplierStatus, NonAjaListGolden) {
   list.table[2].worked[kBand50] = 1;
   MultiplierStatusState state;
   b.keys.push(key::space);
-  showMultiplierStatus(b.screen, b.windows, b.keyboard, state, list, {Band::k50, ContestVariant::kNormal, false}, false);
+  showMultiplierStatus(b.wait, state, list, {Band::k50, ContestVariant::kNormal, false}, false);
   ASSERT_EQ(b.waits.size(), 1u);
   expectGolden(b.waits[0], "status_non_aja");
 }
@@ -275,10 +276,10 @@ TEST(MultiplierStatus, EveryViewLeavesNoTraceAlsoFromEditMode) {
       const TextPage before = activeCells(b.screen);
       MultiplierStatusState state;
       b.keys.push(c.keys);
-      showMultiplierStatus(b.screen, b.windows, b.keyboard, state, *c.list, c.view, editMode);
+      showMultiplierStatus(b.wait, state, *c.list, c.view, editMode);
       EXPECT_EQ(b.keys.remaining(), 0u);
       EXPECT_TRUE(activeCells(b.screen) == before);
-      EXPECT_EQ(b.windows.top, nullptr);
+      EXPECT_EQ(b.wait.windows.top, nullptr);
       EXPECT_EQ((b.screen.console.textColour & kTextReverse) != 0, editMode);
       EXPECT_TRUE(b.screen.console.cursorVisible);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tool_bench.h"
+#include "../wait_steps.h"
 
 namespace tarn {
 namespace {
@@ -24,12 +25,12 @@ struct OperatorWindowTest : ::testing::Test {
   QsoRecord qso;
   std::vector<TextScreen> shown;
   OperatorWindowTest() {
-    b.keyboard.idle = [this] { shown.push_back(b.screen); };
+    onEveryStep(b.wait, [this] { shown.push_back(b.screen); });
   }
   bool run(const OperatorTable& t, std::initializer_list<KeyCode> keys) {
     shown.clear();
     b.keys.push(keys);
-    return showOperatorWindow(b.screen, b.windows, b.keyboard, t, qso, false);
+    return showOperatorWindow(b.wait, t, qso, false);
   }
   // The name shown reversed (the cursor's row) in a screen taken at a key wait.
   static std::string cursorRow(const TextScreen& s) {
@@ -47,7 +48,7 @@ TEST_F(OperatorWindowTest, ThirtyOperatorsScrollByOneOnTheLastRow) {
   keys.push_back(key::enter);
   for (KeyCode k : keys) b.keys.push(k);
   shown.clear();
-  ASSERT_TRUE(showOperatorWindow(b.screen, b.windows, b.keyboard, t, qso, false));
+  ASSERT_TRUE(showOperatorWindow(b.wait, t, qso, false));
   ASSERT_EQ(shown.size(), 23u);
   EXPECT_EQ(cursorRow(shown[0]), "匿名");                     // no operator yet: the anonymous one
   EXPECT_EQ(trimmed(textAt(shown[0], 42, 23, 24)), "OP21                  L");   // 22 rows visible
@@ -56,7 +57,7 @@ TEST_F(OperatorWindowTest, ThirtyOperatorsScrollByOneOnTheLastRow) {
   EXPECT_EQ(cursorRow(shown[22]), "OP22                  M");
   EXPECT_EQ(qso.operatorNo, 23);
   EXPECT_EQ(qso.power, 2);
-  EXPECT_EQ(b.windows.top, nullptr);
+  EXPECT_EQ(b.wait.windows.top, nullptr);
   // The window went; the top line shows the operator (the rest of the screen is as it was).
   EXPECT_EQ(trimmed(textAt(b.screen, 2, 1, 21)), "OP22");
   for (int y = 2; y <= 25; ++y) EXPECT_EQ(textAt(b.screen, 1, y, 80), [&] {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tool_bench.h"
+#include "../wait_steps.h"
 
 namespace tarn {
 namespace {
@@ -19,9 +20,9 @@ TextScreen shownGraph(const LogNodes& log, int startHour) {
   ToolBench b;
   TextScreen shown;
   int waits = 0;
-  b.keyboard.idle = [&] { shown = b.screen, ++waits; };
+  onEveryStep(b.wait, [&] { shown = b.screen, ++waits; });
   b.keys.push(key::space);
-  showQsoGraph(b.screen, b.windows, b.keyboard, log, startHour, false);
+  showQsoGraph(b.wait, log, startHour, false);
   EXPECT_EQ(waits, 1);
   return shown;
 }
@@ -31,7 +32,7 @@ std::string graphScreen(const LogNodes& log, int startHour) {
   ToolBench b;
   const TextPage before = activeCells(b.screen);
   b.keys.push(key::space);
-  showQsoGraph(b.screen, b.windows, b.keyboard, log, startHour, false);
+  showQsoGraph(b.wait, log, startHour, false);
   EXPECT_TRUE(activeCells(b.screen) == before);
   return b.waits.empty() ? std::string() : b.waits[0];
 }

@@ -39,18 +39,18 @@ TEST(ScoreSummary, WorkedExampleAndEmptyLogGolden) {
   workedExample(stats, list);
   const TextPage before = activeCells(b.screen);
   b.keys.push(key::space);
-  showScoreSummary(b.screen, b.windows, b.keyboard, stats, list, scoreSheetOf(stats, list), false);
+  showScoreSummary(b.wait, stats, list, scoreSheetOf(stats, list), false);
   ASSERT_EQ(b.waits.size(), 1u);
   expectGolden(b.waits[0], "info_worked_example");
   EXPECT_NE(b.waits[0].find("Total Score        :     3250     Claimed, no # :     3250"), std::string::npos);
   EXPECT_NE(b.waits[0].find("CW % 33.0    QSO/Mult : 4.00  Mult/QSO : 0.250"), std::string::npos);
   EXPECT_NE(b.waits[0].find("Pts/Mult : 5.20"), std::string::npos);
   EXPECT_TRUE(activeCells(b.screen) == before);
-  EXPECT_EQ(b.windows.top, nullptr);
+  EXPECT_EQ(b.wait.windows.top, nullptr);
 
   b.waits.clear();
   b.keys.push(key::esc);
-  showScoreSummary(b.screen, b.windows, b.keyboard, Statistics{}, MultiplierList{}, ScoreSheet{}, false);
+  showScoreSummary(b.wait, Statistics{}, MultiplierList{}, ScoreSheet{}, false);
   ASSERT_EQ(b.waits.size(), 1u);
   expectGolden(b.waits[0], "info_empty_log");
   EXPECT_NE(b.waits[0].find("CW %  -      QSO/Mult :  -    Mult/QSO :  -"), std::string::npos);
@@ -83,7 +83,7 @@ TEST(ScoreSummary, ClaimedScoreLeavesTheFlaggedQsosOut) {
   const ScoreSheet claimed = claimedScoreSheet(nodes, list, settings, switches);
   EXPECT_EQ(scoreTotals(claimed), (BandScore{3, 6, 2}));
   b.keys.push(key::space);
-  showScoreSummary(b.screen, b.windows, b.keyboard, stats, list, claimed, false);
+  showScoreSummary(b.wait, stats, list, claimed, false);
   ASSERT_EQ(b.waits.size(), 1u);
   EXPECT_NE(b.waits[0].find("Total Score        :       30     Claimed, no # :       12"), std::string::npos)
       << b.waits[0];
@@ -101,7 +101,7 @@ TEST(ScoreSummary, PhoneColumnCountsFmAndAm) {
     countQso(stats, settings, q, nullptr);
   }
   b.keys.push(key::space);
-  showScoreSummary(b.screen, b.windows, b.keyboard, stats, list, scoreSheetOf(stats, list), false);
+  showScoreSummary(b.wait, stats, list, scoreSheetOf(stats, list), false);
   ASSERT_EQ(b.waits.size(), 1u);
   // 50 MHz: the seventh band of the left column.
   const std::string row = b.waits[0].substr(0, b.waits[0].find("\n--\n"));
@@ -112,11 +112,11 @@ TEST(ScoreSummary, FromEditModeReverseVideoIsOnAgain) {
   ToolBench b;
   setReverse(b.screen, true);
   b.keys.push(key::space);
-  showScoreSummary(b.screen, b.windows, b.keyboard, Statistics{}, MultiplierList{}, ScoreSheet{}, true);
+  showScoreSummary(b.wait, Statistics{}, MultiplierList{}, ScoreSheet{}, true);
   EXPECT_TRUE(b.screen.console.textColour & kTextReverse);
   EXPECT_TRUE(b.screen.console.cursorVisible);
   b.keys.push(key::space);
-  showScoreSummary(b.screen, b.windows, b.keyboard, Statistics{}, MultiplierList{}, ScoreSheet{}, false);
+  showScoreSummary(b.wait, Statistics{}, MultiplierList{}, ScoreSheet{}, false);
   EXPECT_FALSE(b.screen.console.textColour & kTextReverse);
 }
 

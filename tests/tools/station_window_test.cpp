@@ -68,7 +68,7 @@ std::vector<std::string> shown(const StationView& v, std::initializer_list<KeyCo
   ToolBench b;
   const TextPage before = activeCells(b.screen);
   b.keys.push(keys);
-  showStationWindow(b.screen, b.windows, b.keyboard, [&] { return v; }, false);
+  showStationWindow(b.wait, [&] { return v; }, false);
   EXPECT_TRUE(activeCells(b.screen) == before) << "the window gives back the screen under it";
   if (after) *after = activeCells(b.screen);
   return b.waits;
@@ -134,7 +134,7 @@ TEST(TalkLine, ReturnSendsWhatWasTypedEscAndAnEmptyLineSendNothing) {
     const TextPage before = activeCells(b.screen);
     for (char ch : c.typed) b.keys.push(static_cast<KeyCode>(static_cast<unsigned char>(ch)));
     b.keys.push(c.end);
-    EXPECT_EQ(askTalkLine(b.screen, b.windows, b.keyboard, false), c.sent) << c.typed;
+    EXPECT_EQ(askTalkLine(b.wait, false), c.sent) << c.typed;
     EXPECT_TRUE(activeCells(b.screen) == before);
   }
 }

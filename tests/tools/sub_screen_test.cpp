@@ -6,6 +6,7 @@
 #include <map>
 
 #include "tool_bench.h"
+#include "../wait_steps.h"
 
 namespace tarn {
 namespace {
@@ -30,7 +31,7 @@ struct SubScreenTest : ::testing::Test {
   std::string show(const std::string& file) {
     b.waits.clear();
     b.keys.push(key::space);
-    showSubScreen(b.screen, b.keyboard, state, file, reader);
+    showSubScreen(b.wait, state, file, reader);
     EXPECT_EQ(b.waits.size(), 1u);
     return b.waits.empty() ? std::string() : b.waits[0];
   }
@@ -58,8 +59,8 @@ TEST_F(SubScreenTest, Utf8FileLongLinesAndRowsAreCutAtThePage) {
   files["TARN.SUB"].bytes = text;
   TextScreen shown;
   b.keys.push(key::space);
-  b.keyboard.idle = [&] { shown = b.screen; };
-  showSubScreen(b.screen, b.keyboard, state, "TARN.SUB", reader);
+  onEveryStep(b.wait, [&] { shown = b.screen; });
+  showSubScreen(b.wait, state, "TARN.SUB", reader);
   EXPECT_EQ(screenLine(shown, 1), "東京 " + std::string(75, 'x'));
   EXPECT_EQ(screenLine(shown, 25).substr(0, 8), "line 25 ");
   EXPECT_EQ(screenText(shown).find("line 26"), std::string::npos);
@@ -79,8 +80,8 @@ TEST_F(SubScreenTest, MissingFileGivesAnEmptyPageAndAFifoSaysWhy) {
   files["PIPE.SUB"].problem = "a FIFO, not a file";
   b.keys.push(key::space);
   TextScreen shown;
-  b.keyboard.idle = [&] { shown = b.screen; };
-  showSubScreen(b.screen, b.keyboard, fresh, "PIPE.SUB", reader);
+  onEveryStep(b.wait, [&] { shown = b.screen; });
+  showSubScreen(b.wait, fresh, "PIPE.SUB", reader);
   EXPECT_EQ(trimmedLine(shown, 1), "PIPE.SUB が読めません");
   EXPECT_EQ(trimmedLine(shown, 2), "(a FIFO, not a file)");
 }

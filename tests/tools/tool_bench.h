@@ -16,19 +16,20 @@
 #include "base/sjis.h"
 #include "screen/text_screen.h"
 #include "screen/windows.h"
+#include "../wait_steps.h"
 
 namespace tarn {
 
 struct ToolBench {
   TextScreen screen;
-  WindowStack windows;
+  Wait wait{&screen, &keyboard};
   ScriptedKeys keys;
   Keyboard keyboard;
   std::vector<std::string> waits;   // goldenScreen at every key wait
 
   ToolBench() {
     keyboard.input = &keys;
-    keyboard.idle = [this] { waits.push_back(goldenScreen(screen)); };
+    onEveryStep(wait, [this] { waits.push_back(goldenScreen(screen)); });
     // The main screen under the tools: dotted rows in cyan with a Japanese word on row 12, so that
     // a cell a tool fails to give back shows.
     for (int y = 1; y <= kScreenRows; ++y)
