@@ -179,6 +179,14 @@ bool MosquittoLink::start(BrokerLogin login, std::string& problem) {
       return false;
     }
   }
+  if (!login_.willTopic.empty()) {
+    const int rc = mosquitto_will_set(mosq_, login_.willTopic.c_str(), static_cast<int>(login_.willPayload.size()),
+                                      login_.willPayload.data(), 1, true);
+    if (rc != MOSQ_ERR_SUCCESS) {
+      problem = "network: " + reasonOf(rc, errno);
+      return false;
+    }
+  }
   stopping_ = false;
   thread_ = std::thread([this] { run(); });
   return true;
@@ -187,6 +195,15 @@ bool MosquittoLink::start(BrokerLogin login, std::string& problem) {
 void MosquittoLink::stop() {
   if (!mosq_) return;
   if (thread_.joinable()) {
+    bool connected;
+    {
+      std::lock_guard lock(mutex_);
+      connected = inbox_.connected;
+    }
+    if (connected && !login_.willTopic.empty()) {
+      publish(login_.willTopic, login_.willPayload, true);
+      for (int i = 0; i < 100 && unacknowledged() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     stopping_ = true;
     mosquitto_disconnect(mosq_);
     stopWait_.notify_all();
@@ -270,6 +287,7 @@ void MosquittoLink::onConnect(struct mosquitto* m, void* self, int rc) {
     link->inbox_.reason.clear();
     ++link->inbox_.connections;
     link->inFlight_.clear();
+    link->statusInFlight_.clear();
     link->earlyAcks_.clear();
   }
   link->raise();
@@ -307,6 +325,7 @@ void MosquittoLink::onPublish(struct mosquitto*, void* self, int mid) {
   bool allIn;
   {
     std::lock_guard lock(link->mutex_);
+    if (link->statusInFlight_.erase(mid)) return;
     if (!link->inFlight_.erase(mid)) link->earlyAcks_.insert(mid);
     allIn = link->inFlight_.empty();
   }
@@ -321,6 +340,15 @@ void MosquittoLink::publish(const std::string& topic, const std::string& payload
   if (rc != MOSQ_ERR_SUCCESS) return;  // not connected: the next connection's sync sends it
   std::lock_guard lock(mutex_);
   if (!earlyAcks_.erase(mid)) inFlight_.insert(mid);
+}
+
+void MosquittoLink::publishStatus(const std::string& topic, const std::string& payload, bool retain) {
+  if (!mosq_) return;
+  int mid = 0;
+  const int rc = mosquitto_publish(mosq_, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, retain);
+  if (rc != MOSQ_ERR_SUCCESS) return;
+  std::lock_guard lock(mutex_);
+  if (!earlyAcks_.erase(mid)) statusInFlight_.insert(mid);
 }
 
 std::size_t MosquittoLink::unacknowledged() {

@@ -48,6 +48,10 @@ struct BrokerLogin {
   std::string clientId;
   int keepAliveSeconds = 10;
   std::vector<std::string> subscriptions;  // QoS 1, on every connection
+  // The last will: published (retained) by the broker when the connection is lost without a goodbye,
+  // and by stop() as the goodbye. Empty: none.
+  std::string willTopic;
+  std::string willPayload;
 };
 
 struct Settings;
@@ -66,10 +70,12 @@ class MosquittoLink : public StationLink {
 
   // Starts the thread; false with the problem when the library cannot be set up (TLS files).
   bool start(BrokerLogin login, std::string& problem);
-  // Disconnects and joins the thread (within about 2 s).
+  // Says goodbye (the will, when there is one and the broker is there: up to 500 ms for it and what
+  // else is unacknowledged), disconnects and joins the thread (within about 2 s).
   void stop();
 
   void publish(const std::string& topic, const std::string& payload, bool retain) override;
+  void publishStatus(const std::string& topic, const std::string& payload, bool retain) override;
   LinkInbox take(std::size_t most) override;
   int wakeDescriptor() const override { return wakeFd_; }
   std::size_t unacknowledged() override;
@@ -94,6 +100,7 @@ class MosquittoLink : public StationLink {
   std::deque<LinkMessage> queue_;  // guarded by mutex_
   std::set<int> inFlight_;      // guarded by mutex_: published, not yet acknowledged
   std::set<int> earlyAcks_;     // guarded by mutex_: acknowledged before publish returned
+  std::set<int> statusInFlight_;  // guarded by mutex_: presence and talk published, not yet acknowledged
 };
 
 }  // namespace tarn

@@ -86,6 +86,7 @@ StationServe serveStationNet(StationNet& net, StationReceiver& receiver) {
     StationServe s = serveStationNet(net, std::move(in));
     for (auto& c : s.changes) all.changes.push_back(std::move(c));
     for (auto& n : s.notices) all.notices.push_back(std::move(n));
+    for (auto& m : s.passed) all.passed.push_back(std::move(m));
   }
   return all;
 }

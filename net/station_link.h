@@ -33,6 +33,11 @@ class StationLink {
   virtual ~StationLink() = default;
   // A QoS 1 message; retained ones are what a position joining later receives.
   virtual void publish(const std::string& topic, const std::string& payload, bool retain) = 0;
+  // The same for what is not a QSO (a position's presence, a talk line): not counted as waiting to be
+  // sent, and dropped while not connected (it is sent again once connected).
+  virtual void publishStatus(const std::string& topic, const std::string& payload, bool retain) {
+    publish(topic, payload, retain);
+  }
   // At most `most` messages, oldest first; the descriptor stays raised while more wait.
   virtual LinkInbox take(std::size_t most) = 0;
   virtual int wakeDescriptor() const = 0;

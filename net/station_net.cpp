@@ -63,10 +63,16 @@ StationInbound receiveStation(StationLogs& logs, StationLink& link, std::size_t 
   r.oversized = in.oversized;
   r.unacknowledged = in.unacknowledged;
   const std::string ownSync = syncTopic(logs.group, logs.ownName);
+  // tarn/1/GROUP/qso/: every other topic of the group is passed on as it came.
+  const std::string qsoTopics = qsoTopicFilter(logs.group).substr(0, qsoTopicFilter(logs.group).size() - 3);
   std::vector<StationMessage> others;
   for (LinkMessage& m : in.messages) {
     if (m.topic == ownSync) {
       r.events.push_back({InboundEvent::kMarker, 0, 0, std::move(m.payload)});
+      continue;
+    }
+    if (!m.topic.starts_with(qsoTopics)) {
+      r.passed.push_back(std::move(m));
       continue;
     }
     DecodedMessage d = receiveMessage(logs.group, m.topic, m.payload);
@@ -148,6 +154,7 @@ StationServe serveStationNet(StationNet& net, StationInbound in) {
     }
   }
   out.changes = std::move(in.changes);
+  out.passed = std::move(in.passed);
   return out;
 }
 

@@ -74,6 +74,7 @@ struct StationInbound {
   std::string reason;
   std::size_t unacknowledged = 0;
   bool more = false;  // messages still wait at the link
+  std::vector<LinkMessage> passed;  // on the group's topics besides the QSOs' (presence, talk), as they came
 };
 // Takes up to `most` messages from the link, checks each, and files the other positions' QSOs in
 // `logs`. It runs on whichever thread owns `logs` (device/station_receiver.h: a thread of its own, so
@@ -85,6 +86,7 @@ struct StationServe {
   std::vector<StationChange> changes;
   std::vector<std::string> notices;
   bool more = false;  // messages still wait: serve again once the keys had their turn
+  std::vector<LinkMessage> passed;  // StationInbound's, for net/station_presence.h
 };
 // Takes what was received into the position: the view follows the changes, the own QSOs the broker
 // lacks are sent once the marker is back, notices are given once.

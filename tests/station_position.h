@@ -41,6 +41,8 @@ struct Position {
   std::unique_ptr<MosquittoLink> link;
   std::unique_ptr<StationReceiver> receiver;
   std::vector<std::string> notices;
+  std::function<void(BrokerLogin&)> adjustLogin;  // what a test adds to the login (presence, will)
+  std::vector<LinkMessage> passed;                 // what serving passed on (presence, talk), until taken
 
   Position(std::string n, const std::string& parent) : name(std::move(n)), folder(parent + "/" + name) {
     std::filesystem::create_directories(folder);
@@ -66,6 +68,7 @@ struct Position {
     login.subscriptions = stationSubscriptions(kGroup, name);
     login.user = user;
     login.password = password;
+    if (adjustLogin) adjustLogin(login);
     std::string problem;
     if (!link->start(login, problem)) throw std::runtime_error(problem);
     startStationNet(net, *link, log, nonce ? nonce : std::hash<std::string>{}(name));
@@ -84,6 +87,7 @@ struct Position {
   void serve() {
     StationServe s = serveStationNet(net, *receiver);
     for (auto& n : s.notices) notices.push_back(n);
+    for (auto& m : s.passed) passed.push_back(std::move(m));
   }
   void logQso(const std::string& call) {
     appendQso(log, record(call, static_cast<int>(log.nodes.size())));
