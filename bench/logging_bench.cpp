@@ -1,6 +1,8 @@
 // Figures of the logging core. Run: logging_bench [folder] (default: a scratch folder under TMPDIR).
 //   process    the real tarn started on a pseudo-terminal with the same log, until the title box
-//              has reached the terminal (it answers the terminal probe at once, as terminals do)
+//              has reached the terminal (it answers the terminal probe at once, as terminals do); and
+//              the CPU of the whole process started on a 12,000-QSO log until its entry line is on the
+//              terminal, AUDIO OFF and AUDIO ON
 //   start-up   reading tarn.cfg and starting up on a 100,000-QSO log with the full multiplier list (the
 //              contest rules replay the log) up to the first key wait (the title box) and up to the
 //              entry line's first key wait; the pauses that let the operator read the start-up
@@ -127,6 +129,55 @@ double processStartMs(const std::string& tarn, const fs::path& dir) {
   waitpid(pid, nullptr, 0);
   close(master);
   return ms;
+}
+
+// Starts `tarn BIG` in `dir` on a pseudo-terminal, closes the title box and ends it (SIGKILL) once the
+// entry line is on the terminal: the CPU (user + system, every thread) the whole process spent, in
+// ms; -1 when it did not get there.
+double processStartCpuMs(const std::string& tarn, const fs::path& dir) {
+  int master = -1;
+  struct winsize ws {};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    execl(tarn.c_str(), tarn.c_str(), "BIG", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const auto start = Clock::now();
+  std::string seen;
+  bool titleBox = false, entryLine = false;
+  while (!entryLine && us(Clock::now() - start) < 20e6) {
+    struct pollfd p {master, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buf[4096];
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    seen.append(buf, static_cast<std::size_t>(n));
+    if (seen.find("\x1b[c") != std::string::npos) {
+      (void)!write(master, "\x1b[?62;c", 7);  // the primary device attributes answer
+      seen.replace(seen.find("\x1b[c"), 3, "...");
+    }
+    if (!titleBox && seen.find("20,1999") != std::string::npos) {
+      titleBox = true;
+      seen.clear();
+      (void)!write(master, "\r", 1);
+    } else if (titleBox && seen.find("INS") != std::string::npos) {
+      entryLine = true;
+    }
+  }
+  kill(pid, SIGKILL);
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  close(master);
+  if (!entryLine) return -1;
+  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 // Resident memory of a process in kB (VmRSS), -1 when unknown.
@@ -403,6 +454,27 @@ int main(int argc, char** argv) {
       std::sort(runs.begin(), runs.end());
       std::printf("process start-up, 100,000 QSOs: %.0f ms to the title box on the terminal (median of 5, "
                   "including the pauses that let the operator read the start-up messages)\n", runs[2]);
+    }
+    // The CPU of a whole start-up at 12,000 QSOs, without and with the sound output (AUDIO ON loads
+    // the sound library and opens the default device); no setting here uses the rig.
+    if (haveList && fs::exists(tarn)) {
+      const fs::path small = dir / "start_cpu";
+      for (const char* audio : {"OFF", "ON"}) {
+        fs::create_directories(small);
+        fs::copy_file(dir / "ACAG.DAT", small / "ACAG.DAT", fs::copy_options::overwrite_existing);
+        std::ofstream(small / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100104\r\nF1_A CQ TEST $M\r\nWPM 30\r\nAUDIO " << audio
+                                          << "\r\n";
+        std::vector<double> runs;
+        for (int i = 0; i < 9; ++i) {
+          fs::remove(small / "BIG.bak");
+          tarn::bench::writeSyntheticLog(small / "BIG.bin", 12000);
+          runs.push_back(processStartCpuMs(tarn, small));
+        }
+        std::sort(runs.begin(), runs.end());
+        std::printf("process start-up CPU, 12,000 QSOs, AUDIO %s: %.2f ms to the entry line (user + system of the whole "
+                    "process, median of 9, goal <= 5 ms)\n", audio, runs[4]);
+      }
+      fs::remove_all(small);
     }
   }
 

@@ -2,6 +2,8 @@
 // clip. The PortAudio callback only calls render(); the WAV sink calls it from the test's thread.
 #include "device/audio.h"
 
+#include "base/shared_library.h"
+
 #include <fcntl.h>
 #include <portaudio.h>
 #include <unistd.h>
@@ -107,6 +109,39 @@ struct Audio::Impl {
 
 namespace {
 
+// PortAudio's functions, loaded the first time a sound output is opened (AUDIO ON).
+struct PortAudioApi {
+  decltype(&Pa_Initialize) initialize = nullptr;
+  decltype(&Pa_Terminate) terminate = nullptr;
+  decltype(&Pa_GetErrorText) errorText = nullptr;
+  decltype(&Pa_GetDefaultOutputDevice) defaultOutputDevice = nullptr;
+  decltype(&Pa_GetDeviceInfo) deviceInfo = nullptr;
+  decltype(&Pa_OpenStream) openStream = nullptr;
+  decltype(&Pa_StartStream) startStream = nullptr;
+  decltype(&Pa_StopStream) stopStream = nullptr;
+  decltype(&Pa_CloseStream) closeStream = nullptr;
+  std::string error;  // empty when the library and every function were found
+};
+
+const PortAudioApi& portAudio() {
+  static const PortAudioApi api = [] {
+    static SharedLibrary library(TARN_PORTAUDIO_SONAME);
+    PortAudioApi a;
+    library.find(a.initialize, "Pa_Initialize");
+    library.find(a.terminate, "Pa_Terminate");
+    library.find(a.errorText, "Pa_GetErrorText");
+    library.find(a.defaultOutputDevice, "Pa_GetDefaultOutputDevice");
+    library.find(a.deviceInfo, "Pa_GetDeviceInfo");
+    library.find(a.openStream, "Pa_OpenStream");
+    library.find(a.startStream, "Pa_StartStream");
+    library.find(a.stopStream, "Pa_StopStream");
+    library.find(a.closeStream, "Pa_CloseStream");
+    a.error = library.error();
+    return a;
+  }();
+  return api;
+}
+
 int paCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
                PaStreamCallbackFlags, void* user) {
   static_cast<AudioMixer*>(user)->render(static_cast<float*>(output), frames);
@@ -125,13 +160,18 @@ std::unique_ptr<Audio> Audio::open(bool enabled) {
   }
   const int rate = 48000;
   a->mixer_ = std::make_unique<AudioMixer>(a->controls_, rate);
-  PaError err = quietly([] { return Pa_Initialize(); });
+  const PortAudioApi& pa = portAudio();
+  if (!pa.error.empty()) {
+    a->status_ = "silent (sound system: " + pa.error + ")";
+    return a;
+  }
+  PaError err = quietly([&pa] { return pa.initialize(); });
   if (err != paNoError) {
-    a->status_ = std::string("silent (sound system: ") + Pa_GetErrorText(err) + ")";
+    a->status_ = std::string("silent (sound system: ") + pa.errorText(err) + ")";
     return a;
   }
   a->impl_->paInitialised = true;
-  const PaDeviceIndex dev = Pa_GetDefaultOutputDevice();
+  const PaDeviceIndex dev = pa.defaultOutputDevice();
   if (dev == paNoDevice) {
     a->status_ = "silent (no output device)";
     return a;
@@ -140,20 +180,20 @@ std::unique_ptr<Audio> Audio::open(bool enabled) {
   out.device = dev;
   out.channelCount = 1;
   out.sampleFormat = paFloat32;
-  out.suggestedLatency = Pa_GetDeviceInfo(dev)->defaultLowOutputLatency;
+  out.suggestedLatency = pa.deviceInfo(dev)->defaultLowOutputLatency;
   err = quietly([&] {
-    return Pa_OpenStream(&a->impl_->stream, nullptr, &out, rate, paFramesPerBufferUnspecified,
-                         paNoFlag, paCallback, a->mixer_.get());
+    return pa.openStream(&a->impl_->stream, nullptr, &out, rate, paFramesPerBufferUnspecified, paNoFlag,
+                         paCallback, a->mixer_.get());
   });
-  if (err == paNoError) err = Pa_StartStream(a->impl_->stream);
+  if (err == paNoError) err = pa.startStream(a->impl_->stream);
   if (err != paNoError) {
-    if (a->impl_->stream) Pa_CloseStream(a->impl_->stream);
+    if (a->impl_->stream) pa.closeStream(a->impl_->stream);
     a->impl_->stream = nullptr;
-    a->status_ = std::string("silent (output device: ") + Pa_GetErrorText(err) + ")";
+    a->status_ = std::string("silent (output device: ") + pa.errorText(err) + ")";
     return a;
   }
   a->backend_ = AudioBackend::portAudio;
-  a->status_ = std::string("PortAudio: ") + Pa_GetDeviceInfo(dev)->name;
+  a->status_ = std::string("PortAudio: ") + pa.deviceInfo(dev)->name;
   return a;
 }
 
@@ -183,10 +223,10 @@ std::unique_ptr<Audio> Audio::openWavSink(const std::string& path, int sampleRat
 Audio::~Audio() {
   if (impl_) {
     if (impl_->stream) {
-      Pa_StopStream(impl_->stream);
-      Pa_CloseStream(impl_->stream);
+      portAudio().stopStream(impl_->stream);
+      portAudio().closeStream(impl_->stream);
     }
-    if (impl_->paInitialised) Pa_Terminate();
+    if (impl_->paInitialised) portAudio().terminate();
     finishWav();
   }
 }

@@ -15,20 +15,58 @@
 
 #include <mutex>
 
+#include "base/shared_library.h"
 #include "device/wake_signal.h"
 
 namespace tarn {
 namespace {
 
+// Hamlib's functions, loaded when the first rig is started (RIG names one).
+struct HamlibApi {
+  decltype(&rig_set_debug) setDebug = nullptr;
+  decltype(&rig_set_debug_callback) setDebugCallback = nullptr;
+  decltype(&rigerror2) errorText = nullptr;
+  decltype(&rig_init) init = nullptr;
+  decltype(&rig_cleanup) cleanup = nullptr;
+  decltype(&rig_open) open = nullptr;
+  decltype(&rig_close) close = nullptr;
+  decltype(&rig_token_lookup) tokenLookup = nullptr;
+  decltype(&rig_set_conf) setConf = nullptr;
+  decltype(&rig_set_cache_timeout_ms) setCacheTimeout = nullptr;
+  decltype(&rig_get_freq) getFreq = nullptr;
+  decltype(&rig_get_mode) getMode = nullptr;
+  decltype(&rig_strrmode) modeText = nullptr;
+  std::string error;  // empty when the library and every function were found
+};
+
 // Hamlib writes its debugging to stderr, which is the operator's terminal: it goes nowhere.
 int quietHamlib(enum rig_debug_level_e, rig_ptr_t, const char*, va_list) { return 0; }
 
-void silenceHamlib() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    rig_set_debug(RIG_DEBUG_NONE);
-    rig_set_debug_callback(quietHamlib, nullptr);
-  });
+const HamlibApi& hamlib() {
+  static const HamlibApi api = [] {
+    static SharedLibrary library(TARN_HAMLIB_SONAME);
+    HamlibApi h;
+    library.find(h.setDebug, "rig_set_debug");
+    library.find(h.setDebugCallback, "rig_set_debug_callback");
+    library.find(h.errorText, "rigerror2");
+    library.find(h.init, "rig_init");
+    library.find(h.cleanup, "rig_cleanup");
+    library.find(h.open, "rig_open");
+    library.find(h.close, "rig_close");
+    library.find(h.tokenLookup, "rig_token_lookup");
+    library.find(h.setConf, "rig_set_conf");
+    library.find(h.setCacheTimeout, "rig_set_cache_timeout_ms");
+    library.find(h.getFreq, "rig_get_freq");
+    library.find(h.getMode, "rig_get_mode");
+    library.find(h.modeText, "rig_strrmode");
+    h.error = library.error();
+    if (h.error.empty()) {
+      h.setDebug(RIG_DEBUG_NONE);
+      h.setDebugCallback(quietHamlib, nullptr);
+    }
+    return h;
+  }();
+  return api;
 }
 
 bool allDigits(const std::string& s) {
@@ -37,7 +75,7 @@ bool allDigits(const std::string& s) {
 
 // Hamlib's short text for an error code (rigerror adds its kept debugging lines to it).
 std::string hamlibError(int code) {
-  std::string text = rigerror2(code);
+  std::string text = hamlib().errorText(code);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
 }
@@ -47,8 +85,8 @@ struct RigHandle {
   ~RigHandle() { reset(); }
   void reset() {
     if (!rig) return;
-    rig_close(rig);
-    rig_cleanup(rig);
+    hamlib().close(rig);
+    hamlib().cleanup(rig);
     rig = nullptr;
   }
 };
@@ -112,29 +150,34 @@ RIG* openRig(const RigAddress& a, const RigTiming& timing, std::string* problem)
                std::to_string(timing.connect.count()) + " ms)";
     return nullptr;
   }
+  const HamlibApi& h = hamlib();
+  if (!h.error.empty()) {
+    *problem = "Hamlib cannot be loaded (" + h.error + ")";
+    return nullptr;
+  }
   const int timeoutMs = timing.timeoutMs;
-  RIG* rig = rig_init(static_cast<rig_model_t>(a.model));
+  RIG* rig = h.init(static_cast<rig_model_t>(a.model));
   if (!rig) {
     *problem = "Hamlib knows no rig model " + std::to_string(a.model);
     return nullptr;
   }
   const std::string timeout = std::to_string(timeoutMs);
-  int rc = rig_set_conf(rig, rig_token_lookup(rig, "rig_pathname"), a.path.c_str());
-  if (rc == RIG_OK) rc = rig_set_conf(rig, rig_token_lookup(rig, "timeout"), timeout.c_str());
-  if (rc == RIG_OK) rc = rig_set_conf(rig, rig_token_lookup(rig, "retry"), "0");
+  int rc = h.setConf(rig, h.tokenLookup(rig, "rig_pathname"), a.path.c_str());
+  if (rc == RIG_OK) rc = h.setConf(rig, h.tokenLookup(rig, "timeout"), timeout.c_str());
+  if (rc == RIG_OK) rc = h.setConf(rig, h.tokenLookup(rig, "retry"), "0");
   if (rc == RIG_OK && a.baud > 0)
-    rc = rig_set_conf(rig, rig_token_lookup(rig, "serial_speed"), std::to_string(a.baud).c_str());
+    rc = h.setConf(rig, h.tokenLookup(rig, "serial_speed"), std::to_string(a.baud).c_str());
   // Every poll reads the rig itself; a reading inside one poll may still be taken from the cache.
-  if (rc == RIG_OK) rc = rig_set_cache_timeout_ms(rig, HAMLIB_CACHE_ALL, 100);
+  if (rc == RIG_OK) rc = h.setCacheTimeout(rig, HAMLIB_CACHE_ALL, 100);
   if (rc != RIG_OK) {
     *problem = "settings: " + hamlibError(rc);
-    rig_cleanup(rig);
+    h.cleanup(rig);
     return nullptr;
   }
-  rc = rig_open(rig);
+  rc = h.open(rig);
   if (rc != RIG_OK) {
     *problem = "cannot be opened (" + hamlibError(rc) + ")";
-    rig_cleanup(rig);
+    h.cleanup(rig);
     return nullptr;
   }
   return rig;
@@ -230,14 +273,14 @@ void pollLoop(HamlibRig::Shared& s, const RigAddress& address, const RigTiming& 
     }
     const auto now = std::chrono::steady_clock::now();
     freq_t freq = 0;
-    int rc = rig_get_freq(handle.rig, RIG_VFO_CURR, &freq);
+    int rc = hamlib().getFreq(handle.rig, RIG_VFO_CURR, &freq);
     const std::int64_t newHz = std::llround(freq);
     std::string newMode;
     if (rc == RIG_OK) {
       rmode_t m = RIG_MODE_NONE;
       pbwidth_t width = 0;
-      rc = rig_get_mode(handle.rig, RIG_VFO_CURR, &m, &width);
-      newMode = rig_strrmode(m);
+      rc = hamlib().getMode(handle.rig, RIG_VFO_CURR, &m, &width);
+      newMode = hamlib().modeText(m);
     }
     if (rc != RIG_OK) {
       // Stopped answering or went away: closed, and opened again after the pause.
@@ -258,7 +301,7 @@ void pollLoop(HamlibRig::Shared& s, const RigAddress& address, const RigTiming& 
 
 HamlibRig::HamlibRig(const RigAddress& address, RigTiming timing)
     : timing_(timing), shared_(std::make_shared<Shared>()) {
-  silenceHamlib();
+  hamlib();  // loaded (and silenced) before the thread uses it
   // The thread holds its own share, the address and the timing: nothing of this object.
   thread_ = std::thread([shared = shared_, address, timing] {
     pollLoop(*shared, address, timing);

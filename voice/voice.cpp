@@ -8,10 +8,38 @@
 #include <vector>
 
 #include "base/file_names.h"
+#include "base/shared_library.h"
 
 namespace tarn {
 
 namespace {
+
+// libsndfile's functions, loaded the first time a recording is read (VOICEDIR and SOUND).
+struct SoundFileApi {
+  decltype(&sf_open_fd) openFd = nullptr;
+  decltype(&sf_readf_float) readFrames = nullptr;
+  decltype(&sf_error) error = nullptr;
+  decltype(&sf_error_number) errorText = nullptr;
+  decltype(&sf_strerror) openErrorText = nullptr;
+  decltype(&sf_close) close = nullptr;
+  std::string problem;  // empty when the library and every function were found
+};
+
+const SoundFileApi& soundFile() {
+  static const SoundFileApi api = [] {
+    static SharedLibrary library(TARN_SNDFILE_SONAME);
+    SoundFileApi a;
+    library.find(a.openFd, "sf_open_fd");
+    library.find(a.readFrames, "sf_readf_float");
+    library.find(a.error, "sf_error");
+    library.find(a.errorText, "sf_error_number");
+    library.find(a.openErrorText, "sf_strerror");
+    library.find(a.close, "sf_close");
+    a.problem = library.error();
+    return a;
+  }();
+  return api;
+}
 
 std::string recordingName(int number) {
   char name[8];
@@ -37,16 +65,22 @@ std::shared_ptr<const AudioClip> readVoiceClip(const RecordingOpener& open, cons
     if (error) *error = file.problem;
     return nullptr;
   }
+  const SoundFileApi& sf = soundFile();
+  if (!sf.problem.empty()) {
+    ::close(file.fd);
+    if (error) *error = "recordings cannot be read (" + sf.problem + ")";
+    return nullptr;
+  }
   SF_INFO info{};
-  SNDFILE* f = sf_open_fd(file.fd, SFM_READ, &info, SF_TRUE);
+  SNDFILE* f = sf.openFd(file.fd, SFM_READ, &info, SF_TRUE);
   if (!f) {
     ::close(file.fd);
-    if (error) *error = sf_strerror(nullptr);
+    if (error) *error = sf.openErrorText(nullptr);
     return nullptr;
   }
   auto clip = std::make_shared<AudioClip>();
   if (info.channels < 1 || info.samplerate < 1000 || info.samplerate > 384000) {
-    sf_close(f);
+    sf.close(f);
     if (error) *error = "unusable format";
     return nullptr;
   }
@@ -56,7 +90,7 @@ std::shared_ptr<const AudioClip> readVoiceClip(const RecordingOpener& open, cons
   sf_count_t total = 0;
   while (total < maxFrames) {
     sf_count_t want = std::min<sf_count_t>(4096, maxFrames - total);
-    sf_count_t got = sf_readf_float(f, block.data(), want);
+    sf_count_t got = sf.readFrames(f, block.data(), want);
     if (got <= 0) break;
     for (sf_count_t i = 0; i < got; ++i) {
       float sum = 0.0f;
@@ -65,10 +99,10 @@ std::shared_ptr<const AudioClip> readVoiceClip(const RecordingOpener& open, cons
     }
     total += got;
   }
-  int err = sf_error(f);
-  sf_close(f);
+  int err = sf.error(f);
+  sf.close(f);
   if (err != SF_ERR_NO_ERROR) {
-    if (error) *error = sf_error_number(err);
+    if (error) *error = sf.errorText(err);
     return nullptr;
   }
   if (clip->samples.empty()) {

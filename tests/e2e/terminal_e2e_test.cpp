@@ -138,6 +138,29 @@ TEST_F(TerminalSession, StopFromOutsideGivesTheShellItsTerminalAndFgBringsTheScr
   ASSERT_TRUE(s.waitForText("READY>")) << s.lastCapture();
 }
 
+// The sound and rig libraries are loaded only when a setting uses them: the process's mappings at
+// the entry line.
+TEST_F(TerminalSession, SoundAndRigLibrariesAreLoadedOnlyWhenASettingUsesThem) {
+  struct Case {
+    const char* settings;
+    bool portAudio, hamlib;
+  };
+  for (const Case& c : {Case{"AUDIO OFF\r\n", false, false}, Case{"AUDIO ON\r\n", true, false},
+                        Case{"AUDIO OFF\r\nRIG rigctld:127.0.0.1:9\r\n", false, true}}) {
+    SCOPED_TRACE(c.settings);
+    std::ofstream(fs::path(dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100104\r\nUNDEFMULTI ON\r\n" << c.settings;
+    TmuxSession s(kTarn, {"log"}, options());
+    ASSERT_TRUE(s.waitForText("Version ACAG 4.1")) << s.lastCapture();
+    s.sendKey("Enter");
+    ASSERT_TRUE(s.waitForText("INS")) << s.lastCapture();
+    const std::string maps = readText("/proc/" + std::to_string(s.programPid()) + "/maps");
+    ASSERT_NE(maps.find("libc.so"), std::string::npos) << maps;
+    EXPECT_EQ(maps.find("libportaudio") != std::string::npos, c.portAudio);
+    EXPECT_EQ(maps.find("libhamlib") != std::string::npos, c.hamlib);
+    EXPECT_EQ(maps.find("libsndfile"), std::string::npos) << "no recording was read";
+  }
+}
+
 TEST_F(TerminalSession, StopFromOutsideWhileSendingPutsTheKeyLinesOff) {
   std::ofstream(fs::path(dir) / "tarn.cfg", std::ios::app) << "KEYPORT record:port.rec\r\nF1_A TEST TEST TEST TEST TEST TEST\r\n";
   e2e::TmuxOptions o = options();
