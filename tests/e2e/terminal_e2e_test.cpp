@@ -157,7 +157,10 @@ TEST_F(TerminalSession, SoundAndRigLibrariesAreLoadedOnlyWhenASettingUsesThem) {
     ASSERT_NE(maps.find("libc.so"), std::string::npos) << maps;
     EXPECT_EQ(maps.find("libportaudio") != std::string::npos, c.portAudio);
     EXPECT_EQ(maps.find("libhamlib") != std::string::npos, c.hamlib);
-    EXPECT_EQ(maps.find("libsndfile"), std::string::npos) << "no recording was read";
+    // No recording was read (the sound system PortAudio opens may load libsndfile itself).
+    if (!c.portAudio) {
+      EXPECT_EQ(maps.find("libsndfile"), std::string::npos);
+    }
   }
 }
 
