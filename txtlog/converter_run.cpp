@@ -307,10 +307,11 @@ std::vector<std::string> writerNotes(const ExportWriter& w, const SubmittedLog& 
   return notes;
 }
 
-// The submitted logs being written, each by a thread of its own while the main thread writes the
-// listing. The threads read only what is settled before they start (the settings, the log and memo
-// bytes, the plan, the summary file) and each writes its own file, whole or not at all; the console
-// is the main thread's, so what they have to say waits for finishSubmittedLogs.
+// The submitted logs being written while the main thread writes the listing: one thread makes the pass
+// over the QSOs that every log shares, and each log is written by a thread of its own from it. The
+// threads read only what is settled before they start (the settings, the log and memo bytes, the plan,
+// the summary file) and each log thread writes its own file, whole or not at all; the console is the
+// main thread's, so what they have to say waits for finishSubmittedLogs.
 struct SubmittedRun {
   ExportPlan plan;
   SummaryFile summary;
@@ -319,6 +320,8 @@ struct SubmittedRun {
   std::vector<SubmittedLog*> logs;
   std::vector<std::vector<std::string>> notes;  // one list per log
   std::vector<std::exception_ptr> errors;       // one per log
+  std::exception_ptr passError;                 // of the shared pass over the QSOs
+  std::unique_ptr<SharedExportPass> pass;
   std::vector<std::jthread> threads;            // the last member: joined before the rest goes
 };
 
@@ -358,8 +361,22 @@ std::unique_ptr<SubmittedRun> startSubmittedLogs(const RunSettings& s, std::vect
   run->notes.resize(run->logs.size());
   run->errors.resize(run->logs.size());
   SubmittedRun& r = *run;
+  if (r.logs.empty()) return run;
+  // Only the JARL log sheet writes the claimed multipliers.
+  const bool multipliers = std::any_of(r.logs.begin(), r.logs.end(), [](const SubmittedLog* log) {
+    return log->extension == ".JRL";
+  });
+  r.pass = std::make_unique<SharedExportPass>(r.logs.size(), multipliers);
+  r.threads.emplace_back([&r, &s, &source] {
+    try {
+      r.pass->produce(s, r.plan, source);
+    } catch (...) {
+      r.passError = std::current_exception();
+    }
+  });
   for (std::size_t i = 0; i < r.logs.size(); ++i) {
     r.threads.emplace_back([&r, &s, &source, i] {
+      bool consumed = false;
       try {
         const SubmittedLog& log = *r.logs[i];
         writeFileAtomically(log.path, log.shown, [&](FileSink& file) {
@@ -373,13 +390,17 @@ std::unique_ptr<SubmittedRun> startSubmittedLogs(const RunSettings& s, std::vect
             writer = std::make_unique<AdifWriter>(r.summary, s.operators, AdifHeader{s.logName, r.created},
                                                   log.extension == ".ADX", text);
           }
-          ExportWriter* const one[] = {writer.get()};
-          writeExports(s, r.plan, source, one);
+          consumed = true;
+          if (!r.pass->consume([&](const ExportQso& e) { writer->qso(e); }))
+            throwRuntimeError(ECANCELED, "write " + log.shown);  // the pass failed: no half file
+          finishExport(s, r.plan, source, *writer);
           r.notes[i] = writerNotes(*writer, log, s);
         });
       } catch (...) {
         r.errors[i] = std::current_exception();
       }
+      // A log that failed before it read the QSOs still takes every batch, so the pass goes on.
+      if (!consumed) r.pass->consume({});
     });
   }
   return run;
@@ -390,6 +411,7 @@ std::unique_ptr<SubmittedRun> startSubmittedLogs(const RunSettings& s, std::vect
 void finishSubmittedLogs(ConverterConsole& c, SubmittedRun& run) {
   run.threads.clear();  // joins them
   for (const std::string& line : run.before) consoleLine(c, line);
+  if (run.passError) std::rethrow_exception(run.passError);
   for (std::size_t i = 0; i < run.logs.size(); ++i) {
     consoleLine(c, "creating ... " + run.logs[i]->shown);
     if (run.errors[i]) std::rethrow_exception(run.errors[i]);

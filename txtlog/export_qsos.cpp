@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <exception>
 #include <utility>
 
 #include "base/jarl_cut.h"
@@ -222,6 +223,98 @@ void writeExports(const RunSettings& s, const ExportPlan& plan, const QsoSource&
         true);
   }
   for (ExportWriter* w : writers) w->end();
+}
+
+void finishExport(const RunSettings& s, const ExportPlan& plan, const QsoSource& source, ExportWriter& writer) {
+  if (writer.wantsCheckLog() && plan.unclaimed > 0) {
+    writer.beginCheckLog();
+    forEachExportQso(
+        s, plan, source, [&](const ExportQso& e) { writer.checkLogQso(e); }, true);
+  }
+  writer.end();
+}
+
+void SharedExportPass::produce(const RunSettings& s, const ExportPlan& plan, const QsoSource& source) {
+  std::size_t sequence = 0;
+  Batch* batch = nullptr;
+  // The next batch to fill, once every reader is done with what it held.
+  auto take = [&] {
+    Batch& next = batches_[sequence % batches_.size()];
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return next.readersLeft == 0; });
+    // Made whole once, never grown: the memo views point into the batch's own texts.
+    if (next.qsos.empty()) {
+      next.qsos.resize(kBatchQsos);
+      next.memos.resize(kBatchQsos);
+    }
+    next.count = 0;
+    batch = &next;
+  };
+  auto publish = [&](bool last) {
+    {
+      std::lock_guard lock(mutex_);
+      batch->sequence = sequence;
+      batch->last = last;
+      batch->readersLeft = readers_;
+    }
+    changed_.notify_all();
+    ++sequence;
+  };
+  try {
+    take();
+    forEachExportQso(
+        s, plan, source,
+        [&](const ExportQso& e) {
+          if (batch->count == kBatchQsos) {
+            publish(false);
+            take();
+          }
+          ExportQso& copy = batch->qsos[batch->count];
+          copy = e;  // the texts keep their room from batch to batch
+          if (e.memo) {
+            batch->memos[batch->count].assign(*e.memo);
+            copy.memo = batch->memos[batch->count];
+          }
+          ++batch->count;
+        },
+        false, withMultipliers_);
+    publish(true);
+  } catch (...) {
+    {
+      std::lock_guard lock(mutex_);
+      failed_ = true;
+    }
+    changed_.notify_all();
+    throw;
+  }
+}
+
+bool SharedExportPass::consume(const std::function<void(const ExportQso&)>& visit) {
+  std::exception_ptr error;
+  for (std::size_t sequence = 0;; ++sequence) {
+    Batch& batch = batches_[sequence % batches_.size()];
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return batch.sequence == sequence || failed_; });
+      if (batch.sequence != sequence) return false;
+    }
+    if (visit && !error) {
+      try {
+        for (std::size_t i = 0; i < batch.count; ++i) visit(batch.qsos[i]);
+      } catch (...) {
+        error = std::current_exception();
+      }
+    }
+    const bool last = batch.last;
+    {
+      std::lock_guard lock(mutex_);
+      --batch.readersLeft;
+    }
+    changed_.notify_all();
+    if (last) break;
+  }
+  if (error) std::rethrow_exception(error);
+  return true;
 }
 
 void appendAsciiToken(std::string& out, std::string_view text) {

@@ -14,8 +14,11 @@
 // real), and each writer takes one QSO at a time. Nothing grows with the log but the source.
 #pragma once
 
+#include <array>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
@@ -126,6 +129,39 @@ using TextOut = std::function<void(std::string_view)>;
 // that want a check log; then each writer ends.
 void writeExports(const RunSettings& s, const ExportPlan& plan, const QsoSource& source,
                   std::span<ExportWriter* const> writers);
+// The end of one writer fed by other means: the check log's pass when it wants one, then end().
+void finishExport(const RunSettings& s, const ExportPlan& plan, const QsoSource& source, ExportWriter& writer);
+
+// One pass over the QSOs shared by writers on threads of their own: produce() (on a thread of its own)
+// prepares each QSO once into batches, each reader's consume() takes every batch in log order, and a
+// batch is filled again once every reader has had it, so memory stays at a few batches.
+class SharedExportPass {
+ public:
+  static constexpr std::size_t kBatchQsos = 1024;
+  SharedExportPass(std::size_t readers, bool withMultipliers) : readers_(readers), withMultipliers_(withMultipliers) {}
+  // The pass; when it fails the readers are let go (consume returns false) and the exception goes on.
+  void produce(const RunSettings& s, const ExportPlan& plan, const QsoSource& source);
+  // Called once by each of the readers: every QSO to visit (none with an empty visit), in log order;
+  // false when the pass failed before its end. A visit that throws stops the visits but not the taking
+  // of the batches, so the pass never waits for this reader; the exception goes on after the last one.
+  bool consume(const std::function<void(const ExportQso&)>& visit);
+
+ private:
+  struct Batch {
+    std::vector<ExportQso> qsos;
+    std::vector<std::string> memos;  // the memo texts the QSOs' views point into
+    std::size_t count = 0;
+    std::size_t sequence = static_cast<std::size_t>(-1);
+    std::size_t readersLeft = 0;
+    bool last = false;
+  };
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::array<Batch, 3> batches_;
+  std::size_t readers_;
+  bool withMultipliers_;
+  bool failed_ = false;
+};
 
 // Every QSO of the source as the submitted logs carry it (one pass; only the QSOs not claimed with
 // unclaimedOnly; without multipliers when withMultipliers is false).

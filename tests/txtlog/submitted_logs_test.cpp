@@ -354,6 +354,17 @@ TEST_F(SubmittedLogs, ALogThatCannotBeWrittenIsARuntimeErrorAndTheOthersAreWhole
   EXPECT_EQ(readAdif(get("LOG1.ADI")).records.size(), 5u);
   for (const auto& e : fs::directory_iterator(dir_))
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+
+  // A log that fails before it reads a QSO (its temporary file cannot be made) holds up no other.
+  fs::remove(dir_ / "LOG1.CBR");
+  fs::remove(dir_ / "LOG1.JRL");
+  fs::remove(dir_ / "LOG1.ADI");
+  fs::create_directory(dir_ / "LOG1.JRL.tmp");
+  r = run("-EJ -EC -EA -Y2026 LOG1", "100110\ny\n");
+  EXPECT_EQ(r.code, EISDIR) << r.out;
+  EXPECT_NE(r.out.find("Runtime error " + std::to_string(EISDIR) + " at create"), std::string::npos) << r.out;
+  EXPECT_EQ(get("LOG1.CBR"), kCabrilloLog);
+  EXPECT_FALSE(exists("LOG1.JRL"));
 }
 
 TEST_F(SubmittedLogs, UnreadableYearOrOffsetStopsBeforeAnyQuestion) {
