@@ -187,18 +187,23 @@ void registerWaitWork(Program& p) {
       paddleSource(p.messages, p.keyerKeys),
       // The station network's source goes here.
   };
+  // The work sending leaves pending for the entry line, at its moments.
+  p.t.parts.pendingWork = {
+      {"TAB repeat check", [&p](EntryContext& c, PendingMoment moment) { return tabRepeatCheck(c, p.messages, moment); }},
+  };
   w.overlays = {
-      {"sending indicator", [&p](TextScreen&) { drawSendingIndicator(p.t, p.messages); }},
+      {"sending indicator", [&p](TextScreen& s) { drawSendingIndicator(s, p.messages); }},
       {"CAPS indicator",
        [&p](TextScreen& s) { drawCapsIndicator(s, capsLocked(p.keyboard), p.keyboard.hostCapsSuspected); }},
       {"serial activity mark", [&p](TextScreen& s) { drawActivityIndicator(p.serialLine, s); }},
       {"clock", [&p](TextScreen& s) { drawSwitchedClock(s, p.t); }},
       {"rig frequency", [&p](TextScreen& s) { drawRigFrequency(p, s); }},
+      {"operator line", [&p](TextScreen&) { p.operatorIndicator.drawFor(p.t.entry.waitingQso); }},
       // Last: the panels cover what was drawn under them.
       {"operator panels",
        [&p](TextScreen&) {
-         p.superCheckPanel.whileWaiting();
-         p.checkCallPanel.whileWaiting();
+         p.superCheckPanel.drawFor(p.t.entry.waitingQso);
+         p.checkCallPanel.drawFor(p.t.entry.waitingQso);
        }},
   };
 }

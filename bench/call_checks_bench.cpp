@@ -80,8 +80,8 @@ int main() {
       for (std::size_t n = 1; n <= std::min<std::size_t>(call.size(), 10); ++n) {
         const tarn::QsoRecord q = typed(call.substr(0, n));
         const auto start = Clock::now();
-        superCheck.beforeKeyWait(q);
-        checkCall.beforeKeyWait(q);
+        superCheck.drawFor(&q);
+        checkCall.drawFor(&q);
         perKey.push_back(msSince(start));
       }
   std::sort(perKey.begin(), perKey.end());

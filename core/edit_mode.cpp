@@ -379,8 +379,7 @@ EntryResult enterEditMode(EntryContext& ctx) {
   if (t.logging.editMode || t.log.nodes.empty()) return EntryResult::kContinue;
   QsoRecord& current = ctx.qso;
   // What is being sent matches the call before edit mode, where the repeat check does not run.
-  std::optional<EntryResult> tab;
-  if (t.parts.sending) tab = t.parts.sending->tabUpToDate(ctx);
+  const std::optional<EntryResult> tab = runPendingWork(ctx, PendingMoment::kEditModeEntered);
   EntryState& e = t.entry;
   const int callCursor = e.callCursor, column = e.exchangeColumn, position = e.exchangePosition;
   const Band band = t.logging.currentBand;

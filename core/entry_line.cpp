@@ -349,6 +349,13 @@ void placeCursor(Tarn& t, EntryField f) {
 
 }  // namespace
 
+std::optional<EntryResult> runPendingWork(EntryContext& c, PendingMoment moment) {
+  for (const PendingWork& work : c.tarn.parts.pendingWork) {
+    if (std::optional<EntryResult> r = work.run(c, moment)) return r;
+  }
+  return std::nullopt;
+}
+
 void followRigMove(Tarn& t, const RigMove& move) {
   if (t.entry.waitingQso == nullptr) return;
   QsoRecord& q = *t.entry.waitingQso;
@@ -366,16 +373,23 @@ void followRigMove(Tarn& t, const RigMove& move) {
 
 namespace {
 
+// The field's QSO is the one the wait follows (EntryState::waitingQso) for as long as this lives.
+class FieldWaits {
+ public:
+  FieldWaits(EntryState& e, QsoRecord& q) : e_(e), was_(e.waitingQso) { e.waitingQso = &q; }
+  ~FieldWaits() { e_.waitingQso = was_; }
+  FieldWaits(const FieldWaits&) = delete;
+  FieldWaits& operator=(const FieldWaits&) = delete;
+
+ private:
+  EntryState& e_;
+  QsoRecord* was_;
+};
+
 // The entry line's wait for a key, through the one wait: the sources of the entry line's fields are
 // served between its polls (the remote commands, the rig in the call field, the paddle's characters,
 // which are taken before the keyboard's); given tells whether the key came from a source.
-KeyCode waitEntryKey(Tarn& t, QsoRecord& q, EntryField field, bool& given) {
-  struct Waiting {
-    EntryState& e;
-    QsoRecord* was;
-    ~Waiting() { e.waitingQso = was; }
-  } waiting{t.entry, t.entry.waitingQso};
-  t.entry.waitingQso = &q;
+KeyCode waitEntryKey(Tarn& t, EntryField field, bool& given) {
   return waitKey(t.wait, field == EntryField::kCall ? kCallField : kExchangeField, &given);
 }
 
@@ -386,17 +400,21 @@ bool editField(Tarn& t, QsoRecord& q, EntryField field) {
                       t.parts.rules->freeExchange();
   while (true) {
     drawEntryLine(t, q, entryScreenRow(t), t.logging.editMode);
-    for (Panel* panel : t.parts.panels) panel->beforeKeyWait(q);
     placeCursor(t, field);
     EntryContext c{t, q, field, 0, false};
     std::optional<EntryResult> early;
-    if (sending) early = sending->beforeKeyWait(c);
+    bool given = false;
+    {
+      // The QSO the wait's sources and overlays follow while this field waits (not while a command
+      // runs: edit mode's own waits follow the QSOs it edits).
+      const FieldWaits waits(t.entry, q);
+      early = runPendingWork(c, PendingMoment::kEntryKeyWait);
+      if (!early) c.key = waitEntryKey(t, field, given);
+    }
     EntryResult r = kGo;
     if (early) {
       r = *early;
     } else {
-      bool given = false;
-      c.key = waitEntryKey(t, q, field, given);
       c.shift = !given && shiftHeld(*t.keyboard);
       std::uint8_t ch = characterOf(c.key);
       if (ch == ' ') r = R::kEndField;

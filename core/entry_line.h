@@ -29,6 +29,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,7 @@ namespace tarn {
 struct Tarn;
 struct TextScreen;
 struct RigMove;
+enum class PendingMoment : std::uint8_t;
 struct Settings;
 
 enum class EntryField : std::uint8_t { kCall, kExchange };
@@ -59,8 +61,9 @@ struct EntryState {
   bool timeByHand = false;     // the QSO's time was set by hand (CTRL O, CTRL P, "v", CTRL V): kept
   bool exchangeCopied = false; // the exchange is the untouched copy of an earlier band's QSO
   bool escEnded = false;       // the last field was ended by ESC (edit mode)
-  // The QSO whose field waits for a key now (currentQso, or the QSO edited in edit mode); null while
-  // no field waits.
+  // The QSO whose field waits for a key now (currentQso, or the QSO edited in edit mode), which the
+  // wait's sources and overlays follow; null while no field waits (a command runs, or edit mode's own
+  // wait).
   QsoRecord* waitingQso = nullptr;
 };
 
@@ -101,6 +104,10 @@ void addCoreEntryCommands(EntryCommands& commands);
 // Where the rig moved, taken by the QSO whose field waits (as the band and mode keys take them); the
 // line is drawn again with the cursor where it was. Nothing without a waiting field.
 void followRigMove(Tarn& t, const RigMove& move);
+
+// The work the features left pending for the entry line (LoggerParts::pendingWork), run in order at
+// the moment; the first result, nullopt when none.
+std::optional<EntryResult> runPendingWork(EntryContext& c, PendingMoment moment);
 
 // ---- The pure steps of the commands (tested one by one) ----
 

@@ -8,12 +8,15 @@
 //   LoggerDisplay   what the logger shows besides the entry line: fixed screen, status, log window, the
 //                   line of a QSO just logged, title line, the DUPE report and the "Multipliers Info"
 //                   line from the rules' answers
-//   Sending         what sending does for the entry line (CW, voice): stop,
-//                   the TAB repeat check, a call typed or changed, the CW settings of the main menu,
-//                   the function-key labels (what f1..f8 send) and the speed shown in the status header
+//   Sending         what sending does for the entry line (CW, voice): stop, a call typed or changed,
+//                   the CW settings of the main menu, the function-key labels (what f1..f8 send)
+//                   and the speed shown in the status header
 //   OperatorTools   what the operator tools offer the main menu (the memo, the multiplier status)
 //   Panel           a window that stays open beside the entry line and follows each QSO (check call,
 //                   super check partial: the operator tools add theirs to LoggerParts::panels)
+//   PendingWork     work a feature leaves pending for the entry line (the TAB repeat check), run at
+//                   named moments: before each key wait of a field, before a tool window opens, on
+//                   entering edit mode
 //   Lifecycle       ordered steps: load data files, start devices, stop devices
 //   EntryCommands   (core/entry_line.h) the entry line's key table: a feature adds its keys with
 //                   addEntryCommand, nothing else
@@ -128,15 +131,6 @@ class Sending {
   virtual ~Sending() = default;
   // ESC: stops a voice message or the sending; true when it did (the main menu then does not open).
   virtual bool stopSending() = 0;
-  // Before each key wait of a field (the TAB repeat check); a result ends the field that way.
-  virtual std::optional<EntryResult> beforeKeyWait(EntryContext& c) = 0;
-  // Edit mode is entered: a TAB message still pending is brought up to date at once (the repeat check
-  // without waiting for the keyer); nullopt when none was pending, else how the call field goes on.
-  virtual std::optional<EntryResult> tabUpToDate(EntryContext& c) = 0;
-  // A tool window is about to open from the call field: with a TAB message pending and the keyer
-  // sending, the same check at once, so that what goes out matches the call while the window is up;
-  // nullopt when nothing was checked, else how the call field goes on once the window has closed.
-  virtual std::optional<EntryResult> beforeToolWindow(EntryContext& c) = 0;
   // A character typed into the call field (the CQ loop that stops on typing).
   virtual void callCharacterTyped() = 0;
   // The call changed (the call inside a message being sent).
@@ -159,22 +153,34 @@ class OperatorTools {
   virtual void memo(QsoRecord& qso) = 0;
 };
 
-// A window open beside the entry line that follows the log.
+// A window open beside the entry line that follows the log. What it draws while the operator thinks
+// is an overlay of the wait (app/program.cpp), drawn for the QSO whose field waits
+// (EntryState::waitingQso).
 class Panel {
  public:
   virtual ~Panel() = default;
   // After a QSO was logged.
   virtual void qsoLogged(const QsoRecord& q) = 0;
-  // Before every key wait of the entry line's fields, for the QSO on the line: an open panel draws
-  // itself again (its frame over whatever a command drew under it, its lines for the call as typed).
-  // In edit mode q is the QSO being changed or inserted.
-  virtual void beforeKeyWait(const QsoRecord& q) = 0;
   // Edit mode begins: a panel over the log window steps aside until edit mode ends (edit mode shows
   // the log window drawn from the file).
   virtual void editModeEntered() {}
   // Edit mode ended (the log window shows the last QSOs again): the panel is drawn for the QSO on the
   // entry line.
   virtual void editModeLeft(const QsoRecord& /*current*/) {}
+};
+
+// The moments at which the entry line runs the work a feature left pending for it.
+enum class PendingMoment : std::uint8_t {
+  kEntryKeyWait,      // before each key wait of a field
+  kBeforeToolWindow,  // a tool window is about to open from the call field
+  kEditModeEntered,   // edit mode is entered
+};
+
+// Work a feature left pending for the entry line (the TAB repeat check), run at each moment; a result
+// says how the field goes on (at kBeforeToolWindow: once the window has closed), nullopt for nothing.
+struct PendingWork {
+  std::string_view name;
+  std::function<std::optional<EntryResult>(EntryContext& c, PendingMoment moment)> run;
 };
 
 // One step of start-up or exit.
@@ -205,7 +211,8 @@ struct LoggerParts {
   LoggerDisplay* display = nullptr;   // none: only the entry line is drawn
   Sending* sending = nullptr;         // none: nothing to stop, every key from the keyboard
   OperatorTools* tools = nullptr;     // none: the main menu's tool entries do nothing
-  std::vector<Panel*> panels;         // refreshed after each QSO and before each key wait, in this order
+  std::vector<Panel*> panels;         // told of each QSO and of edit mode, in this order
+  std::vector<PendingWork> pendingWork;  // run in this order at each moment; the first result stands
   Lifecycle lifecycle;
 };
 

@@ -58,9 +58,6 @@ class NoDisplay final : public LoggerDisplay {
 class NoSending final : public Sending {
  public:
   bool stopSending() override { return false; }
-  std::optional<EntryResult> beforeKeyWait(EntryContext&) override { return std::nullopt; }
-  std::optional<EntryResult> tabUpToDate(EntryContext&) override { return std::nullopt; }
-  std::optional<EntryResult> beforeToolWindow(EntryContext&) override { return std::nullopt; }
   void callCharacterTyped() override {}
   void callChanged(const QsoRecord&) override {}
   void settingsMenu() override {}

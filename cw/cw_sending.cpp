@@ -6,12 +6,7 @@ namespace tarn {
 
 bool CwSending::stopSending() { return stopMessages(t_, messages_); }
 
-std::optional<EntryResult> CwSending::beforeKeyWait(EntryContext& c) { return tabRepeatCheck(c, messages_); }
 
-std::optional<EntryResult> CwSending::tabUpToDate(EntryContext& c) { return tarn::tabUpToDate(c, messages_); }
-std::optional<EntryResult> CwSending::beforeToolWindow(EntryContext& c) {
-  return tarn::tabBeforeToolWindow(c, messages_);
-}
 
 void CwSending::callCharacterTyped() { tarn::callCharacterTyped(messages_); }
 

@@ -20,9 +20,6 @@ class CwSending final : public Sending {
   CwSending(Tarn& t, MessageModuleState& messages, KeyerKeysState& keyerKeys)
       : t_(t), messages_(messages), keyerKeys_(keyerKeys) {}
   bool stopSending() override;
-  std::optional<EntryResult> beforeKeyWait(EntryContext& c) override;
-  std::optional<EntryResult> tabUpToDate(EntryContext& c) override;
-  std::optional<EntryResult> beforeToolWindow(EntryContext& c) override;
   void callCharacterTyped() override;
   void callChanged(const QsoRecord& q) override;
   void settingsMenu() override;

@@ -102,27 +102,9 @@ EntryResult confirmAndLog(EntryContext& c, MessageModuleState& m) {
 
 }  // namespace
 
-std::optional<EntryResult> tabRepeatCheck(EntryContext& c, MessageModuleState& m) {
-  Tarn& t = c.tarn;
-  if (!t.entry.tabPending || c.field != EntryField::kCall || t.logging.editMode) return std::nullopt;
-  for (;;) {
-    if (keyReady(t.wait)) return std::nullopt;  // a key first: the field takes it
-    int callPos = 0;
-    withKeyer(m, [&](KeyerState& k) { callPos = k.callInsertPos; });
-    if (callPos == 0) break;
-    if (idleKeyReady(t.wait)) return std::nullopt;
-  }
-  return tabUpToDate(c, m);
-}
+namespace {
 
-std::optional<EntryResult> tabBeforeToolWindow(EntryContext& c, MessageModuleState& m) {
-  if (!c.tarn.entry.tabPending || c.field != EntryField::kCall || c.tarn.logging.editMode) return std::nullopt;
-  bool sending = false;
-  withKeyer(m, [&](KeyerState& k) { sending = k.sending; });
-  if (!sending) return std::nullopt;
-  return tabUpToDate(c, m);
-}
-
+// The repeat check at once, without waiting for the keyer.
 std::optional<EntryResult> tabUpToDate(EntryContext& c, MessageModuleState& m) {
   Tarn& t = c.tarn;
   if (!t.entry.tabPending) return std::nullopt;
@@ -151,6 +133,28 @@ std::optional<EntryResult> tabUpToDate(EntryContext& c, MessageModuleState& m) {
   t.entry.exchangePosition = 1;
   t.entry.exchangeColumn = 1;
   return R::kContinue;
+}
+
+}  // namespace
+
+std::optional<EntryResult> tabRepeatCheck(EntryContext& c, MessageModuleState& m, PendingMoment moment) {
+  Tarn& t = c.tarn;
+  if (!t.entry.tabPending) return std::nullopt;
+  if (moment == PendingMoment::kEditModeEntered) return tabUpToDate(c, m);
+  if (c.field != EntryField::kCall || t.logging.editMode) return std::nullopt;
+  if (moment == PendingMoment::kBeforeToolWindow) {
+    bool sending = false;
+    withKeyer(m, [&](KeyerState& k) { sending = k.sending; });
+    return sending ? tabUpToDate(c, m) : std::nullopt;
+  }
+  for (;;) {
+    if (keyReady(t.wait)) return std::nullopt;  // a key first: the field takes it
+    int callPos = 0;
+    withKeyer(m, [&](KeyerState& k) { callPos = k.callInsertPos; });
+    if (callPos == 0) break;
+    if (idleKeyReady(t.wait)) return std::nullopt;
+  }
+  return tabUpToDate(c, m);
 }
 
 namespace {
@@ -296,11 +300,11 @@ std::string_view sendingIndicator(const KeyerState& k) {
   return "       ";
 }
 
-void drawSendingIndicator(Tarn& t, MessageModuleState& m) {
-  if (!m.keyer || !t.screen || !mainScreenUncovered(*t.screen, t.windows)) return;
+void drawSendingIndicator(TextScreen& screen, MessageModuleState& m) {
+  if (!m.keyer) return;
   std::string_view shown;
   m.keyer->withKeyer([&](KeyerState& k) { shown = sendingIndicator(k); });
-  writeAt(*t.screen, kSendingIndicatorColumn, 3, kAttrYellow, shown);
+  writeAt(screen, kSendingIndicatorColumn, 3, kAttrYellow, shown);
 }
 
 bool escapeStopsVoice(VoicePlayer* v, KeyerState& k) {

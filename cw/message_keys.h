@@ -65,17 +65,18 @@ bool stopMessages(Tarn& t, MessageModuleState& m);
 void callCharacterTyped(MessageModuleState& m);
 // The corrected call goes into the message being sent.
 void callChanged(MessageModuleState& m, const QsoRecord& q);
-// The TAB repeat check: once the keyer has passed the call (or the message had none), the
-// duplicate check runs again. It watches the keyer while the operator has not typed anything.
-std::optional<EntryResult> tabRepeatCheck(EntryContext& c, MessageModuleState& m);
-// The repeat check at once, without waiting for the keyer (edit mode is entered while TAB is pending):
-// no duplicate, message 2 goes into the send buffer again for the call as it stands and the call field
-// ends (kEndField); a duplicate, message 8 in its place, the DUPE report, the QSO cleared and the field
-// goes on (kContinue). nullopt when no TAB is pending.
-std::optional<EntryResult> tabUpToDate(EntryContext& c, MessageModuleState& m);
-// Before a tool window opens from the call field: tabUpToDate while the keyer is sending; nullopt when
-// no TAB is pending or nothing is being sent.
-std::optional<EntryResult> tabBeforeToolWindow(EntryContext& c, MessageModuleState& m);
+// The TAB repeat check, the one piece of work sending leaves pending for the entry line (app/ lists it
+// with the wait's work), at its moments:
+//   kEntryKeyWait      the call field's key wait: once the keyer has passed the call (or the message
+//                      had none) the duplicate check runs again; it watches the keyer while the
+//                      operator has not typed anything (a key first: nullopt, the field takes it);
+//   kBeforeToolWindow  a tool window opens from the call field: at once while the keyer is sending, so
+//                      what goes out matches the call while the window is up;
+//   kEditModeEntered   at once, without waiting for the keyer.
+// Brought up to date: no duplicate, message 2 goes into the send buffer again for the call as it
+// stands and the call field ends (kEndField); a duplicate, message 8 in its place, the DUPE report,
+// the QSO cleared and the field goes on (kContinue). nullopt when no TAB is pending.
+std::optional<EntryResult> tabRepeatCheck(EntryContext& c, MessageModuleState& m, PendingMoment moment);
 // The CW functions menu (GRPH C, and the main menu's CW entry).
 void cwMenu(Tarn& t, MessageModuleState& m);
 // The function-key label line for the QSO on the entry line.
@@ -86,9 +87,9 @@ void drawMessageLabels(Tarn& t, MessageModuleState& m);
 // otherwise.
 inline constexpr int kSendingIndicatorColumn = 56;
 std::string_view sendingIndicator(const KeyerState& k);
-// Draws the indicator as the keyer stands now; every key wait runs it (the keyboard's idle task).
-// Nothing is drawn while a window is open over the screen.
-void drawSendingIndicator(Tarn& t, MessageModuleState& m);
+// Draws the indicator as the keyer stands now: an overlay of the wait, drawn after each of its steps
+// while the main screen is uncovered.
+void drawSendingIndicator(TextScreen& screen, MessageModuleState& m);
 
 // ESC on the entry line (and typing while abortOnType is set): a voice message playing is stopped
 // and the keyer goes idle, every line off, its positions kept; true when that happened.

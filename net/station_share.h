@@ -13,7 +13,6 @@ class StationShare : public Panel {
  public:
   StationShare(StationNet& net, const LogStore& log) : net_(net), log_(log) {}
   void qsoLogged(const QsoRecord& q) override;
-  void beforeKeyWait(const QsoRecord&) override {}
   void editModeLeft(const QsoRecord& current) override;
 
  private:

@@ -25,15 +25,16 @@ bool showOperatorWindow(Wait& wait, const OperatorTable& table,
 // (or blanks) at column 11 for the QSO's CQ flag, in red.
 void showOperator(TextScreen& screen, const OperatorTable& table, const QsoRecord& qso);
 
-// The top line drawn for the QSO on the entry line before every key wait (with an operator list).
+// The top line drawn for the QSO whose field of the entry line waits, as an overlay of the wait after
+// each of its steps (with an operator list; nothing while no field waits).
 struct OperatorIndicator final : Panel {
   OperatorIndicator(TextScreen& screen, const OperatorTable& table) : screen_(screen), table_(table) {}
   void qsoLogged(const QsoRecord&) override {}
-  void beforeKeyWait(const QsoRecord& q) override {
-    if (table_.count > 0) showOperator(screen_, table_, q);
+  void drawFor(const QsoRecord* editing) {
+    if (editing && table_.count > 0) showOperator(screen_, table_, *editing);
   }
   // Edit mode showed the operator of the QSOs it changed: the entry line's QSO's comes back.
-  void editModeLeft(const QsoRecord& current) override { beforeKeyWait(current); }
+  void editModeLeft(const QsoRecord& current) override { drawFor(&current); }
 
  private:
   TextScreen& screen_;

@@ -14,12 +14,8 @@ void SidePanel::toggle(const QsoRecord& q) {
   if (open) draw(q);
 }
 
-void SidePanel::beforeKeyWait(const QsoRecord& q) {
-  shown_ = q;
-  if (shownNow()) draw(q);
-}
-
-void SidePanel::whileWaiting() {
+void SidePanel::drawFor(const QsoRecord* editing) {
+  if (editing) shown_ = *editing;
   if (shownNow()) draw(shown_);
 }
 

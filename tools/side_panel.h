@@ -2,9 +2,9 @@
 //
 // A side panel is not a window of the stack: nothing under it is saved, and closing it blanks its
 // rectangle, which the caller covers by redrawing what lies there (the log window, the status). While
-// it is open it is drawn again for the QSO on the entry line before every key wait, and again while
-// the operator waits, for the QSO of the last key wait, over what the waiting steps drew under it
-// (the status window's indicators).
+// it is open it is drawn as an overlay of the wait after each step, for the QSO whose field of the
+// entry line waits (or, while none does, the QSO it was drawn for last), over what the overlays
+// before it drew (the status window's indicators).
 //
 // In edit mode a panel over the log window steps aside: edit mode shows the log window drawn from
 // the file, and the panel is drawn again once edit mode ends. A panel beside it stays and follows the
@@ -29,9 +29,8 @@ struct SidePanel : Panel {
   // Frame and lines for q.
   virtual void draw(const QsoRecord& q) = 0;
   void qsoLogged(const QsoRecord&) override {}   // the next key wait draws it for the new QSO
-  void beforeKeyWait(const QsoRecord& q) override;
-  // While the operator waits.
-  void whileWaiting();
+  // The overlay: drawn for `editing`, the QSO whose field waits (null: the one drawn for last).
+  void drawFor(const QsoRecord* editing);
   void editModeEntered() override { aside_ = overLogWindow_; }
   void editModeLeft(const QsoRecord& current) override;
 
@@ -45,7 +44,7 @@ struct SidePanel : Panel {
   bool shownNow() const { return open && !aside_; }
   const bool overLogWindow_;
   bool aside_ = false;   // stepped aside for edit mode
-  QsoRecord shown_;      // the QSO of the last key wait
+  QsoRecord shown_;      // the QSO it was drawn for last
 };
 
 // The console window and the cursor as they were, given back when a panel is done drawing.

@@ -22,8 +22,7 @@ void multiplierStatus(Tarn& t, ToolsState& state, const QsoRecord& qso) {
 // that check ends it once the window has closed.
 void addToolWindow(EntryCommands& commands, EntryCommand row) {
   if (row.call) row.call = [window = std::move(row.call)](EntryContext& c) {
-    Sending* sending = c.tarn.parts.sending;
-    const std::optional<EntryResult> tab = sending ? sending->beforeToolWindow(c) : std::nullopt;
+    const std::optional<EntryResult> tab = runPendingWork(c, PendingMoment::kBeforeToolWindow);
     const EntryResult r = window(c);
     return tab.value_or(r);
   };

@@ -154,12 +154,12 @@ TEST_F(KeysFixture, TabSendsTwoOrEightAndTheRepeatCheckEndsTheCallField) {
   EntryContext c{t, qso(), EntryField::kCall, 0, false};
   // While the call is still ahead of the keyer, the check waits; a key ends the wait.
   keys.push(characterKey('X'));
-  EXPECT_FALSE(sending.beforeKeyWait(c).has_value());
+  EXPECT_FALSE(tabRepeatCheck(c, m, PendingMoment::kEntryKeyWait).has_value());
   EXPECT_TRUE(t.entry.tabPending);
   EXPECT_EQ(readKey(keyboard), characterKey('X'));  // the call field takes the key
   // The keyer has passed the call: no duplicate, the field ends without the done flag.
   k.callInsertPos = 0;
-  auto r = sending.beforeKeyWait(c);
+  auto r = tabRepeatCheck(c, m, PendingMoment::kEntryKeyWait);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(*r, EntryResult::kEndField);
   EXPECT_FALSE(t.entry.tabPending);
@@ -171,7 +171,7 @@ TEST_F(KeysFixture, TabSendsTwoOrEightAndTheRepeatCheckEndsTheCallField) {
   EXPECT_TRUE(slotHolds(k, 1, 'A'));
   EXPECT_TRUE(slotHolds(k, 2, '8'));
   qso().memoNo = 7;
-  r = sending.beforeKeyWait(c);
+  r = tabRepeatCheck(c, m, PendingMoment::kEntryKeyWait);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(*r, EntryResult::kContinue);
   EXPECT_EQ(callText(qso()), "");
@@ -197,13 +197,13 @@ TEST_F(KeysFixture, TabOnADuplicateSendsEightAtOnceAndReportsOnce) {
   const int at = k.sendPos;
   ASSERT_GT(at, 1);
   ASSERT_TRUE(k.sending);
-  auto r = sending.beforeKeyWait(c);
+  auto r = tabRepeatCheck(c, m, PendingMoment::kEntryKeyWait);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(*r, EntryResult::kContinue);
   EXPECT_EQ(reports, 1);
   EXPECT_EQ(k.sendPos, at);  // not started over
   EXPECT_FALSE(t.entry.tabPending);
-  EXPECT_FALSE(sending.beforeKeyWait(c).has_value());  // nothing more until the next TAB
+  EXPECT_FALSE(tabRepeatCheck(c, m, PendingMoment::kEntryKeyWait).has_value());  // nothing more until the next TAB
   EXPECT_EQ(reports, 1);
 
   duplicate = false;
@@ -212,7 +212,7 @@ TEST_F(KeysFixture, TabOnADuplicateSendsEightAtOnceAndReportsOnce) {
   EXPECT_TRUE(slotHolds(k, 1, 'J'));  // message 2 with the call
   duplicate = true;  // the operator completes the call into one already worked
   k.callInsertPos = 0;
-  r = sending.beforeKeyWait(c);
+  r = tabRepeatCheck(c, m, PendingMoment::kEntryKeyWait);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(*r, EntryResult::kContinue);
   EXPECT_EQ(reports, 2);
@@ -229,12 +229,12 @@ TEST_F(KeysFixture, TabBroughtUpToDateWithoutWaitingForTheKeyer) {
   t.settings.messages[0][1] = ">25$C TU";
   applyMessageSettings(m, t.settings);
   EntryContext c{t, qso(), EntryField::kCall, 0, false};
-  EXPECT_FALSE(sending.tabUpToDate(c).has_value());
+  EXPECT_FALSE(tabRepeatCheck(c, m, PendingMoment::kEditModeEntered).has_value());
   press(key::tab);
   ASSERT_EQ(k.callInsertPos, 1);
   const int at = k.sendPos;
   setField(qso().call, "JH1XYZ");  // changed behind the keyer's back
-  const auto r = sending.tabUpToDate(c);
+  const auto r = tabRepeatCheck(c, m, PendingMoment::kEditModeEntered);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(*r, EntryResult::kEndField);
   EXPECT_FALSE(t.entry.tabPending);
@@ -246,13 +246,13 @@ TEST_F(KeysFixture, TabBroughtUpToDateWithoutWaitingForTheKeyer) {
 
   duplicate = true;
   press(key::tab);
-  const auto d = sending.tabUpToDate(c);
+  const auto d = tabRepeatCheck(c, m, PendingMoment::kEditModeEntered);
   ASSERT_TRUE(d.has_value());
   EXPECT_EQ(*d, EntryResult::kContinue);
   EXPECT_EQ(reports, 1);
   EXPECT_EQ(callText(qso()), "");
   EXPECT_TRUE(slotHolds(k, 2, '8'));
-  EXPECT_FALSE(sending.tabUpToDate(c).has_value());
+  EXPECT_FALSE(tabRepeatCheck(c, m, PendingMoment::kEditModeEntered).has_value());
 }
 
 TEST_F(KeysFixture, ConfirmSendsThreeOrFourAndEndsTheField) {
@@ -291,8 +291,10 @@ TEST_F(KeysFixture, CqLoopsAndStopOnTyping) {
 // message goes out or the PTT line is held, and nothing once the keyer is idle; nothing is drawn
 // while a window is open over the screen.
 TEST_F(KeysFixture, SendingIndicatorFollowsTheKeyer) {
+  // As the program draws it: an overlay of the wait.
+  t.wait.overlays = {{"sending indicator", [&](TextScreen& s) { drawSendingIndicator(s, m); }}};
   const auto shown = [&] {
-    drawSendingIndicator(t, m);
+    drawOverlays(t.wait);
     return rowText(screen, kSendingIndicatorColumn, 3, 7);
   };
   EXPECT_EQ(shown(), "       ");

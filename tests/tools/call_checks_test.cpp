@@ -10,6 +10,9 @@
 namespace tarn {
 namespace {
 
+// A panel drawn as the wait's overlay draws it, for the QSO whose field waits.
+void drawPanel(SidePanel& panel, const QsoRecord& editing) { panel.drawFor(&editing); }
+
 QsoRecord withCall(std::string_view call) {
   QsoRecord q;
   q.call.fill(' ');
@@ -110,9 +113,9 @@ TEST_F(SuperCheckTest, PanelMatchesFromTheStartWithWildcardsAndShowsSixteen) {
   EXPECT_EQ(trimmed(cells(b.screen, 5, 4, 25)), " JA1ABD");
   EXPECT_EQ(cellAt(b.screen, 5, 4)->attribute, 0xE1);
 
-  panel.beforeKeyWait(withCall("A1?B"));   // wildcards match from the first character
+  drawPanel(panel, withCall("A1?B"));   // wildcards match from the first character
   for (int y = 4; y <= 19; ++y) EXPECT_EQ(trimmed(cells(b.screen, y, 4, 25)), "") << y;
-  panel.beforeKeyWait(withCall(""));       // an empty call field: blank
+  drawPanel(panel, withCall(""));       // an empty call field: blank
   for (int y = 4; y <= 19; ++y) EXPECT_EQ(trimmed(cells(b.screen, y, 4, 25)), "") << y;
 
   std::string file;
@@ -125,13 +128,13 @@ TEST_F(SuperCheckTest, PanelMatchesFromTheStartWithWildcardsAndShowsSixteen) {
 
   // Something drawn over it is covered again at the next key wait; closing leaves blanks.
   writeAt(b.screen, 2, 4, kAttrCyan, std::string(30, 'x'));
-  big.beforeKeyWait(withCall("JA1A"));
+  drawPanel(big, withCall("JA1A"));
   EXPECT_EQ(cells(b.screen, 4, 3, 4), "\xe2\x94\x82 ");
   big.toggle(withCall("JA1A"));
   EXPECT_FALSE(big.open);
   for (int y = 3; y <= 20; ++y) EXPECT_EQ(trimmed(cells(b.screen, y, 3, 26)), "") << y;
   const TextPage blank = activeCells(b.screen);
-  big.beforeKeyWait(withCall("JA1A"));   // closed: draws nothing
+  drawPanel(big, withCall("JA1A"));   // closed: draws nothing
   EXPECT_TRUE(activeCells(b.screen) == blank);
 }
 
