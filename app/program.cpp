@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/station_tools.h"
 #include "core/command_line.h"
 #include "core/edit_mode.h"
 #include "core/main_loop.h"
@@ -264,6 +265,7 @@ void wireProgram(Program& p, PlainLine plain) {
     const RigReading& r = p.rigState.reading;
     return p.rig && r.answering ? r.hz : 0;
   };
+  wireStationTools(p);
   addToolCommands(t.entryCommands, p.tools);
   addMessageCommands(t.entryCommands, p.messages);
   addKeyerCommands(t.entryCommands, p.messages, p.keyerKeys);

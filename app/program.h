@@ -38,6 +38,7 @@
 #include "screen/wake_sources.h"
 #include "serial/serial_line.h"
 #include "serial/serial_link.h"
+#include "net/station_presence.h"
 #include "tools/tool_keys.h"
 
 namespace tarn {
@@ -89,6 +90,11 @@ struct Program {
   RigFollowState rigState;
   RigFollower rigFollower{rigState, t};
   std::unique_ptr<HamlibRig> rig;
+  // The station's presence and talk (app/station_tools.h): its link is the station network's, set
+  // when that starts; null without NET.
+  StationPresence presence;
+  // The station network's state as the station window tells it; empty without NET.
+  std::function<NetworkState()> stationNetwork;
 };
 
 // Every key, part and lifecycle step of the modules, in the order the program runs them.

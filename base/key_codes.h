@@ -109,7 +109,7 @@ inline constexpr KeyCode ctrlA = ctrlKey('A'), ctrlB = ctrlKey('B'), ctrlC = ctr
                          ctrlV = ctrlKey('V'), ctrlW = ctrlKey('W'), ctrlX = ctrlKey('X'),
                          ctrlY = ctrlKey('Y'), ctrlZ = ctrlKey('Z');
 // GRPH letters.
-inline constexpr KeyCode grphB = grphKey('B'), grphC = grphKey('C'), grphE = grphKey('E'),
+inline constexpr KeyCode grphA = grphKey('A'), grphQ = grphKey('Q'), grphB = grphKey('B'), grphC = grphKey('C'), grphE = grphKey('E'),
                          grphG = grphKey('G'), grphH = grphKey('H'), grphI = grphKey('I'),
                          grphK = grphKey('K'), grphL = grphKey('L'), grphM = grphKey('M'),
                          grphN = grphKey('N'), grphO = grphKey('O'), grphP = grphKey('P'),

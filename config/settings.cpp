@@ -236,6 +236,11 @@ const SettingRow kTable[] = {
      [](Settings& s, V, V v) { s.netUser = cut(v, 255); }},
     {"NETPASSFILE", ValueForm::kDevice, 0, 255, "", "station network", false, true,
      [](Settings& s, V, V v) { s.netPassFile = cut(v, 255); }},
+    {"NETLOCK", ValueForm::kWord, 0, 0, "OFF", "station network", false, false,
+     [](Settings& s, V, V v) {
+       if (v == "ON") s.netLock = true;
+       if (v == "OFF") s.netLock = false;
+     }},
 };
 
 }  // namespace

@@ -103,6 +103,7 @@ struct Settings {
   std::string netGroup;          // NETGROUP: the station; empty for MYCALL
   std::string netUser;           // NETUSER: the broker's login name, case kept
   std::string netPassFile;       // NETPASSFILE: the file holding the broker's password
+  bool netLock = false;          // NETLOCK ON/OFF: one transmitter for the station
 
   // Filled by the end-of-file step: the texts of send-buffer banks 1 and 2 ("CQ2@" or "(CQ2)@").
   std::string cqBank1, cqBank2;

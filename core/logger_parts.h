@@ -151,6 +151,9 @@ class OperatorTools {
   virtual void multiplierStatus() = 0;
   // The memo editor for the QSO (its memoNo changes when a changed memo is written).
   virtual void memo(QsoRecord& qso) = 0;
+  // The station window, offered by the main menu only with the station network.
+  virtual bool stationWindowOffered() const { return false; }
+  virtual void stationWindow() {}
 };
 
 // A window open beside the entry line that follows the log. What it draws while the operator thinks

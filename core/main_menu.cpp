@@ -157,7 +157,16 @@ void mainMenu(Tarn& t, QsoRecord& qso) {
   static const std::vector<std::string> kEntries = {
       sjis("   バックアップ   "), sjis("   ＣＷ関係設定   "), sjis("　  　メモ       "),
       sjis("    メモ初期化    "), sjis("  マルチ交信状況  "), sjis("       終了       ")};
-  std::uint16_t choice = menuSelect(t.wait, t.menus, 1, kEntries, 30, 5);
+  // With the station network the station window comes before the exit.
+  static const std::vector<std::string> kStationEntries = {
+      kEntries[0], kEntries[1], kEntries[2], kEntries[3], kEntries[4], sjis("    局内の状況    "), kEntries[5]};
+  const bool station = t.parts.tools->stationWindowOffered();
+  std::uint16_t choice = menuSelect(t.wait, t.menus, 1, station ? kStationEntries : kEntries, 30, 5);
+  if (station && choice == 6) {
+    t.parts.tools->stationWindow();
+    return;
+  }
+  if (station && choice == 7) choice = 6;
   switch (choice) {
     case 1: backupCommand(t); break;
     case 2: t.parts.sending->settingsMenu(); break;

@@ -39,14 +39,27 @@ void withKeyerSpeedShown(Tarn& t, MessageModuleState& m, const std::function<voi
   if (before != after) redrawSpeed(t);
 }
 
+// Whether sending may start now: the interlock's refusal is told and nothing starts.
+bool mayTransmit(Tarn& t, MessageModuleState& m) {
+  const std::string refusal = m.transmitRefusal ? m.transmitRefusal() : std::string();
+  if (refusal.empty()) return true;
+  raiseNotice(t.wait, "Interlock", refusal);
+  return false;
+}
+
+void playVoice(Tarn& t, MessageModuleState& m, int bank, int n) {
+  if (mayTransmit(t, m)) m.voice->play(bank, n);
+}
+
 // Sends message n of a CW bank for the QSO; the keyer stays on after typing (abortOnType off).
 void send(Tarn& t, MessageModuleState& m, int bankNo, int n, const QsoRecord& q) {
+  if (!mayTransmit(t, m)) return;
   MacroContext ctx = macroContext(t, m);
   withKeyerSpeedShown(t, m, [&](KeyerState& k) { sendMessage(k, m.bank, bankNo, n, q, m.bank.cut, ctx); });
 }
 
 EntryResult sendKey(EntryContext& c, MessageModuleState& m, int n) {
-  if (phoneWithVoice(m, c.qso)) m.voice->play(m.bank.voiceBank, n);
+  if (phoneWithVoice(m, c.qso)) playVoice(c.tarn, m, m.bank.voiceBank, n);
   else send(c.tarn, m, m.bank.currentBank, n, c.qso);
   return R::kContinue;
 }
@@ -62,7 +75,7 @@ EntryResult editKey(EntryContext& c, MessageModuleState& m, int n) {
 // Message 2 (new station) or 8 (duplicate) of bank A, or voice message 2 or 8 of voice bank 1.
 void tabMessage(Tarn& t, MessageModuleState& m, const QsoRecord& q, bool duplicate) {
   const int n = duplicate ? 8 : 2;
-  if (phoneWithVoice(m, q)) m.voice->play(1, n);
+  if (phoneWithVoice(m, q)) playVoice(t, m, 1, n);
   else send(t, m, 1, n, q);
 }
 
@@ -166,6 +179,7 @@ EntryResult toggleMessageBank(EntryContext& c, MessageModuleState& m) {
 }
 
 EntryResult cqLoop(EntryContext& c, MessageModuleState& m, bool abortOnType) {
+  if (!mayTransmit(c.tarn, m)) return R::kContinue;
   MacroContext ctx = macroContext(c.tarn, m);
   const bool voice = m.voice && m.voice->present();
   withKeyerSpeedShown(c.tarn, m, [&](KeyerState& k) {
@@ -181,6 +195,7 @@ EntryResult fixedSpeed(EntryContext& c, MessageModuleState& m) {
 }
 
 EntryResult keyboardSendingKey(EntryContext& c, MessageModuleState& m) {
+  if (!mayTransmit(c.tarn, m)) return R::kContinue;
   bool speedChanged = false;
   CwPanel p = panelOf(c.tarn, m, speedChanged);
   keyboardSending(m.cw, p, c.qso);

@@ -40,6 +40,10 @@ struct MessageModuleState {
   std::function<std::string(int operatorNo, bool cw)> operatorText;
   // TAB found a duplicate and sent message 8: its repeat check does not send it again.
   bool tabSentDuplicate = false;
+  // The station's one-transmitter interlock, asked before a message, a CQ loop, keyboard sending or a
+  // voice message starts: "" lets it start, else what the operator is told (a background notice) and
+  // nothing starts. Empty: nothing holds the transmitter.
+  std::function<std::string()> transmitRefusal;
 };
 
 // The configuration and command line as the message module takes them: the banks, CQ2 and CQ3

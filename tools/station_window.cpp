@@ -42,6 +42,10 @@ void networkLine(TextScreen& s, const StationView& v) {
   const NetworkState& n = v.network;
   std::string text;
   std::uint16_t colour = kGreen;
+  if (!n.on) {
+    writeInWindow(s, 2, 1, kWhite, "network: none (NET none): this position alone");
+    return;
+  }
   if (n.connected) {
     text = "network: connected";
   } else {
@@ -140,14 +144,20 @@ void showStationWindow(Wait& wait,
   TextScreen& screen = *wait.page;
   WindowStack& windows = wait.windows;
   StationView v = view();
-  ToolWindow window(screen, windows, 1, 2, 80, 23, "Station " + truncateText(v.group, 32), kToolFrameColour,
+  ToolWindow window(screen, windows, 1, 2, 80, 23, v.group.empty() ? std::string("Station") : "Station " + truncateText(v.group, 32), kToolFrameColour,
                     kToolFrameColour, editMode);
   if (!window.open()) return;
   int back = 0;
   for (;;) {
     clearWindow(screen);
     const int rows = drawStationWindow(screen, v, back);
-    const KeyCode key = waitKey(wait);
+    // What the positions tell while the window is open is drawn as it comes.
+    if (!idleKeyReady(wait)) {
+      waitStep(wait, kModalWait);
+      v = view();
+      continue;
+    }
+    const KeyCode key = readKey(wait);
     // A page back at most as far as the oldest line at the top.
     const int most = std::max(0, static_cast<int>(v.talk.size()) - rows);
     if (key == key::rollDown) {

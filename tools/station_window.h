@@ -30,6 +30,7 @@ inline constexpr int kShownPositions = 10;
 
 // The network as the station window tells it.
 struct NetworkState {
+  bool on = true;                     // false: no station network (NET none)
   bool connected = false;
   std::int64_t downSinceClockMs = 0;  // when it was lost (or tarn started without it), 0 not known
   std::string reason;                 // why it is not connected
@@ -77,8 +78,8 @@ std::string stationClockText(std::int64_t clockMs);
 // back from the newest the last row shows. Returns the rows the talk lines have.
 int drawStationWindow(TextScreen& screen, const StationView& view, int talkBack);
 
-// The "Station" window: opens, draws view() and redraws it after every key until a key other than
-// ROLL UP and ROLL DOWN, closes. From edit mode reverse video is on again afterwards.
+// The "Station" window: opens, draws view() and draws it again whenever the wait served something
+// or a key turned the talk lines, until a key other than ROLL UP and ROLL DOWN; closes. From edit mode reverse video is on again afterwards.
 void showStationWindow(Wait& wait,
                        const std::function<StationView()>& view, bool editMode);
 

@@ -110,6 +110,26 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
                                return EntryResult::kContinue;
                              },
                              sameInBothFields});
+  if (state.stationView) {
+    addToolWindow(commands, {key::grphA, "station window: every position at a glance",
+                               [&state](EntryContext& c) {
+                                 showStationWindow(c.tarn.wait, state.stationView, c.tarn.logging.editMode);
+                                 return EntryResult::kContinue;
+                               },
+                               sameInBothFields});
+  }
+  if (state.sendTalk) {
+    addToolWindow(commands, {key::grphQ, "talk to the station's positions",
+                               [&state](EntryContext& c) {
+                                 Tarn& t = c.tarn;
+                                 const std::optional<std::string> text = askTalkLine(t.wait, t.logging.editMode);
+                                 if (!text) return EntryResult::kContinue;
+                                 const std::string problem = state.sendTalk(*text);
+                                 if (!problem.empty()) raiseNotice(t.wait, "Talk", problem);
+                                 return EntryResult::kContinue;
+                               },
+                               sameInBothFields});
+  }
   if (state.superCheckPanel != nullptr) {
     auto panel = [&state](EntryContext& c) {
       Tarn& t = c.tarn;
@@ -138,6 +158,12 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
 }
 
 void ToolMenus::multiplierStatus() { tarn::multiplierStatus(t_, state_, t_.logging.currentQso); }
+
+bool ToolMenus::stationWindowOffered() const { return state_.stationView && state_.sendTalk && stationMenuEntry; }
+
+void ToolMenus::stationWindow() {
+  if (state_.stationView) showStationWindow(t_.wait, state_.stationView, t_.logging.editMode);
+}
 
 void ToolMenus::memo(QsoRecord& qso) { editMemo(t_.wait, t_.log, qso, t_.logging.editMode); }
 

@@ -6,9 +6,10 @@
 // memory gauge); "_" (the sub-screen); NFER, "^", GRPH U and CTRL f10 (the super check window);
 // SHIFT NFER and GRPH E (the SuperCheck2 panel) and GRPH P (the CheckCall panel), outside edit mode,
 // bound when app/ gives the panels; GRPH O (the operator window, nothing without an operator
-// list); GRPH N and the main menu's memo entry (the memo editor); GRPH S (the scratch sheet). The
-// state lives as long as the logger (app/ owns it); the keys
-// reach it by reference.
+// list); GRPH N and the main menu's memo entry (the memo editor); GRPH S (the scratch sheet); GRPH A
+// and the main menu's station entry (the station window), GRPH Q (a talk line to the station's other
+// positions), bound when app/ gives them. The state lives as long as the logger (app/ owns it); the
+// keys reach it by reference.
 #pragma once
 
 #include <functional>
@@ -22,6 +23,7 @@
 #include "tools/check_call.h"
 #include "tools/operator_window.h"
 #include "tools/memo_editor.h"
+#include "tools/station_window.h"
 
 namespace tarn {
 
@@ -42,6 +44,11 @@ struct ToolsState {
   ScratchSheet scratch;                // the scratch sheet, for this run only
   // The rig's frequency in Hz, 0 while no rig answers (app/ gives it with RIG; empty: no rig).
   std::function<std::int64_t()> rigFrequency;
+  // The station window's view and the talk line's sending (app/ gives them; without the station
+  // network the view is this position alone and nothing is sent). GRPH A and GRPH Q are bound only
+  // with them.
+  std::function<StationView()> stationView;
+  std::function<std::string(const std::string& text)> sendTalk;  // "" sent, else why not
 };
 
 void addToolCommands(EntryCommands& commands, ToolsState& state);
@@ -52,6 +59,9 @@ class ToolMenus final : public OperatorTools {
   ToolMenus(Tarn& t, ToolsState& state) : t_(t), state_(state) {}
   void multiplierStatus() override;
   void memo(QsoRecord& qso) override;
+  bool stationWindowOffered() const override;
+  void stationWindow() override;
+  bool stationMenuEntry = false;  // the main menu offers the station window (with the station network)
 
  private:
   Tarn& t_;

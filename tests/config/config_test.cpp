@@ -82,7 +82,10 @@ TEST(ConfigFile, TableOfValueForms) {
          EXPECT_EQ(s.cut, 1); EXPECT_EQ(s.locMin, 4); EXPECT_EQ(s.voiceLabels[1][7], "       ");
          EXPECT_EQ(s.keyPort, "none"); EXPECT_EQ(s.rig, "none"); EXPECT_TRUE(s.audio);
          EXPECT_EQ(s.net, "none"); EXPECT_TRUE(s.netName.empty()); EXPECT_TRUE(s.netGroup.empty());
+         EXPECT_FALSE(s.netLock);
        }},
+      {"NETLOCK on", {"NETLOCK on"}, [](const Settings& s) { EXPECT_TRUE(s.netLock); }},
+      {"NETLOCK unknown word", {"NETLOCK ON", "NETLOCK maybe"}, [](const Settings& s) { EXPECT_TRUE(s.netLock); }},
       {"WPM blank before comment stays", {"WPM 25 ; fast"}, [](const Settings& s) { EXPECT_EQ(s.wpm, 35); }},
       {"WPM comment right after number", {"WPM 25; fast"}, [](const Settings& s) { EXPECT_EQ(s.wpm, 25); }},
       {"WPM out of range", {"WPM 61"}, [](const Settings& s) { EXPECT_EQ(s.wpm, 35); }},
@@ -179,7 +182,7 @@ TEST(ConfigFile, EveryKeywordHasARow) {
                         "SERIAL", "SERIALSTART", "WARC", "UNDEFMULTI", "PXMULTI", "UNLISTEDMULTI", "COUNTHIGH",
                         "JARL", "OLDPOWER", "POWER", "PT7", "LPT7", "XPT7", "XLPT7", "LOCAL", "LOCMIN",
                         "ALPHAPT", "CUT", "LCUT", "TAIL", "LTAIL", "MULCK", "LMULCK", "MODE", "KEYPORT",
-                        "PADDLE", "COMPORT", "AUDIO", "VOICEDIR", "RIG", "!HELLO"})
+                        "PADDLE", "COMPORT", "AUDIO", "VOICEDIR", "RIG", "NETLOCK", "!HELLO"})
     EXPECT_NE(findSetting(k), nullptr) << k;
   EXPECT_EQ(findSetting("F9_A"), nullptr);
   EXPECT_EQ(findSetting("NOSUCH"), nullptr);

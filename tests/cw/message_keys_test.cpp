@@ -287,6 +287,48 @@ TEST_F(KeysFixture, CqLoopsAndStopOnTyping) {
   EXPECT_EQ(k.buffer.banks[2][3 * kSlotSize + 1], k.table.entries['@'][0]);
 }
 
+// With the station's interlock holding the transmitter, no key starts sending: a message, TAB's
+// message (its duplicate check still runs), the confirming message (the QSO is still logged), a CQ
+// loop, keyboard sending or a voice message; the operator is told who holds it, once a key. Once it is
+// free the same keys send.
+TEST_F(KeysFixture, InterlockRefusesEverySendingStartWhileHeld) {
+  std::string holder = "RUN holds the transmitter";
+  m.transmitRefusal = [&] { return holder; };
+  struct Case {
+    KeyCode key;
+    EntryField field;
+    EntryResult result;
+  };
+  const Case cases[] = {{key::f1, EntryField::kCall, EntryResult::kContinue},
+                        {key::tab, EntryField::kCall, EntryResult::kContinue},
+                        {key::semicolon, EntryField::kExchange, EntryResult::kEndFieldDone},
+                        {key::z, EntryField::kCall, EntryResult::kContinue},
+                        {key::ctrlZ, EntryField::kCall, EntryResult::kContinue},
+                        {key::i, EntryField::kCall, EntryResult::kContinue}};
+  for (const Case& c : cases) {
+    t.wait.notices.clear();
+    EXPECT_EQ(press(c.key, c.field), c.result) << keyLabel(c.key);
+    EXPECT_FALSE(k.sending) << keyLabel(c.key);
+    ASSERT_EQ(t.wait.notices.size(), 1u) << keyLabel(c.key);
+    EXPECT_EQ(t.wait.notices[0].text, holder);
+  }
+  // TAB's repeat check after the refused message starts nothing either.
+  EntryContext ctx{t, qso(), EntryField::kCall, 0, false};
+  tabRepeatCheck(ctx, m, PendingMoment::kEntryKeyWait);
+  EXPECT_FALSE(k.sending);
+  withVoice();
+  qso().mode = kModeSsb;
+  press(key::f2);
+  EXPECT_FALSE(isVoicePlaying(voice));
+
+  holder.clear();
+  press(key::f2);
+  EXPECT_TRUE(isVoicePlaying(voice));
+  qso().mode = kModeCw;
+  press(key::z);
+  EXPECT_TRUE(k.sending);
+}
+
 // The status window shows "CQ LOOP" while the loop runs, its pauses included, "SENDING" while a
 // message goes out or the PTT line is held, and nothing once the keyer is idle; nothing is drawn
 // while a window is open over the screen.

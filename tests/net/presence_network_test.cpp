@@ -112,7 +112,7 @@ TEST_F(PresenceNetwork, TalkLinesReachTheOthersAndOnlyAsCells) {
   TextScreen screen;
   WindowStack windows;
   ASSERT_TRUE(openWindow(screen, windows, 1, 2, 80, 23, "", 4, 4));
-  drawStationWindow(screen, stationView(b.presence.table, b.own, {true, 0, "", 0}, false), 0);
+  drawStationWindow(screen, stationView(b.presence.table, b.own, {true, true, 0, "", 0}, false), 0);
   const std::string shown = screenText(screen);
   EXPECT_EQ(shown.find('\x1b'), std::string::npos);
   EXPECT_EQ(shown.find('\x07'), std::string::npos);

@@ -39,7 +39,7 @@ const std::map<std::string, std::string> kMeaning = {
     {"DEL", "delete a QSO"},      {"INS", "insert a QSO"},    {"Grph B", "backup"},
     {"Grph L", "memory"},         {"Grph O", "operator"},     {"Grph S", "scratch"},
     {"Grph T", "terminal"},       {"Grph X", "exit"},         {"Grph Z", "multiplier status"},
-    {"Grph G", "graph"},
+    {"Grph G", "graph"},          {"Grph A", "station window"}, {"Grph Q", "talk"},
 };
 
 // The help keys whose features are not built yet: none.
@@ -128,7 +128,7 @@ TEST(HelpKeys, EveryKeyTheHelpNamesDoesWhatItSays) {
   const Tarn& t = p.t;
 
   const std::vector<std::string> names = helpKeyNames();
-  ASSERT_EQ(names.size(), 55u);   // what the three pages name, each alias and F-key range once
+  ASSERT_EQ(names.size(), 57u);   // what the three pages name, each alias and F-key range once
   std::set<std::string> seen;
   for (const std::string& name : names) {
     seen.insert(name);

@@ -82,7 +82,7 @@ TEST(StationWindow, GoldenScreens) {
   // Down since a moment, QSOs waiting, an interlock that cannot hold, a position known only by its
   // will, and more positions than the window has rows.
   StationView down = threePositions();
-  down.network = {false, kNow - 125'000, "connection refused", 3};
+  down.network = {true, false, kNow - 125'000, "connection refused", 3};
   StationRow willOnly;
   willOnly.name = "OLD";
   willOnly.gone = true;
