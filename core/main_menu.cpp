@@ -56,15 +56,19 @@ void backupCommand(Tarn& t) {
 
 namespace {
 
-// A copy to the backup folder failed: the write-protect or disk-error message, the reason and the
-// folder, until a key.
-void showBackupError(Tarn& t, const BackupOutcome& o) {
+const std::string& backupErrorText(const BackupOutcome& o) {
   static const std::string kProtected = sjis("ライトプロテクトがかかっています");
   static const std::string kDisk = sjis("ディスクエラーです");
+  return o.result == BackupResult::kWriteProtected ? kProtected : kDisk;
+}
+
+// A copy to the backup folder the operator asked for failed: the write-protect or disk-error message,
+// the reason and the folder, until a key.
+void showBackupError(Tarn& t, const BackupOutcome& o) {
   constexpr int kLeft = 12, kRight = 68;
   constexpr std::size_t kWidth = kRight - kLeft - 5;
   if (!openMessageBox(t, kLeft, 9, kRight, 16, "Error")) return;
-  textAt(t, kLeft + 3, 11, o.result == BackupResult::kWriteProtected ? kProtected : kDisk);
+  textAt(t, kLeft + 3, 11, backupErrorText(o));
   writeAt(*t.screen, kLeft + 3, 12, kAttrWhite, std::string(std::strerror(o.error)).substr(0, kWidth));
   // The folder: its end when it is too long, since that is where the names differ.
   const std::string& folder = t.settings.bak;
@@ -75,8 +79,9 @@ void showBackupError(Tarn& t, const BackupOutcome& o) {
   closeWindow(*t.screen, t.windows);
 }
 
-// What a copy found, told the operator only when the backup folder's state changed: the first
-// failure, a failure of another kind, or the first failure after a copy that worked.
+// What a copy made beside the operator found, told only when the backup folder's state changed (the
+// first failure, a failure of another kind, or the first failure after a copy that worked), in a
+// background notice of the wait: it takes no key.
 void noteBackupOutcome(Tarn& t, const BackupOutcome& o) {
   if (o.result == BackupResult::kDone || o.result == BackupResult::kNoFolder) {
     t.logging.backupErrorTold = 0;
@@ -85,7 +90,7 @@ void noteBackupOutcome(Tarn& t, const BackupOutcome& o) {
   const int state = o.error != 0 ? o.error : EIO;
   if (state == t.logging.backupErrorTold) return;
   t.logging.backupErrorTold = state;
-  showBackupError(t, o);
+  raiseNotice(t.wait, "Backup folder", backupErrorText(o) + " " + std::strerror(o.error) + "\r\n" + t.settings.bak);
 }
 
 }  // namespace

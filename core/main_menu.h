@@ -18,7 +18,8 @@ void backupCommand(Tarn& t);
 // waits for it), after telling what an earlier copy found.
 void backupFolderCopy(Tarn& t);
 // What the last background copy found, told the operator only when the backup folder's state changed
-// (missing, read-only, full, working again): the write-protect or disk-error box with the reason, once.
+// (missing, read-only, full, working again): the write-protect or disk-error message with the reason
+// and the folder, once, in a background notice that takes no key.
 void tellBackupOutcome(Tarn& t);
 // GRPH W: the copy to the backup folder now (after a copy under way); the copy, or the missing folder,
 // is named on the first line of the "Multipliers Info" window, a failure is told with its reason.

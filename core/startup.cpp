@@ -48,6 +48,9 @@ std::string askLogName(Tarn& t, bool& cancelled) {
 }
 
 void showTitleBox(Tarn& t) {
+  // What the wait draws over the main screen (the CAPS state first of all) is there from the start,
+  // before the box covers the screen and the first key is read.
+  drawOverlays(t.wait);
   if (!openMessageBox(t, 20, 7, 60, 12, "")) return;
   TextScreen& s = *t.screen;
   writeAt(s, 38, 8, kAttrYellow, "Tarn");

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/runtime_error.h"
+#include "base/sjis.h"
 
 namespace tarn {
 
@@ -17,6 +18,8 @@ struct NoticeRow {
   int y, x1, x2;
 };
 constexpr NoticeRow kNoticeRows[] = {{24, 2, 79}, {25, 1, 80}};
+
+constexpr std::uint16_t kNoticeColour = 2 | 4;  // yellow
 
 std::int64_t now(const Wait& w) { return w.nowMs ? w.nowMs() : 0; }
 
@@ -113,9 +116,10 @@ void drawNotice(Wait& w) {
   int i = 0;
   for (const std::string& line : {first, rest}) {
     const NoticeRow& row = kNoticeRows[i++];
-    std::string text = line;
-    text.resize(static_cast<std::size_t>(row.x2 - row.x1 + 1), ' ');
-    writeAt(s, row.x1, row.y, kAttrYellow, text);
+    const auto width = static_cast<std::size_t>(row.x2 - row.x1 + 1);
+    std::string text = truncateText(line, width);  // Shift-JIS: never half a character
+    text.resize(width, ' ');
+    writeText(s, row.x1, row.y, kNoticeColour, text);
   }
 }
 

@@ -16,6 +16,7 @@
 
 #include "program_rig.h"
 #include "../serial/recording_port.h"
+#include "rules/status_display.h"
 
 namespace tarn {
 namespace {
@@ -29,6 +30,7 @@ std::size_t fileSize(const fs::path& p) { return fs::exists(p) ? fs::file_size(p
 TEST(WholeProgram, StartUpThreeQsosDupeAndNeeded) {
   ProgramRig r("session");
   r.keys.shot("startup");
+  r.keys.call([&] { EXPECT_EQ(textAt(r.p.screen, kCapsIndicatorColumn, 3, 4), "CAPS") << "shown before the first key"; });
   r.keys.key(key::enter);  // the title box
   const char* const qsos[] = {"JA1ABC 100110H\r", "JA1XYZ 100104M\r", "JR1AAA 100101L\r"};
   for (const char* qso : qsos) {

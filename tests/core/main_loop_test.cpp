@@ -173,14 +173,12 @@ TEST(MainLoop, UnusableBackupFolderIsToldOnceAndAgainWhenItsStateChanges) {
   r.t.settings.save = 1;
   r.t.settings.bak = (r.dir / "missing").string() + "/";
   r.start("badbak");
-  std::vector<std::string> boxes;  // the screen at each key wait of the error box
+  std::vector<std::string> boxes;  // each background notice as it comes up (it takes no key)
   onEveryStep(r.t.wait, [&] {
-    const std::string text = screenText(r.screen);
-    if (text.find("Hit any key") != std::string::npos) boxes.push_back(text);
+    if (!r.t.wait.notices.empty() && !r.t.wait.noticeShown) boxes.push_back(r.t.wait.notices.front().text);
   });
-  auto qso = [&](const std::string& call, bool boxExpected) {
+  auto qso = [&](const std::string& call, bool /*told*/) {
     r.type(call + " 1001\r");
-    if (boxExpected) r.keys.push(key::space);  // the key that closes the box
     r.turn();
     finishBackupCopy(r.t.log);
   };

@@ -144,8 +144,9 @@ TEST_F(LoggerSession, CapsStateAndTheKeyboardsCapsLockWarning) {
   EXPECT_EQ(s.capture().find("Keyboard CAPS LOCK"), std::string::npos) << s.lastCapture();
 }
 
-// SAVE 1 with a backup folder that is not there: the error box comes once with the reason, takes its
-// key, and logging goes on without it; the log and the screen are as they would be without BAK.
+// SAVE 1 with a backup folder that is not there: the error comes once with the reason and the folder,
+// in a notice that takes no key, and logging goes on without it; the log is as it would be without
+// BAK.
 TEST_F(LoggerSession, UnusableBackupFolderIsToldOnce) {
   writeConfig("SAVE 1\r\n");
   e2e::TmuxOptions o = options();
@@ -156,21 +157,38 @@ TEST_F(LoggerSession, UnusableBackupFolderIsToldOnce) {
   ASSERT_TRUE(s.waitForText("INS")) << s.lastCapture();
   logQso(s, "ja1abc", "100104", "BAK.bin", 1);  // its copy fails beside the operator
   logQso(s, "ja2abc", "100104", "BAK.bin", 2);  // what it found is told now
-  ASSERT_TRUE(s.waitForText("Hit any key")) << s.lastCapture();
-  const std::string box = s.lastCapture();
-  if (std::getenv("TARN_E2E_SHOW")) std::fprintf(stderr, "%s\n", box.c_str());
-  EXPECT_NE(box.find("ディスクエラーです"), std::string::npos) << box;
-  EXPECT_NE(box.find("No such file or directory"), std::string::npos) << box;
-  EXPECT_NE(box.find("/nowhere/"), std::string::npos) << "the folder named: " << box;
-  s.sendKey("Space");
-  ASSERT_TRUE(s.waitForChange(box)) << s.lastCapture();
+  ASSERT_TRUE(s.waitForText("ディスクエラーです")) << s.lastCapture();
+  const std::string shown = s.lastCapture();
+  if (std::getenv("TARN_E2E_SHOW")) std::fprintf(stderr, "%s\n", shown.c_str());
+  EXPECT_NE(shown.find("No such file or directory"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("/nowhere/"), std::string::npos) << "the folder named: " << shown;
   for (const char* call : {"ja3abc", "ja4abc", "ja5abc"}) logQso(s, call, "100104", "BAK.bin", records("BAK.bin").size() + 1);
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(s.capture().find("Hit any key"), std::string::npos) << "told once: " << s.lastCapture();
   auto logged = records("BAK.bin");
   ASSERT_EQ(logged.size(), 5u);
-  EXPECT_EQ(std::string(logged[2].call.data(), 6), "JA3ABC") << "the key that closed the box was not typed";
+  EXPECT_EQ(std::string(logged[2].call.data(), 6), "JA3ABC") << "the notice took no key";
   EXPECT_FALSE(fs::exists(fs::path(dir) / "nowhere"));
+}
+
+// While the terminal is smaller than 80 x 25 the screen says so and the keys typed are not acted on:
+// once it grows again the call field is as it was.
+TEST_F(LoggerSession, KeysTypedWhileTheTerminalIsTooSmallAreNotActedOn) {
+  writeConfig();
+  TmuxSession s(kTarn, {"log"}, options());
+  ASSERT_TRUE(s.waitForText("Version ACAG 4.1")) << s.lastCapture();
+  s.sendKey("Enter");
+  ASSERT_TRUE(s.waitForText("CAPS INS")) << s.lastCapture();
+  s.typeText("ja1");
+  ASSERT_TRUE(s.waitForText("JA1 ")) << s.lastCapture();
+  s.tmux({"resize-window", "-x", "70", "-y", "20"});
+  ASSERT_TRUE(s.waitForText("tarn needs 80 x 25")) << s.lastCapture();
+  s.typeText("xyz 100104");
+  s.sendKey("Enter");
+  std::this_thread::sleep_for(300ms);
+  s.tmux({"resize-window", "-x", "80", "-y", "25"});
+  ASSERT_TRUE(s.waitForText("DATA Window")) << s.lastCapture();
+  s.typeText("q");
+  ASSERT_TRUE(s.waitForText("JA1Q")) << "the call field as it was: " << s.lastCapture();
+  EXPECT_TRUE(records("LOG.bin").empty());
 }
 
 TEST_F(LoggerSession, MissingConfigurationFile) {
