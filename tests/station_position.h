@@ -32,6 +32,19 @@ inline QsoRecord record(const std::string& call, int minute) {
   return q;
 }
 
+// Opens and loads the log LOG in folder with its memo file, as tarn does at start; false when another
+// program holds it.
+inline bool openFolderLog(LogStore& log, LogFiles& files, const std::string& folder) {
+  log = LogStore{};
+  log.files = &files;
+  nameLog(log, "LOG", folder);
+  if (!openLog(log)) return false;
+  SerialCounters counters;
+  loadLog(log, counters, 0);
+  openMemoFile(log);
+  return true;
+}
+
 struct Position {
   std::string name;
   std::string folder;
@@ -51,13 +64,7 @@ struct Position {
 
   std::string user, password;
   void open(const std::string& url, std::uint64_t nonce = 0) {
-    log = LogStore{};
-    log.files = &files;
-    nameLog(log, "LOG", folder);
-    if (!openLog(log)) throw std::runtime_error("the log of " + name + " is locked");
-    SerialCounters counters;
-    loadLog(log, counters, 0);
-    openMemoFile(log);
+    if (!openFolderLog(log, files, folder)) throw std::runtime_error("the log of " + name + " is locked");
     net = StationNet{};
     openOwnQsos(net.own, files, log, kGroup, name);
     openStationLogs(net.logs, files, folder, log.logName, kGroup, name);

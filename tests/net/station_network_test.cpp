@@ -180,11 +180,7 @@ TEST_F(StationNetwork, PositionKilledWhileLoggingLosesNothing) {
   {
     LogStore probe;
     HostLogFiles files;
-    probe.files = &files;
-    nameLog(probe, "LOG", folder);
-    ASSERT_TRUE(openLog(probe));
-    SerialCounters counters;
-    loadLog(probe, counters, 0);
+    ASSERT_TRUE(openFolderLog(probe, files, folder));
     const int total = static_cast<int>(probe.nodes.size()) + 20;
     closeLog(probe);
     const pid_t pid = start(total);
@@ -194,11 +190,7 @@ TEST_F(StationNetwork, PositionKilledWhileLoggingLosesNothing) {
   }
   LogStore a;
   HostLogFiles files;
-  a.files = &files;
-  nameLog(a, "LOG", folder);
-  ASSERT_TRUE(openLog(a));
-  SerialCounters counters;
-  loadLog(a, counters, 0);
+  ASSERT_TRUE(openFolderLog(a, files, folder));
   std::vector<std::string> logged;
   for (const auto& n : a.nodes) logged.push_back("RUN:" + callText(n.qso));
   closeLog(a);

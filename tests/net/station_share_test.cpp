@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "device/host_log_files.h"
+#include "tests/station_position.h"
 
 namespace tarn {
 namespace {
@@ -52,12 +53,7 @@ TEST(StationShare, EveryChangeOfTheOwnLogIsSentOnceInSync) {
   ASSERT_TRUE(::mkdtemp(folder.data()));
   HostLogFiles files;
   LogStore log;
-  log.files = &files;
-  nameLog(log, "LOG", folder);
-  ASSERT_TRUE(openLog(log));
-  SerialCounters counters;
-  loadLog(log, counters, 0);
-  openMemoFile(log);
+  ASSERT_TRUE(station_test::openFolderLog(log, files, folder));
   appendQso(log, record("JA1OLD"));  // logged before the network was set up
   StationNet net;
   openOwnQsos(net.own, files, log, "JA1ZZZ", "RUN");
