@@ -93,9 +93,9 @@ void catchUp(const std::string& url, const std::string& scratch) {
     m.qso.serial = static_cast<std::int16_t>(i / 4 + 1);
     feeder.publish(qsoTopic(kGroup, m.id), encodeMessage(m), true);
     if (i % 5000 == 4999)
-      while (feeder.take(0).unacknowledged > 2000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      while (feeder.unacknowledged() > 2000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  while (feeder.take(0).unacknowledged > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  while (feeder.unacknowledged() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   feeder.stop();
 
   Position fresh("FRESH", scratch);

@@ -189,6 +189,7 @@ bool MosquittoLink::start(BrokerLogin login, std::string& problem) {
   }
   stopping_ = false;
   thread_ = std::thread([this] { run(); });
+  sender_ = std::thread([this] { send(); });
   return true;
 }
 
@@ -204,7 +205,12 @@ void MosquittoLink::stop() {
       publish(login_.willTopic, login_.willPayload, true);
       for (int i = 0; i < 100 && unacknowledged() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    stopping_ = true;
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    outWait_.notify_all();
+    sender_.join();
     mosquitto_disconnect(mosq_);
     stopWait_.notify_all();
     thread_.join();
@@ -334,26 +340,54 @@ void MosquittoLink::onPublish(struct mosquitto*, void* self, int mid) {
 }
 
 void MosquittoLink::publish(const std::string& topic, const std::string& payload, bool retain) {
-  if (!mosq_) return;
-  int mid = 0;
-  const int rc = mosquitto_publish(mosq_, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, retain);
-  if (rc != MOSQ_ERR_SUCCESS) return;  // not connected: the next connection's sync sends it
-  std::lock_guard lock(mutex_);
-  if (!earlyAcks_.erase(mid)) inFlight_.insert(mid);
+  queue(topic, payload, retain, false);
 }
 
 void MosquittoLink::publishStatus(const std::string& topic, const std::string& payload, bool retain) {
+  queue(topic, payload, retain, true);
+}
+
+void MosquittoLink::queue(const std::string& topic, const std::string& payload, bool retain, bool status) {
   if (!mosq_) return;
-  int mid = 0;
-  const int rc = mosquitto_publish(mosq_, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, retain);
-  if (rc != MOSQ_ERR_SUCCESS) return;
-  std::lock_guard lock(mutex_);
-  if (!earlyAcks_.erase(mid)) statusInFlight_.insert(mid);
+  {
+    std::lock_guard lock(mutex_);
+    outbox_.push_back({topic, payload, retain, status});
+  }
+  outWait_.notify_one();
+}
+
+void MosquittoLink::send() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    outWait_.wait(lock, [this] { return stopping_ || !outbox_.empty(); });
+    if (stopping_) return;
+    std::deque<Outgoing> batch;
+    batch.swap(outbox_);
+    handing_ = 0;
+    for (const Outgoing& m : batch) handing_ += m.status ? 0 : 1;
+    lock.unlock();
+    for (const Outgoing& m : batch) {
+      int mid = 0;
+      const int rc = mosquitto_publish(mosq_, &mid, m.topic.c_str(), static_cast<int>(m.payload.size()),
+                                       m.payload.data(), 1, m.retain);
+      std::lock_guard handed(mutex_);
+      if (!m.status) --handing_;
+      // Not connected: a QSO is sent by the next connection's sync, a presence again once connected.
+      if (rc == MOSQ_ERR_SUCCESS && !earlyAcks_.erase(mid)) (m.status ? statusInFlight_ : inFlight_).insert(mid);
+    }
+    lock.lock();
+  }
+}
+
+std::size_t MosquittoLink::waitingLocked() const {
+  std::size_t queued = 0;
+  for (const Outgoing& m : outbox_) queued += m.status ? 0 : 1;
+  return inFlight_.size() + queued + handing_;
 }
 
 std::size_t MosquittoLink::unacknowledged() {
   std::lock_guard lock(mutex_);
-  return inFlight_.size();
+  return waitingLocked();
 }
 
 LinkInbox MosquittoLink::take(std::size_t most) {
@@ -370,7 +404,7 @@ LinkInbox MosquittoLink::take(std::size_t most) {
   out.reason = inbox_.reason;
   out.oversized = inbox_.oversized;
   inbox_.oversized = 0;
-  out.unacknowledged = inFlight_.size();
+  out.unacknowledged = waitingLocked();
   return out;
 }
 

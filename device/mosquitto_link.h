@@ -4,7 +4,8 @@
 // The thread runs the library's loop: it connects (TLS for mqtts://), subscribes on every
 // connection, delivers what arrives into an inbox under a mutex and raises an eventfd for the main
 // thread, and after a failure tries again with a back-off that doubles from 250 ms to at most 5 s.
-// publish only hands the message to the library (its own lock, no network wait). The password is
+// publish only queues the message for a sender thread that hands it to the library, so the caller
+// never waits on the library's locks (the main thread's key wait stays free of the network). The password is
 // given to the library and wiped from here; it is never written anywhere else.
 #pragma once
 
@@ -86,6 +87,9 @@ class MosquittoLink : public StationLink {
   static void onMessage(struct mosquitto*, void* self, const struct mosquitto_message* m);
   static void onPublish(struct mosquitto*, void* self, int mid);
   void run();
+  void send();
+  void queue(const std::string& topic, const std::string& payload, bool retain, bool status);
+  std::size_t waitingLocked() const;  // QSOs not yet acknowledged, with mutex_ held
   void down(std::string reason);
   void raise();
 
@@ -101,6 +105,15 @@ class MosquittoLink : public StationLink {
   std::set<int> inFlight_;      // guarded by mutex_: published, not yet acknowledged
   std::set<int> earlyAcks_;     // guarded by mutex_: acknowledged before publish returned
   std::set<int> statusInFlight_;  // guarded by mutex_: presence and talk published, not yet acknowledged
+  struct Outgoing {
+    std::string topic, payload;
+    bool retain = false;
+    bool status = false;  // presence or talk, not a QSO
+  };
+  std::thread sender_;
+  std::condition_variable outWait_;
+  std::deque<Outgoing> outbox_;  // guarded by mutex_: queued, not yet handed to the library
+  std::size_t handing_ = 0;      // guarded by mutex_: QSOs taken from the outbox, being handed over
 };
 
 }  // namespace tarn
