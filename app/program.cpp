@@ -187,6 +187,8 @@ void registerWaitWork(Program& p) {
       // A character from the paddle, taken into the call field before the typed keys.
       paddleSource(p.messages, p.keyerKeys),
       // The station network's source goes here.
+      // The station's presence and talk: what the station network's source handed over.
+      stationPresenceSource(p),
   };
   // The work sending leaves pending for the entry line, at its moments.
   p.t.parts.pendingWork = {
@@ -200,6 +202,7 @@ void registerWaitWork(Program& p) {
       {"clock", [&p](TextScreen& s) { drawSwitchedClock(s, p.t); }},
       {"rig frequency", [&p](TextScreen& s) { drawRigFrequency(p, s); }},
       {"operator line", [&p](TextScreen&) { p.operatorIndicator.drawFor(p.t.entry.waitingQso); }},
+      interlockStateOverlay(p),
       // Last: the panels cover what was drawn under them.
       {"operator panels",
        [&p](TextScreen&) {

@@ -91,10 +91,25 @@ struct Program {
   RigFollower rigFollower{rigState, t};
   std::unique_ptr<HamlibRig> rig;
   // The station's presence and talk (app/station_tools.h): its link is the station network's, set
-  // when that starts; null without NET.
+  // when that starts (startStationPresence); null without NET.
   StationPresence presence;
-  // The station network's state as the station window tells it; empty without NET.
-  std::function<NetworkState()> stationNetwork;
+  // What the station network's serve hands the presence at each step: the messages it passed on
+  // (StationServe::passed) and the network's state.
+  struct StationFeed {
+    std::vector<LinkMessage> passed;
+    std::uint64_t connections = 0;
+    bool connected = false;
+    std::string reason;          // why it is not connected
+    std::size_t waitingQsos = 0;
+    // Kept by the presence's serve: when the network went down (or the run began without it).
+    std::int64_t downSinceClockMs = 0;
+    bool wasConnected = false;
+    // When the own presence or a silent position is due (monotonic ms), -1 for nothing.
+    std::int64_t presenceDueAtMs = -1;
+    bool ownSending = false;
+    std::optional<std::pair<Band, Mode>> checkedBand;  // the band and mode last checked for others on it
+    bool interlockShown = false;  // the status window's interlock line is drawn
+  } stationFeed;
 };
 
 // Every key, part and lifecycle step of the modules, in the order the program runs them.

@@ -51,8 +51,8 @@ void wireStationTools(Program& p) {
     StationTable alone;
     const StationTable& table = p.presence.link ? p.presence.table : alone;
     if (!p.presence.link) alone.own = p.t.settings.netName.empty() ? "-" : p.t.settings.netName;
-    NetworkState network = p.stationNetwork ? p.stationNetwork() : NetworkState{};
-    if (!p.presence.link) network.on = false;
+    const Program::StationFeed& f = p.stationFeed;
+    NetworkState network{p.presence.link != nullptr, f.connected, f.downSinceClockMs, f.reason, f.waitingQsos};
     return stationView(table, ownPresence(p), network, p.t.settings.netLock);
   };
   p.tools.sendTalk = [&p](const std::string& text) -> std::string {
@@ -64,6 +64,79 @@ void wireStationTools(Program& p) {
     if (!p.presence.link) return {};
     return interlockRefusal(interlockDecision(p.presence.table, p.t.settings.netLock, p.presence.connected));
   };
+}
+
+void addPresenceToLogin(BrokerLogin& login, const std::string& group, const std::string& name) {
+  for (std::string& topic : presenceSubscriptions(group)) login.subscriptions.push_back(std::move(topic));
+  const PresenceWill will = presenceWill(group, name);
+  login.willTopic = will.topic;
+  login.willPayload = will.payload;
+}
+
+void startPresenceOn(Program& p, StationLink& link, const std::string& group) {
+  startStationPresence(p.presence, link, group, p.t.settings.netName);
+  p.stationFeed = {};
+  p.stationFeed.downSinceClockMs = stationClockMs(p.clock);
+}
+
+namespace {
+
+// While the own transmitter is keyed the end of sending is looked for this often, so the others'
+// interlock lets go soon after it.
+constexpr std::int64_t kSendingLookMs = 50;
+
+void servePresence(Program& p) {
+  Program::StationFeed& f = p.stationFeed;
+  const std::int64_t steady = p.clock.monotonicMs();
+  const std::int64_t clock = stationClockMs(p.clock);
+  if (f.wasConnected && !f.connected) f.downSinceClockMs = clock;
+  f.wasConnected = f.connected;
+  const PresenceNews news = takePresenceNews(p.presence, f.passed, f.connections, f.connected, steady, clock);
+  f.passed.clear();
+  for (const TalkLine& line : news.talk) raiseNotice(p.t.wait, line.name, line.text);
+  const Presence own = ownPresence(p);
+  f.ownSending = own.sending;
+  const std::int64_t due = sharePresence(p.presence, own, steady, clock);
+  f.presenceDueAtMs = due < 0 ? -1 : steady + due;
+  // The band and mode chosen: told once when another position is already on them.
+  const std::pair<Band, Mode> chosen{own.band, own.mode};
+  if (f.checkedBand != chosen) {
+    f.checkedBand = chosen;
+    const std::string warning = occupancyWarning(p.presence.table, own.band, own.mode);
+    if (!warning.empty()) raiseNotice(p.t.wait, "Band", warning);
+  }
+}
+
+}  // namespace
+
+WaitSource stationPresenceSource(Program& p) {
+  return {"station presence", kEveryWait, {}, {},
+          [&p]() -> int {
+            if (!p.presence.link) return -1;
+            const Program::StationFeed& f = p.stationFeed;
+            std::int64_t due = f.presenceDueAtMs < 0 ? -1 : std::max<std::int64_t>(0, f.presenceDueAtMs - p.clock.monotonicMs());
+            if (f.ownSending) due = due < 0 ? kSendingLookMs : std::min(due, kSendingLookMs);
+            return static_cast<int>(std::min<std::int64_t>(due, 60'000));
+          },
+          [&p](WaitStep&) {
+            if (p.presence.link) servePresence(p);
+          }};
+}
+
+WaitOverlay interlockStateOverlay(Program& p) {
+  return {"interlock state", [&p](TextScreen& s) {
+            // The status window's free row under the band table.
+            constexpr int kColumn = 44, kRow = 14;
+            const std::string_view text =
+                p.presence.link ? interlockStatus(p.t.settings.netLock, p.stationFeed.connected) : std::string_view();
+            if (!text.empty()) {
+              writeAt(s, kColumn, kRow, kAttrRed, std::string(text));
+              p.stationFeed.interlockShown = true;
+            } else if (p.stationFeed.interlockShown) {
+              writeAt(s, kColumn, kRow, kAttrWhite, std::string(interlockStatus(true, false).size(), ' '));
+              p.stationFeed.interlockShown = false;
+            }
+          }};
 }
 
 }  // namespace tarn

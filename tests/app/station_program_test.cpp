@@ -1,8 +1,12 @@
-// The station window and the talk line as the program wires them, on a position without the station
-// network: GRPH A shows this position alone (its band, mode and QSOs as the logger stands) and says
-// there is no network; GRPH Q takes a line and tells, without taking a key, that it was not sent.
+// The station window, the talk line, the band occupancy warning and the interlock as the program wires
+// them: on a position without the station network, and on one whose network is a fake link fed as the
+// station network's serve feeds it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
+#include "app/station_tools.h"
 #include "program_rig.h"
 
 namespace tarn {
@@ -25,6 +29,99 @@ TEST(StationProgram, WindowAndTalkOfAPositionWithoutTheNetwork) {
   const std::string& notSent = r.keys.shots["talk_not_sent"];
   EXPECT_NE(notSent.find("Talk: not sent: no station network (NET none)"), std::string::npos) << notSent;
   EXPECT_NE(notSent.find("JA1"), std::string::npos) << notSent;
+}
+
+// What the position hands its link.
+struct FakeLink : StationLink {
+  std::vector<LinkMessage> sent;
+  void publish(const std::string& topic, const std::string& payload, bool retain) override {
+    sent.push_back({topic, payload, retain});
+  }
+  LinkInbox take(std::size_t) override { return {}; }
+  int wakeDescriptor() const override { return -1; }
+  std::size_t unacknowledged() override { return 0; }
+  // The own presences published, decoded.
+  std::vector<Presence> presences() const {
+    std::vector<Presence> out;
+    for (const LinkMessage& m : sent)
+      if (auto d = decodePresence(m.payload).presence) out.push_back(*d);
+    return out;
+  }
+};
+
+constexpr const char* kGroup = "JA1ZZZ";
+
+LinkMessage presenceOf(const std::string& name, Band band, Mode mode, bool sending, std::int64_t clockMs) {
+  Presence p;
+  p.group = kGroup;
+  p.name = name;
+  p.op = "JH1ABC";
+  p.band = band;
+  p.mode = mode;
+  p.sending = sending;
+  p.qsos = 12;
+  p.clockMs = clockMs;
+  return {presenceTopic(kGroup, name), encodePresence(p), false};
+}
+
+// Position RUN with NETLOCK on; MULT is on 1.9 MHz CW, sending: the entry line is told the band is
+// held, F1 is refused with the holder named, a talk line from MULT (escape sequences in it) shows on
+// row 24 as characters and in the station window; with the network down F1 sends and the status
+// window says the interlock is off.
+TEST(StationProgram, PresenceTalkOccupancyAndInterlockThroughTheStationNetworksFeed) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  ProgramRig r("station_fed");
+  FakeLink link;
+  auto feed = [&](std::vector<LinkMessage> messages, bool connected) {
+    Program::StationFeed& f = r.p.stationFeed;
+    for (auto& m : messages) f.passed.push_back(std::move(m));
+    f.connections = 1;
+    f.connected = connected;
+    f.reason = connected ? "" : "connection refused";
+  };
+  std::vector<std::string> notices;
+  auto takeNotices = [&] {
+    for (const WaitNotice& n : r.p.t.wait.notices) notices.push_back(n.source + ": " + n.text);
+  };
+  r.keys.key(key::enter);  // the title box
+  r.keys.call([&] {
+    r.p.t.settings.netName = "RUN";
+    r.p.t.settings.netLock = true;
+    startPresenceOn(r.p, link, kGroup);
+    feed({presenceOf("MULT", Band::k1_9, Mode::kCw, true, stationClockMs(r.clock))}, true);
+  });
+  r.keys.type("JA1");
+  r.keys.call([&] {
+    const std::vector<Presence> own = link.presences();
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(own.back().name, "RUN");
+    EXPECT_EQ(own.back().band, Band::k1_9);
+    EXPECT_FALSE(own.back().sending);
+  });
+  r.keys.key(key::f1);
+  r.keys.call([&] {
+    EXPECT_FALSE(r.p.keyer.sending) << "MULT holds the transmitter";
+    feed({{talkTopic(kGroup), encodeTalk({kGroup, "MULT", stationClockMs(r.clock), "QSY\x1b[2J 7.025"}), false}}, true);
+  });
+  r.keys.type("ABC");
+  r.keys.call(takeNotices);
+  r.keys.key(key::grphA);
+  r.keys.shot("station_fed");
+  r.keys.key(key::esc);
+  r.keys.call([&] { feed({}, false); });
+  r.keys.type("X");
+  r.keys.shot("interlock_off");
+  r.keys.key(key::f1);
+  r.keys.call([&] { EXPECT_TRUE(r.p.keyer.sending) << "the network is down: nothing holds the transmitter"; });
+  r.keys.keys({key::esc, key::ctrlK, key::grphX, key::enter});
+  EXPECT_EQ(r.run({"DEMO"}), 1);
+  EXPECT_EQ(notices, (std::vector<std::string>{"Band: 1.9 CW: MULT is there", "Interlock: MULT holds the transmitter",
+                                              "MULT: QSY\x1b[2J 7.025"}));
+  r.expectShot("station_fed");
+  const std::string& off = r.keys.shots["interlock_off"];
+  EXPECT_NE(off.find("interlock off: network down"), std::string::npos) << off;
+  EXPECT_EQ(off.find('\x1b'), std::string::npos);
 }
 
 }  // namespace
