@@ -75,6 +75,7 @@ void addPresenceToLogin(BrokerLogin& login, const std::string& group, const std:
 
 void startPresenceOn(Program& p, StationLink& link, const std::string& group) {
   startStationPresence(p.presence, link, group, p.t.settings.netName);
+  p.toolMenus.stationMenuEntry = true;
   p.stationFeed = {};
   p.stationFeed.downSinceClockMs = stationClockMs(p.clock);
 }

@@ -109,6 +109,9 @@ TEST(StationProgram, PresenceTalkOccupancyAndInterlockThroughTheStationNetworksF
   r.keys.key(key::grphA);
   r.keys.shot("station_fed");
   r.keys.key(key::esc);
+  r.keys.key(key::esc);  // the main menu, with the station window before the exit
+  r.keys.shot("main_menu");
+  r.keys.key(key::esc);
   r.keys.call([&] { feed({}, false); });
   r.keys.type("X");
   r.keys.shot("interlock_off");
@@ -119,6 +122,7 @@ TEST(StationProgram, PresenceTalkOccupancyAndInterlockThroughTheStationNetworksF
   EXPECT_EQ(notices, (std::vector<std::string>{"Band: 1.9 CW: MULT is there", "Interlock: MULT holds the transmitter",
                                               "MULT: QSY\x1b[2J 7.025"}));
   r.expectShot("station_fed");
+  EXPECT_NE(r.keys.shots["main_menu"].find("局内の状況"), std::string::npos) << r.keys.shots["main_menu"];
   const std::string& off = r.keys.shots["interlock_off"];
   EXPECT_NE(off.find("interlock off: network down"), std::string::npos) << off;
   EXPECT_EQ(off.find('\x1b'), std::string::npos);
