@@ -93,8 +93,12 @@ struct Program {
   // The station's presence and talk (app/station_tools.h): its link is the station network's, set
   // when that starts (startStationPresence); null without NET.
   StationPresence presence;
-  // What the station network's serve hands the presence at each step: the messages it passed on
-  // (StationServe::passed) and the network's state.
+  // The station network's state as the station window tells it, when the station network gives it
+  // (else the feed's below).
+  std::function<NetworkState()> stationNetwork;
+  // What the station network's serve may hand the presence at each step: the messages it passed on
+  // (StationServe::passed) and the network's state; the presence's source takes them in once the
+  // feed has seen a connection or a message.
   struct StationFeed {
     std::vector<LinkMessage> passed;
     std::uint64_t connections = 0;

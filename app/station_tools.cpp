@@ -52,7 +52,9 @@ void wireStationTools(Program& p) {
     const StationTable& table = p.presence.link ? p.presence.table : alone;
     if (!p.presence.link) alone.own = p.t.settings.netName.empty() ? "-" : p.t.settings.netName;
     const Program::StationFeed& f = p.stationFeed;
-    NetworkState network{p.presence.link != nullptr, f.connected, f.downSinceClockMs, f.reason, f.waitingQsos};
+    NetworkState network = p.stationNetwork ? p.stationNetwork()
+                                            : NetworkState{true, f.connected, f.downSinceClockMs, f.reason, f.waitingQsos};
+    network.on = p.presence.link != nullptr;
     return stationView(table, ownPresence(p), network, p.t.settings.netLock);
   };
   p.tools.sendTalk = [&p](const std::string& text) -> std::string {
@@ -90,11 +92,13 @@ void servePresence(Program& p) {
   Program::StationFeed& f = p.stationFeed;
   const std::int64_t steady = p.clock.monotonicMs();
   const std::int64_t clock = stationClockMs(p.clock);
-  if (f.wasConnected && !f.connected) f.downSinceClockMs = clock;
-  f.wasConnected = f.connected;
-  const PresenceNews news = takePresenceNews(p.presence, f.passed, f.connections, f.connected, steady, clock);
-  f.passed.clear();
-  for (const TalkLine& line : news.talk) raiseNotice(p.t.wait, line.name, line.text);
+  if (f.connections != 0 || !f.passed.empty()) {
+    if (f.wasConnected && !f.connected) f.downSinceClockMs = clock;
+    f.wasConnected = f.connected;
+    const PresenceNews news = takePresenceNews(p.presence, f.passed, f.connections, f.connected, steady, clock);
+    f.passed.clear();
+    for (const TalkLine& line : news.talk) raiseNotice(p.t.wait, line.name, line.text);
+  }
   const Presence own = ownPresence(p);
   f.ownSending = own.sending;
   const std::int64_t due = sharePresence(p.presence, own, steady, clock);
@@ -129,7 +133,7 @@ WaitOverlay interlockStateOverlay(Program& p) {
             // The status window's free row under the band table.
             constexpr int kColumn = 44, kRow = 14;
             const std::string_view text =
-                p.presence.link ? interlockStatus(p.t.settings.netLock, p.stationFeed.connected) : std::string_view();
+                p.presence.link ? interlockStatus(p.t.settings.netLock, p.presence.connected) : std::string_view();
             if (!text.empty()) {
               writeAt(s, kColumn, kRow, kAttrRed, std::string(text));
               p.stationFeed.interlockShown = true;
