@@ -180,7 +180,9 @@ std::unique_ptr<Audio> Audio::open(bool enabled) {
   out.device = dev;
   out.channelCount = 1;
   out.sampleFormat = paFloat32;
-  out.suggestedLatency = pa.deviceInfo(dev)->defaultLowOutputLatency;
+  // A device's low latency can be too short for a sound server under load (its buffer runs dry and
+  // whole elements of the side tone are lost); 20 ms keeps the tone whole at a delay the ear takes.
+  out.suggestedLatency = std::max(pa.deviceInfo(dev)->defaultLowOutputLatency, 0.020);
   err = quietly([&] {
     return pa.openStream(&a->impl_->stream, nullptr, &out, rate, paFramesPerBufferUnspecified, paNoFlag,
                          paCallback, a->mixer_.get());
