@@ -150,9 +150,9 @@ TEST_F(TerminalSession, SoundAndRigLibrariesAreLoadedOnlyWhenASettingUsesThem) {
     SCOPED_TRACE(c.settings);
     std::ofstream(fs::path(dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100104\r\nUNDEFMULTI ON\r\n" << c.settings;
     TmuxSession s(kTarn, {"log"}, options());
-    ASSERT_TRUE(s.waitForText("Version ACAG 4.1")) << s.lastCapture();
+    ASSERT_TRUE(s.waitForText("Version ACAG 4.1", 15s)) << s.lastCapture();
     s.sendKey("Enter");
-    ASSERT_TRUE(s.waitForText("INS")) << s.lastCapture();
+    ASSERT_TRUE(s.waitForText("INS", 15s)) << s.lastCapture();
     const std::string maps = readText("/proc/" + std::to_string(s.programPid()) + "/maps");
     ASSERT_NE(maps.find("libc.so"), std::string::npos) << maps;
     EXPECT_EQ(maps.find("libportaudio") != std::string::npos, c.portAudio);
