@@ -186,7 +186,9 @@ void registerWaitWork(Program& p) {
        [&p] { return p.t.commandLine.terminalClock ? msToNextSecond(p.clock.localNow()) : -1; }, {}},
       // A character from the paddle, taken into the call field before the typed keys.
       paddleSource(p.messages, p.keyerKeys),
-      // The station network's source goes here.
+      // The station network: what its receiving thread filed, its notices; it hands the presence's
+      // source below what came for it.
+      stationNetworkSource(p),
       // The station's presence and talk: what the station network's source handed over.
       stationPresenceSource(p),
   };
@@ -306,12 +308,14 @@ void wireProgram(Program& p, PlainLine plain) {
   life.startDevices = {
       {"serial line", [&p] { startSerialLine(p); }},
       {"rig", [&p] { startRig(p); }},
+      {"station network", [&p] { startStationNetwork(p); }},
   };
   registerWaitWork(p);
   life.stopDevices = {
       {"voice messages", [&p] { closeVoice(p.voice); }},
       {"serial line", [&p] { stopSerialLine(p); }},
       {"rig", [&p] { stopRig(p); }},
+      {"station network", [&p] { stopStationNetwork(p); }},
   };
 
   // What configuration lines ask while the file is read: a "!" line is shown for 4 s, a SOUND line

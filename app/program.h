@@ -38,6 +38,7 @@
 #include "screen/wake_sources.h"
 #include "serial/serial_line.h"
 #include "serial/serial_link.h"
+#include "app/station_network.h"
 #include "net/station_presence.h"
 #include "tools/tool_keys.h"
 
@@ -114,6 +115,8 @@ struct Program {
     std::optional<std::pair<Band, Mode>> checkedBand;  // the band and mode last checked for others on it
     bool interlockShown = false;  // the status window's interlock line is drawn
   } stationFeed;
+  // The station network itself (app/station_network.h): its threads stop before what they use goes.
+  StationNetwork station;
 };
 
 // Every key, part and lifecycle step of the modules, in the order the program runs them.

@@ -109,6 +109,7 @@ StationServe serveStationNet(StationNet& net, StationInbound in) {
     out.notices.push_back("network: not connected (" + in.reason + ")");
   }
   net.connected = in.connected;
+  net.reason = in.connected ? std::string() : in.reason;
   net.oversized += in.oversized;
   net.unacknowledged = in.unacknowledged;
   for (int f = 0; f < kMessageFaultCount; ++f) net.ignored[f] += in.ignored[f];

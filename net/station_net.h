@@ -37,6 +37,7 @@ struct StationNet {
   std::string marker;                   // the marker of the current connection
   bool synced = false;                  // the marker came back on this connection
   bool connected = false;
+  std::string reason;                   // why it is not connected, as the link said
   bool toldDown = false;                // "not connected" told since the last connection
   std::unordered_map<std::uint32_t, std::uint32_t> brokerOwn;  // own number -> version the broker holds
   std::set<std::uint32_t> waiting;      // own QSOs changed while not synced

@@ -1,0 +1,84 @@
+#include "app/station_network.h"
+
+#include <random>
+
+#include "app/program.h"
+#include "app/station_tools.h"
+
+namespace tarn {
+namespace {
+
+std::uint64_t runNonce() {
+  std::random_device device;
+  return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
+void serveStationNetwork(Program& p, WaitStep& step) {
+  StationNetwork& s = p.station;
+  if (!s.receiver) return;
+  StationServe served = serveStationNet(s.net, *s.receiver);
+  for (const std::string& notice : served.notices) raiseNotice(p.t.wait, "Network", notice);
+  // What came for the presence, and the network's state, for the presence's source that follows.
+  Program::StationFeed& feed = p.stationFeed;
+  for (LinkMessage& m : served.passed) feed.passed.push_back(std::move(m));
+  feed.connections = s.net.connections;
+  feed.connected = s.net.connected;
+  feed.reason = s.net.reason;
+  feed.waitingQsos = waitingOwnQsos(s.net);
+  if (served.more) step.again = true;
+}
+
+}  // namespace
+
+void startStationNetwork(Program& p) {
+  StationNetwork& s = p.station;
+  const Settings& settings = p.t.settings;
+  std::string group, problem;
+  std::optional<BrokerLogin> login = brokerLoginFrom(settings, group, problem);
+  if (!login) {
+    if (!problem.empty()) raiseNotice(p.t.wait, "Network", problem);
+    return;
+  }
+  addPresenceToLogin(*login, group, settings.netName);
+
+  openOwnQsos(s.net.own, p.logFiles, p.t.log, group, settings.netName);
+  openStationLogs(s.net.logs, p.logFiles, p.t.log.folder, p.t.log.logName, group, settings.netName);
+  s.link = std::make_unique<MosquittoLink>();
+  if (!s.link->start(std::move(*login), problem)) {
+    raiseNotice(p.t.wait, "Network", problem);
+    s.link.reset();
+    closeStationLogs(s.net.logs);
+    closeIdentities(s.net.own.ids);
+    return;
+  }
+  startStationNet(s.net, *s.link, p.t.log, runNonce());
+  s.receiver = std::make_unique<StationReceiver>();
+  s.receiver->start(s.net.logs, *s.link);
+  s.share = std::make_unique<StationShare>(s.net, p.t.log);
+  p.t.parts.panels.push_back(s.share.get());
+  startPresenceOn(p, *s.link, group);
+}
+
+void stopStationNetwork(Program& p) {
+  StationNetwork& s = p.station;
+  if (!s.link) return;
+  std::erase(p.t.parts.panels, static_cast<Panel*>(s.share.get()));
+  s.receiver->stop();
+  s.link->stop();
+  p.presence.link = nullptr;
+  closeStationLogs(s.net.logs);
+  closeIdentities(s.net.own.ids);
+  s.receiver.reset();
+  s.share.reset();
+  s.link.reset();
+}
+
+WaitSource stationNetworkSource(Program& p) {
+  return {"station network", kEveryWait,
+          [&p] { return p.station.receiver ? p.station.receiver->wakeDescriptor() : -1; },
+          {},
+          {},
+          [&p](WaitStep& step) { serveStationNetwork(p, step); }};
+}
+
+}  // namespace tarn

@@ -1,0 +1,34 @@
+// The station network plugged into the logger (NET): started with the devices once the log is loaded,
+// one source of the wait (what the receiving thread filed and the notices; what came for the
+// presence, and the network's state, handed to the presence's source through Program::stationFeed),
+// the own QSOs handed over through a panel, stopped with the devices. Without NET nothing of it runs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "device/mosquitto_link.h"
+#include "device/station_receiver.h"
+#include "net/station_net.h"
+#include "net/station_share.h"
+#include "screen/wait.h"
+
+namespace tarn {
+
+struct Program;
+
+struct StationNetwork {
+  StationNet net;
+  std::unique_ptr<MosquittoLink> link;
+  std::unique_ptr<StationReceiver> receiver;
+  std::unique_ptr<StationShare> share;
+};
+
+// Starts it when NET is set: a setting it cannot use is told as a notice and the position logs alone.
+void startStationNetwork(Program& p);
+void stopStationNetwork(Program& p);
+// The wait's source of the station network.
+WaitSource stationNetworkSource(Program& p);
+
+}  // namespace tarn

@@ -1,0 +1,92 @@
+// Two real loggers of one station in their own terminals, on a broker the test starts with the example
+// broker configuration's ACL and a password per position: a QSO logged at the run position reaches
+// the multiplier position's files beside its log, its station window shows both positions, and TXTLOG
+// on the multiplier position's log lists the run position's QSO.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "base/qso_record.h"
+#include "tests/e2e/tmux_harness.h"
+#include "tests/mosquitto_broker.h"
+
+namespace tarn {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using e2e::kTarn;
+using e2e::TmuxSession;
+
+std::size_t recordCount(const fs::path& file) {
+  return fs::exists(file) ? static_cast<std::size_t>(fs::file_size(file)) / kRecordSize : 0;
+}
+
+std::string readText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(StationSession, QsoOfOnePositionReachesTheOtherAndItsListing) {
+  if (mosquittoProgram().empty() || std::system("command -v mosquitto_passwd >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "mosquitto or mosquitto_passwd is not installed (scripts/setup.sh installs them)";
+  MosquittoBroker broker;
+  const std::string passwords = broker.folder + "/passwords";
+  ASSERT_EQ(std::system(("mosquitto_passwd -b -c " + passwords + " RUN runpass && mosquitto_passwd -b " + passwords +
+                         " MULT multpass").c_str()), 0);
+  broker.extraConfig = "password_file " + passwords + "\nacl_file " + TARN_EXAMPLES + "/station/acl\n";
+  ASSERT_TRUE(broker.start());
+
+  const std::string root = e2e::makeScratchDir("tarn_e2e_station");
+  auto position = [&](const std::string& name, const std::string& password) {
+    const std::string dir = root + "/" + name;
+    fs::create_directories(dir);
+    e2e::writeExampleStation(dir, "100110", e2e::StationList::kExample,
+                             "NET " + broker.url() + "\r\nNETNAME " + name + "\r\nNETUSER " + name +
+                                 "\r\nNETPASSFILE pass\r\n");
+    std::ofstream(dir + "/pass") << password << "\n";
+    ::chmod((dir + "/pass").c_str(), 0600);
+    return dir;
+  };
+  const std::string runDir = position("RUN", "runpass"), multDir = position("MULT", "multpass");
+  {
+    e2e::TmuxOptions o;
+    o.workingDir = runDir;
+    TmuxSession run(kTarn, {"log"}, o);
+    o.workingDir = multDir;
+    TmuxSession mult(kTarn, {"log"}, o);
+    for (TmuxSession* s : {&run, &mult}) {
+      ASSERT_TRUE(s->waitForText("Version ACAG 4.1")) << s->lastCapture();
+      s->sendKey("Enter");  // closes the title box
+      ASSERT_TRUE(s->waitForText("DATA Window")) << s->lastCapture();
+    }
+    run.typeText("ja1abc");
+    run.sendKey("Space");
+    run.typeText("100110h");
+    run.sendKey("Enter");
+    ASSERT_TRUE(run.waitForText("New Multiplier !")) << run.lastCapture();
+    ASSERT_EQ(recordCount(runDir + "/LOG.bin"), 1u);
+    for (int i = 0; i < 250 && recordCount(multDir + "/LOG+RUN.bin") < 1; ++i) std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(recordCount(multDir + "/LOG+RUN.bin"), 1u) << "the run position's QSO did not reach the other";
+
+    mult.sendKey("M-a");  // the station window
+    ASSERT_TRUE(mult.waitForText("network: connected")) << mult.lastCapture();
+    EXPECT_NE(mult.lastCapture().find("RUN"), std::string::npos) << mult.lastCapture();
+    EXPECT_NE(mult.lastCapture().find("MULT"), std::string::npos) << mult.lastCapture();
+  }
+  const std::string cmd = "cd '" + multDir + "' && printf '100110\\n' | timeout 20 '" + std::string(TARN_BIN_DIR) +
+                          "/TXTLOG' LOG > txtlog.out 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << readText(multDir + "/txtlog.out");
+  EXPECT_NE(readText(multDir + "/txtlog.out").find("station: LOG 0, RUN 1 QSOs (1 in all)"), std::string::npos)
+      << readText(multDir + "/txtlog.out");
+  EXPECT_NE(readText(multDir + "/LOG.TXT").find("JA1ABC"), std::string::npos) << readText(multDir + "/LOG.TXT");
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace tarn
