@@ -17,6 +17,7 @@ void serveStationNetwork(Program& p, WaitStep& step) {
   StationNetwork& s = p.station;
   if (!s.receiver) return;
   StationServe served = serveStationNet(s.net, *s.receiver);
+  followStationChanges(s.dupes, served.changes);
   for (const std::string& notice : served.notices) raiseNotice(p.t.wait, "Network", notice);
   // What came for the presence, and the network's state, for the presence's source that follows.
   Program::StationFeed& feed = p.stationFeed;
@@ -56,6 +57,11 @@ void startStationNetwork(Program& p) {
   s.receiver->start(s.net.logs, *s.link);
   s.share = std::make_unique<StationShare>(s.net, p.t.log);
   p.t.parts.panels.push_back(s.share.get());
+  s.dupes = {};
+  for (const auto& [position, records] : s.net.view)
+    for (const QsoRecord& q : records) addStationQso(s.dupes, position, q);
+  s.dupeCheck = std::make_unique<StationDupeCheck>(s.dupes, p.t.settings.mode);
+  p.t.parts.station = s.dupeCheck.get();
   startPresenceOn(p, *s.link, group);
 }
 
@@ -63,6 +69,7 @@ void stopStationNetwork(Program& p) {
   StationNetwork& s = p.station;
   if (!s.link) return;
   std::erase(p.t.parts.panels, static_cast<Panel*>(s.share.get()));
+  p.t.parts.station = nullptr;
   s.receiver->stop();
   s.link->stop();
   p.presence.link = nullptr;

@@ -10,19 +10,34 @@
 
 #include "device/mosquitto_link.h"
 #include "device/station_receiver.h"
+#include "net/station_dupes.h"
 #include "net/station_net.h"
 #include "net/station_share.h"
+#include "core/logger_parts.h"
 #include "screen/wait.h"
 
 namespace tarn {
 
 struct Program;
 
+// The station's duplicate check of the other positions' QSOs, as the logger asks it.
+class StationDupeCheck : public StationQsos {
+ public:
+  StationDupeCheck(StationDupes& dupes, const bool& modeRule) : dupes_(dupes), modeRule_(modeRule) {}
+  std::optional<std::string> workedAt(const QsoRecord& q) override { return stationWorkedAt(dupes_, q, modeRule_); }
+
+ private:
+  StationDupes& dupes_;
+  const bool& modeRule_;
+};
+
 struct StationNetwork {
   StationNet net;
   std::unique_ptr<MosquittoLink> link;
   std::unique_ptr<StationReceiver> receiver;
   std::unique_ptr<StationShare> share;
+  StationDupes dupes;                       // the other positions' QSOs by duplicate key
+  std::unique_ptr<StationDupeCheck> dupeCheck;
 };
 
 // Starts it when NET is set: a setting it cannot use is told as a notice and the position logs alone.

@@ -186,6 +186,16 @@ struct PendingWork {
   std::function<std::optional<EntryResult>(EntryContext& c, PendingMoment moment)> run;
 };
 
+// The QSOs of the station's other positions as the duplicate check counts them (the station network).
+// Empty: the position logs alone.
+class StationQsos {
+ public:
+  virtual ~StationQsos() = default;
+  // The position that already worked q's station on q's band (and mode, with MODE): a duplicate for
+  // the whole station. Empty when no other position has it.
+  virtual std::optional<std::string> workedAt(const QsoRecord& q) = 0;
+};
+
 // One step of start-up or exit.
 struct LifecycleStep {
   std::string_view name;
@@ -215,6 +225,7 @@ struct LoggerParts {
   Sending* sending = nullptr;         // none: nothing to stop, every key from the keyboard
   OperatorTools* tools = nullptr;     // none: the main menu's tool entries do nothing
   std::vector<Panel*> panels;         // told of each QSO and of edit mode, in this order
+  StationQsos* station = nullptr;     // none: no other position's QSO is a duplicate
   std::vector<PendingWork> pendingWork;  // run in this order at each moment; the first result stands
   Lifecycle lifecycle;
 };

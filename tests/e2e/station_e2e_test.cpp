@@ -1,7 +1,7 @@
 // Two real loggers of one station in their own terminals, on a broker the test starts with the example
 // broker configuration's ACL and a password per position: a QSO logged at the run position reaches
-// the multiplier position's files beside its log, its station window shows both positions, and TXTLOG
-// on the multiplier position's log lists the run position's QSO.
+// the multiplier position's files beside its log and is a duplicate there, its station window shows
+// both positions, and TXTLOG on the multiplier position's log lists the run position's QSO.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -32,7 +32,7 @@ std::string readText(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(StationSession, QsoOfOnePositionReachesTheOtherAndItsListing) {
+TEST(StationSession, QsoOfOnePositionIsADupeAtTheOtherAndInItsListing) {
   if (mosquittoProgram().empty() || std::system("command -v mosquitto_passwd >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "mosquitto or mosquitto_passwd is not installed (scripts/setup.sh installs them)";
   MosquittoBroker broker;
@@ -73,6 +73,13 @@ TEST(StationSession, QsoOfOnePositionReachesTheOtherAndItsListing) {
     ASSERT_EQ(recordCount(runDir + "/LOG.bin"), 1u);
     for (int i = 0; i < 250 && recordCount(multDir + "/LOG+RUN.bin") < 1; ++i) std::this_thread::sleep_for(20ms);
     ASSERT_EQ(recordCount(multDir + "/LOG+RUN.bin"), 1u) << "the run position's QSO did not reach the other";
+
+    // The same station on the same band is a duplicate at the other position too.
+    mult.typeText("ja1abc");
+    mult.sendKey("Space");
+    ASSERT_TRUE(mult.waitForText("DUPE!!!!")) << mult.lastCapture();
+    mult.sendKey("Enter");  // the report's key
+    EXPECT_EQ(recordCount(multDir + "/LOG.bin"), 0u);
 
     mult.sendKey("M-a");  // the station window
     ASSERT_TRUE(mult.waitForText("network: connected")) << mult.lastCapture();

@@ -1,0 +1,46 @@
+#include "net/station_dupes.h"
+
+#include <algorithm>
+
+#include "rules/log_nodes.h"
+
+namespace tarn {
+namespace {
+
+std::string keyOf(const QsoRecord& q) { return std::string(dupeCallOf(callText(q))); }
+
+}  // namespace
+
+void addStationQso(StationDupes& d, const std::string& position, const QsoRecord& q) {
+  const std::string key = keyOf(q);
+  if (key.empty()) return;
+  d.byCall[key].push_back({position, q.band, q.mode});
+}
+
+void removeStationQso(StationDupes& d, const std::string& position, const QsoRecord& q) {
+  auto it = d.byCall.find(keyOf(q));
+  if (it == d.byCall.end()) return;
+  auto& worked = it->second;
+  auto w = std::find_if(worked.begin(), worked.end(), [&](const StationDupes::Worked& x) {
+    return x.position == position && x.band == q.band && x.mode == q.mode;
+  });
+  if (w != worked.end()) worked.erase(w);
+  if (worked.empty()) d.byCall.erase(it);
+}
+
+void followStationChanges(StationDupes& d, std::span<const StationChange> changes) {
+  for (const StationChange& c : changes) {
+    if (c.kind != StationChangeKind::kAdded) removeStationQso(d, c.position, c.before);
+    if (c.kind != StationChangeKind::kRemoved) addStationQso(d, c.position, c.after);
+  }
+}
+
+std::optional<std::string> stationWorkedAt(const StationDupes& d, const QsoRecord& q, bool modeRule) {
+  auto it = d.byCall.find(keyOf(q));
+  if (it == d.byCall.end()) return std::nullopt;
+  for (const StationDupes::Worked& w : it->second)
+    if (w.band == q.band && (!modeRule || w.mode == q.mode)) return w.position;
+  return std::nullopt;
+}
+
+}  // namespace tarn

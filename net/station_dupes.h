@@ -1,0 +1,33 @@
+// The other positions' QSOs as the station's duplicate check counts them: for each duplicate key (the
+// call without a portable suffix) the positions, bands and modes it was worked on. It follows the
+// changes the station network files (net/station_logs.h), on the main thread.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/qso_record.h"
+#include "net/station_logs.h"
+
+namespace tarn {
+
+struct StationDupes {
+  struct Worked {
+    std::string position;
+    std::uint8_t band = 0;
+    std::uint8_t mode = 0;
+  };
+  std::unordered_map<std::string, std::vector<Worked>> byCall;
+};
+
+void addStationQso(StationDupes& d, const std::string& position, const QsoRecord& q);
+void removeStationQso(StationDupes& d, const std::string& position, const QsoRecord& q);
+void followStationChanges(StationDupes& d, std::span<const StationChange> changes);
+
+// The position that already worked q's station on q's band (and, with the MODE rule, in q's mode).
+std::optional<std::string> stationWorkedAt(const StationDupes& d, const QsoRecord& q, bool modeRule);
+
+}  // namespace tarn
