@@ -205,6 +205,7 @@ void registerWaitWork(Program& p) {
       {"rig frequency", [&p](TextScreen& s) { drawRigFrequency(p, s); }},
       {"operator line", [&p](TextScreen&) { p.operatorIndicator.drawFor(p.t.entry.waitingQso); }},
       interlockStateOverlay(p),
+      stationNetworkOverlay(p),
       // Last: the panels cover what was drawn under them.
       {"operator panels",
        [&p](TextScreen&) {

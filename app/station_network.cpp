@@ -88,4 +88,22 @@ WaitSource stationNetworkSource(Program& p) {
           [&p](WaitStep& step) { serveStationNetwork(p, step); }};
 }
 
+std::string networkStateText(bool connected, std::size_t waiting) {
+  std::string text = connected ? "NET" : "OFF";
+  if (!connected || waiting > 0) text += " " + std::to_string(std::min<std::size_t>(waiting, 999));
+  text.resize(7, ' ');
+  return text;
+}
+
+WaitOverlay stationNetworkOverlay(Program& p) {
+  return {"network state", [&p](TextScreen& s) {
+            if (!p.station.link) return;
+            constexpr int kColumn = 71, kRow = 14;
+            const bool connected = p.station.net.connected;
+            const std::size_t waiting = waitingOwnQsos(p.station.net);
+            const std::uint8_t colour = !connected ? kAttrRed : waiting > 0 ? kAttrYellow : kAttrWhite;
+            writeAt(s, kColumn, kRow, colour, networkStateText(connected, waiting));
+          }};
+}
+
 }  // namespace tarn

@@ -45,5 +45,11 @@ void startStationNetwork(Program& p);
 void stopStationNetwork(Program& p);
 // The wait's source of the station network.
 WaitSource stationNetworkSource(Program& p);
+// The network's state on the status window's free row, after the interlock's line: "NET" while
+// connected with nothing to send, "NET n" with n own QSOs not yet at the broker, "OFF n" while not
+// connected. Nothing without NET.
+WaitOverlay stationNetworkOverlay(Program& p);
+// That text.
+std::string networkStateText(bool connected, std::size_t waiting);
 
 }  // namespace tarn

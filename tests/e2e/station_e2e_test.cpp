@@ -1,7 +1,9 @@
 // Two real loggers of one station in their own terminals, on a broker the test starts with the example
 // broker configuration's ACL and a password per position: a QSO logged at the run position reaches
-// the multiplier position's files beside its log and is a duplicate there, its station window shows
-// both positions, and TXTLOG on the multiplier position's log lists the run position's QSO.
+// the multiplier position's files beside its log and is a duplicate there; with the broker stopped the
+// run position shows the network off and the QSOs waiting, and what it logged meanwhile arrives once
+// the broker is back; the station window shows both positions, and TXTLOG on the multiplier
+// position's log lists the run position's QSOs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -81,6 +83,23 @@ TEST(StationSession, QsoOfOnePositionIsADupeAtTheOtherAndInItsListing) {
     mult.sendKey("Enter");  // the report's key
     EXPECT_EQ(recordCount(multDir + "/LOG.bin"), 0u);
 
+    // The broker goes away: the run position says so, logs on, counts what waits, and sends it when
+    // the broker is back.
+    ASSERT_TRUE(run.waitForText("NET    ")) << run.lastCapture();
+    broker.stop();
+    ASSERT_TRUE(run.waitForText("OFF 0")) << run.lastCapture();
+    EXPECT_TRUE(run.waitForText("network: not connected (connection lost)")) << run.lastCapture();
+    run.typeText("jr2xyz");
+    run.sendKey("Space");
+    run.typeText("1002m");
+    run.sendKey("Enter");
+    ASSERT_TRUE(run.waitForText("OFF 1")) << run.lastCapture();
+    ASSERT_EQ(recordCount(runDir + "/LOG.bin"), 2u);
+    ASSERT_TRUE(broker.start());
+    for (int i = 0; i < 500 && recordCount(multDir + "/LOG+RUN.bin") < 2; ++i) std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(recordCount(multDir + "/LOG+RUN.bin"), 2u) << "the QSO logged while cut off did not arrive";
+    EXPECT_TRUE(run.waitForText("NET    ")) << run.lastCapture();
+
     mult.sendKey("M-a");  // the station window
     ASSERT_TRUE(mult.waitForText("network: connected")) << mult.lastCapture();
     EXPECT_NE(mult.lastCapture().find("RUN"), std::string::npos) << mult.lastCapture();
@@ -89,9 +108,10 @@ TEST(StationSession, QsoOfOnePositionIsADupeAtTheOtherAndInItsListing) {
   const std::string cmd = "cd '" + multDir + "' && printf '100110\\n' | timeout 20 '" + std::string(TARN_BIN_DIR) +
                           "/TXTLOG' LOG > txtlog.out 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << readText(multDir + "/txtlog.out");
-  EXPECT_NE(readText(multDir + "/txtlog.out").find("station: LOG 0, RUN 1 QSOs (1 in all)"), std::string::npos)
+  EXPECT_NE(readText(multDir + "/txtlog.out").find("station: LOG 0, RUN 2 QSOs (2 in all)"), std::string::npos)
       << readText(multDir + "/txtlog.out");
   EXPECT_NE(readText(multDir + "/LOG.TXT").find("JA1ABC"), std::string::npos) << readText(multDir + "/LOG.TXT");
+  EXPECT_NE(readText(multDir + "/LOG.TXT").find("JR2XYZ"), std::string::npos) << readText(multDir + "/LOG.TXT");
   fs::remove_all(root);
 }
 
