@@ -25,6 +25,7 @@ class StationDupeCheck : public StationQsos {
  public:
   StationDupeCheck(StationDupes& dupes, const bool& modeRule) : dupes_(dupes), modeRule_(modeRule) {}
   std::optional<std::string> workedAt(const QsoRecord& q) override { return stationWorkedAt(dupes_, q, modeRule_); }
+  std::optional<std::string> exchangeElsewhere(const QsoRecord& q) override { return stationExchange(dupes_, q); }
 
  private:
   StationDupes& dupes_;

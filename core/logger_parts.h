@@ -194,6 +194,9 @@ class StationQsos {
   // The position that already worked q's station on q's band (and mode, with MODE): a duplicate for
   // the whole station. Empty when no other position has it.
   virtual std::optional<std::string> workedAt(const QsoRecord& q) = 0;
+  // The exchange another position received from q's station, on any band: offered as the own log's
+  // "worked elsewhere" is, when the own log has none. Empty when no other position worked it.
+  virtual std::optional<std::string> exchangeElsewhere(const QsoRecord& q) = 0;
 };
 
 // One step of start-up or exit.

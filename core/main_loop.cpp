@@ -68,7 +68,9 @@ void entryCycle(Tarn& t, QsoRecord& q) {
     // The completed call gives the QSO its time, unless the operator set the time by hand.
     if (!t.logging.editMode && exchangeEmpty(q) && !t.entry.timeByHand) stampTime(t, q);
     if (!t.logging.editMode && exchangeEmpty(q) && !serialsOn(t)) {
-      if (auto ex = t.parts.rules->exchangeWorkedElsewhere(q)) {
+      std::optional<std::string> ex = t.parts.rules->exchangeWorkedElsewhere(q);
+      if (!ex && t.parts.station) ex = t.parts.station->exchangeElsewhere(q);
+      if (ex) {
         setField(q.exchange, *ex);
         t.entry.exchangePosition = t.entry.exchangeColumn = 1;
         t.entry.exchangeCopied = true;

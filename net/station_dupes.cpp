@@ -14,7 +14,7 @@ std::string keyOf(const QsoRecord& q) { return std::string(dupeCallOf(callText(q
 void addStationQso(StationDupes& d, const std::string& position, const QsoRecord& q) {
   const std::string key = keyOf(q);
   if (key.empty()) return;
-  d.byCall[key].push_back({position, q.band, q.mode});
+  d.byCall[key].push_back({position, q.band, q.mode, exchangeText(q)});
 }
 
 void removeStationQso(StationDupes& d, const std::string& position, const QsoRecord& q) {
@@ -22,7 +22,7 @@ void removeStationQso(StationDupes& d, const std::string& position, const QsoRec
   if (it == d.byCall.end()) return;
   auto& worked = it->second;
   auto w = std::find_if(worked.begin(), worked.end(), [&](const StationDupes::Worked& x) {
-    return x.position == position && x.band == q.band && x.mode == q.mode;
+    return x.position == position && x.band == q.band && x.mode == q.mode && x.exchange == exchangeText(q);
   });
   if (w != worked.end()) worked.erase(w);
   if (worked.empty()) d.byCall.erase(it);
@@ -40,6 +40,14 @@ std::optional<std::string> stationWorkedAt(const StationDupes& d, const QsoRecor
   if (it == d.byCall.end()) return std::nullopt;
   for (const StationDupes::Worked& w : it->second)
     if (w.band == q.band && (!modeRule || w.mode == q.mode)) return w.position;
+  return std::nullopt;
+}
+
+std::optional<std::string> stationExchange(const StationDupes& d, const QsoRecord& q) {
+  auto it = d.byCall.find(keyOf(q));
+  if (it == d.byCall.end()) return std::nullopt;
+  for (auto w = it->second.rbegin(); w != it->second.rend(); ++w)
+    if (!w->exchange.empty()) return w->exchange;
   return std::nullopt;
 }
 

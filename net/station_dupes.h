@@ -19,6 +19,7 @@ struct StationDupes {
     std::string position;
     std::uint8_t band = 0;
     std::uint8_t mode = 0;
+    std::string exchange;  // as received, without trailing blanks
   };
   std::unordered_map<std::string, std::vector<Worked>> byCall;
 };
@@ -29,5 +30,8 @@ void followStationChanges(StationDupes& d, std::span<const StationChange> change
 
 // The position that already worked q's station on q's band (and, with the MODE rule, in q's mode).
 std::optional<std::string> stationWorkedAt(const StationDupes& d, const QsoRecord& q, bool modeRule);
+// The exchange the latest QSO of another position with q's station received (any band); none when
+// no other position worked it or its exchange is empty.
+std::optional<std::string> stationExchange(const StationDupes& d, const QsoRecord& q);
 
 }  // namespace tarn

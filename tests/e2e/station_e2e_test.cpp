@@ -1,6 +1,7 @@
 // Two real loggers of one station in their own terminals, on a broker the test starts with the example
 // broker configuration's ACL and a password per position: a QSO logged at the run position reaches
-// the multiplier position's files beside its log and is a duplicate there; with the broker stopped the
+// the multiplier position's files beside its log and is a duplicate there (on another band its
+// exchange is offered, as the own log's worked elsewhere is); with the broker stopped the
 // run position shows the network off and the QSOs waiting, and what it logged meanwhile arrives once
 // the broker is back; the station window shows both positions, and TXTLOG on the multiplier
 // position's log lists the run position's QSOs.
@@ -82,6 +83,19 @@ TEST(StationSession, QsoOfOnePositionIsADupeAtTheOtherAndInItsListing) {
     ASSERT_TRUE(mult.waitForText("DUPE!!!!")) << mult.lastCapture();
     mult.sendKey("Enter");  // the report's key
     EXPECT_EQ(recordCount(multDir + "/LOG.bin"), 0u);
+    // On another band it is logged, with the exchange the run position received offered.
+    mult.sendKey("B");  // band up
+    mult.typeText("ja1abc");
+    mult.sendKey("Space");
+    mult.sendKey("Enter");
+    for (int i = 0; i < 100 && recordCount(multDir + "/LOG.bin") < 1; ++i) std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(recordCount(multDir + "/LOG.bin"), 1u) << mult.lastCapture();
+    {
+      const std::string bytes = readText(multDir + "/LOG.bin");
+      const QsoRecord logged = decodeRecord(reinterpret_cast<const std::uint8_t*>(bytes.data()));
+      EXPECT_EQ(exchangeText(logged), "100110H");
+      EXPECT_EQ(logged.band, kBand3_5);
+    }
 
     // The broker goes away: the run position says so, logs on, counts what waits, and sends it when
     // the broker is back.
@@ -108,7 +122,7 @@ TEST(StationSession, QsoOfOnePositionIsADupeAtTheOtherAndInItsListing) {
   const std::string cmd = "cd '" + multDir + "' && printf '100110\\n' | timeout 20 '" + std::string(TARN_BIN_DIR) +
                           "/TXTLOG' LOG > txtlog.out 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << readText(multDir + "/txtlog.out");
-  EXPECT_NE(readText(multDir + "/txtlog.out").find("station: LOG 0, RUN 2 QSOs (2 in all)"), std::string::npos)
+  EXPECT_NE(readText(multDir + "/txtlog.out").find("station: LOG 1, RUN 2 QSOs (3 in all)"), std::string::npos)
       << readText(multDir + "/txtlog.out");
   EXPECT_NE(readText(multDir + "/LOG.TXT").find("JA1ABC"), std::string::npos) << readText(multDir + "/LOG.TXT");
   EXPECT_NE(readText(multDir + "/LOG.TXT").find("JR2XYZ"), std::string::npos) << readText(multDir + "/LOG.TXT");

@@ -5,9 +5,10 @@
 namespace tarn {
 namespace {
 
-QsoRecord qso(const char* call, std::uint8_t band, std::uint8_t mode) {
+QsoRecord qso(const char* call, std::uint8_t band, std::uint8_t mode, const char* exchange = "") {
   QsoRecord q;
   setField(q.call, call);
+  setField(q.exchange, exchange);
   q.band = band;
   q.mode = mode;
   return q;
@@ -46,6 +47,19 @@ TEST(StationDupes, OtherPositionsQsosAreTheStationsDuplicates) {
   EXPECT_FALSE(stationWorkedAt(d, qso("JA1ABC", kBand21, kModeCw), false));
   EXPECT_TRUE(d.byCall.count("JA2XYZ"));
   EXPECT_FALSE(d.byCall.count("JA1ABC"));
+  EXPECT_FALSE(stationExchange(d, qso("JA2XYZ", kBand7, kModeCw)));  // worked without an exchange
+}
+
+TEST(StationDupes, ExchangeWorkedAtAnotherPositionIsOffered) {
+  StationDupes d;
+  followStationChanges(d, std::vector<StationChange>{
+                              {StationChangeKind::kAdded, "MULT", 0, {}, qso("JA1ABC", kBand7, kModeCw, "100110H")},
+                              {StationChangeKind::kAdded, "B20", 0, {}, qso("JA1ABC", kBand14, kModeCw, "100110M")}});
+  EXPECT_EQ(stationExchange(d, qso("JA1ABC/1", kBand21, kModeCw)).value_or(""), "100110M");  // the latest
+  EXPECT_FALSE(stationExchange(d, qso("JA9ZZZ", kBand21, kModeCw)));
+  followStationChanges(d, std::vector<StationChange>{
+                              {StationChangeKind::kRemoved, "B20", 0, qso("JA1ABC", kBand14, kModeCw, "100110M"), {}}});
+  EXPECT_EQ(stationExchange(d, qso("JA1ABC", kBand21, kModeCw)).value_or(""), "100110H");
 }
 
 }  // namespace
