@@ -1,6 +1,6 @@
 // Two real loggers of one station with NETLOCK ON, each in its own terminal, on a broker the test
 // starts: each sees the other in its station window; a talk line typed at one shows on row 24 at the
-// other; the multiplier position is refused the transmitter while the run position sends and gets it
+// other, and one published from outside in Japanese with escape sequences shows as characters only; the multiplier position is refused the transmitter while the run position sends and gets it
 // once that ends; the run position killed with SIGKILL shows as gone at the other.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "base/sjis.h"
+#include "net/presence.h"
 #include "tests/e2e/tmux_harness.h"
 #include "tests/mosquitto_broker.h"
 
@@ -68,6 +70,19 @@ TEST(StationGlanceSession, PresenceTalkInterlockAndAKilledPosition) {
   mult.typeText("qrv 7025");
   mult.sendKey("Enter");
   ASSERT_TRUE(run.waitForText("MULT: QRV 7025")) << run.lastCapture();
+  // A line from outside, in Japanese with escape sequences in it: on the terminal as characters only,
+  // once the line before it has been read (a key after two seconds).
+  if (!mosquittoPublisher().empty()) {
+    const std::string file = root + "/talk";
+    std::ofstream(file, std::ios::binary)
+        << encodeTalk({"JA1ZZZ", "B40", 1, sjis("２０ｍ　ＪＡ８") + "\x1b[2J\x1b]0;x\x07"});
+    ASSERT_EQ(std::system((mosquittoPublisher() + " -h 127.0.0.1 -p " + std::to_string(broker.port) + " -q 1 -t " +
+                           talkTopic("JA1ZZZ") + " -f " + file).c_str()), 0);
+    std::this_thread::sleep_for(2100ms);
+    run.sendKey("Right");
+    ASSERT_TRUE(run.waitForText("B40: ２０ｍ　ＪＡ８␛[2J␛]0;x␇")) << run.lastCapture();
+    EXPECT_EQ(run.lastCapture().find('\x1b'), std::string::npos);
+  }
 
   // The run position sends its first message: the other is refused until it ends.
   run.sendKey("F1");
