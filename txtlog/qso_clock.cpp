@@ -53,25 +53,6 @@ int firstYearFromFileDate(int lastMonth, int lastDay, int yearChanges, const Civ
   return lastYear - yearChanges;
 }
 
-std::vector<int> qsoYears(std::span<const QsoRecord> records, std::optional<int> firstYear,
-                          const CivilDate& fileDate) {
-  std::vector<int> years;
-  years.reserve(records.size());
-  if (!firstYear) {
-    int changes = 0, lastMonth = 0, lastDay = 0;
-    for (const QsoRecord& q : records) {
-      if (q.month < 1 || q.month > 12) continue;
-      if (lastMonth != 0) changes += YearFollower::change(lastMonth, q.month);
-      lastMonth = q.month;
-      lastDay = q.day;
-    }
-    firstYear = firstYearFromFileDate(lastMonth, lastDay, changes, fileDate);
-  }
-  YearFollower follow(*firstYear);
-  for (const QsoRecord& q : records) years.push_back(follow.step(q.month));
-  return years;
-}
-
 CivilDate dateInZone(std::int64_t seconds, int offsetMinutes) {
   const std::int64_t local = seconds + std::int64_t{offsetMinutes} * 60;
   const std::int64_t days = local >= 0 ? local / 86400 : -((-local + 86399) / 86400);

@@ -12,8 +12,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
-#include <vector>
 
 #include "base/qso_record.h"
 
@@ -54,11 +52,6 @@ class YearFollower {
 // `lastMonth` / `lastDay`) is in the year of fileDate, the year before when its month and day come
 // after the file's; `yearChanges` is the sum of the changes over the log.
 int firstYearFromFileDate(int lastMonth, int lastDay, int yearChanges, const CivilDate& fileDate);
-
-// The year of each record: with firstYear the first record is in that year; otherwise the last
-// record is in the year of fileDate (the year before when its month and day come after the file's).
-std::vector<int> qsoYears(std::span<const QsoRecord> records, std::optional<int> firstYear,
-                          const CivilDate& fileDate);
 
 // The date of a moment (seconds since the epoch) in a zone offsetMinutes from UTC.
 CivilDate dateInZone(std::int64_t seconds, int offsetMinutes);

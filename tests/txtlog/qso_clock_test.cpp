@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
+
+#include "tests/txtlog/sample_qso.h"
+#include "txtlog/export_qsos.h"
+#include "txtlog/run_settings.h"
 
 namespace tarn {
 namespace {
@@ -13,6 +19,18 @@ QsoRecord at(int month, int day, int time) {
   q.day = static_cast<std::uint8_t>(day);
   q.time = static_cast<std::int16_t>(time);
   return q;
+}
+
+// The year of each QSO in the submitted logs: the first year from -Y (firstYear) or else from the date
+// the log file was written, then each record's.
+std::vector<int> qsoYears(const std::vector<QsoRecord>& records, std::optional<int> firstYear,
+                          const CivilDate& fileDate) {
+  const std::string bytes = test::logBytes(records);
+  const LogFileQsos source(bytes, "");
+  const ExportPlan plan = planExport(RunSettings{}, source, {firstYear, fileDate, kJstOffsetMinutes});
+  std::vector<int> years;
+  forEachExportQso(RunSettings{}, plan, source, [&](const ExportQso& e) { years.push_back(e.local.year); });
+  return years;
 }
 
 TEST(QsoYears, FromTheSwitchOrTheFileDateAcrossNewYear) {
