@@ -17,13 +17,6 @@
 #include <initializer_list>
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__)
-// ncurses keeps one pre-screen block per process for good (freed only by its debug builds), and
-// Hamlib 4.5's rig_open two small blocks it never frees (the rig, device/hamlib_rig); the leak checker
-// is told so instead of failing every program that opens the terminal. Only blocks allocated there are
-// let through.
-extern "C" const char* __lsan_default_suppressions() { return "leak:new_prescr\nleak:libhamlib.so\n"; }
-#endif
 
 namespace tarn {
 

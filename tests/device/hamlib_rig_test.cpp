@@ -12,12 +12,6 @@
 
 #include "tests/rigctld_server.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// Hamlib 4.5's rig_open keeps two small blocks it never frees; blocks allocated elsewhere are still
-// reported (the program itself says the same in device/terminal_output).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libhamlib.so\n"; }
-#endif
-
 namespace tarn {
 namespace {
 
