@@ -7,15 +7,6 @@
 #include <cmath>
 #include <filesystem>
 
-#if defined(__SANITIZE_ADDRESS__)
-// Blocks a shared library's constructor allocates when the sound system loads its plugins (ALSA's
-// plugins for PulseAudio, JACK, A52 and what they pull in), which it unloads again: the leak checker
-// can no longer name them, only the loader's frame (_dl_init), which the fast unwinder does not reach
-// through those libraries.
-extern "C" const char* __lsan_default_suppressions() { return "leak:_dl_init\n"; }
-extern "C" const char* __lsan_default_options() { return "fast_unwind_on_malloc=0"; }
-#endif
-
 namespace tarn {
 namespace {
 
