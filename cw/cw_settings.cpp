@@ -190,6 +190,10 @@ void weightDialog(CwPanel& p) {
 
 void tuneDialog(CwPanel& p) {
   static const std::string kText = sjis("       何かキーを押して下さい");
+  if (const std::string refusal = p.transmitRefusal ? p.transmitRefusal() : std::string(); !refusal.empty()) {
+    raiseNotice(p.wait, "Interlock", refusal);
+    return;
+  }
   if (!openWindow(*p.wait.page, p.wait.windows, 33, 12, 70, 14, "Tune", kTitleColour, kFrameColour)) return;
   clearWindow(*p.wait.page);
   writeIn(*p.wait.page, 1, 1, kText);

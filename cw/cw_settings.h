@@ -74,6 +74,9 @@ struct CwPanel {
   MacroContext macros;                     // for F1..F8 in keyboard sending
   std::function<void()> redrawSpeed;       // the speed in the status line
   std::function<void()> redrawLabels;      // after a message was edited
+  // The station's one-transmitter interlock before Tune keys: "" lets it, else what the operator is
+  // told (a background notice) and nothing is keyed. Empty: nothing holds the transmitter.
+  std::function<std::string()> transmitRefusal{};
 };
 
 // The seven lines of the CW functions menu as they read now.

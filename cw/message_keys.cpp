@@ -24,7 +24,7 @@ void redrawSpeed(Tarn& t) { t.parts.display->drawStatus(); }
 // there is drawn into the status window once they have closed (`speedChanged`), not over them.
 CwPanel panelOf(Tarn& t, MessageModuleState& m, bool& speedChanged) {
   return CwPanel{t.wait, *m.keyer, m.bank, macroContext(t, m),
-                 [&speedChanged] { speedChanged = true; }, [&t, &m] { drawMessageLabels(t, m); }};
+                 [&speedChanged] { speedChanged = true; }, [&t, &m] { drawMessageLabels(t, m); }, m.transmitRefusal};
 }
 
 // Runs fn on the keyer; a speed prefix the keyer took from a text is shown in the status window

@@ -510,6 +510,18 @@ TEST_F(CwFixture, TuneUnderPttControlWaitsTheLeadTime) {
   }
 }
 
+// With the station's interlock holding the transmitter Tune keys nothing and says who holds it.
+TEST_F(CwFixture, TuneRefusedWhileTheInterlockHolds) {
+  keyerStart(k);
+  changes.clear();
+  panel.transmitRefusal = [] { return std::string("RUN holds the transmitter"); };
+  tuneDialog(panel);
+  EXPECT_TRUE(changes.empty());
+  EXPECT_FALSE(k.sending);
+  ASSERT_EQ(wait.notices.size(), 1u);
+  EXPECT_EQ(wait.notices[0].text, "RUN holds the transmitter");
+}
+
 TEST_F(CwFixture, FixedSpeedToggleTwiceReturnsToTheWorkingSpeed) {
   st.fixWpm = 20;
   setSpeed(k, 32);
