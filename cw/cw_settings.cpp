@@ -368,8 +368,8 @@ void cancelTyped(TypeAheadRing& ring, KeyerState& k) {
     ring.pending.clear();  // the paddle's character is the operator's own
     return;
   }
-  // The key line drops at once; with PTT control the PTT line stays as it is for what is typed
-  // next (up, unless paused).
+  // The element under way ends whole, then the key stays up; with PTT control the PTT line stays
+  // as it is for what is typed next (up, unless paused).
   cancelTyping(k, ring.typeWriteSlot);
 }
 

@@ -417,9 +417,14 @@ bool untypeSlot(KeyerState& k, int slot) {
 }
 
 void cancelTyping(KeyerState& k, int slot) {
+  const bool keyed = elementKeyed(k);
   k.activeBank = 0;
   k.sendPos = static_cast<std::uint16_t>(slotStart(slot));
   k.stopAtElementEnd = false;
+  if (keyed) {
+    k.spaceFirst = true;  // the element under way ends at its length, an element space after it
+    return;
+  }
   keyUpForTyping(k);
 }
 

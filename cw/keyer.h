@@ -263,7 +263,8 @@ void typeIntoSlot(KeyerState& k, int slot, std::uint8_t ch);
 // Takes back what was typed into `slot` (it holds again); false when the keyer has started it or
 // has sent everything typed.
 bool untypeSlot(KeyerState& k, int slot);
-// Cancel: the keyer goes to `slot` (where the next character will be typed) at once, the key up;
+// Cancel: the keyer goes to `slot` (where the next character will be typed); an element keyed now
+// ends at its length with an element space after it, otherwise the key goes up at once;
 // under PTT control PTT stays as it is. Sending or paused, as it was.
 void cancelTyping(KeyerState& k, int slot);
 // After a paddle break-in: the ring starts again at `slot`, bank 0 empty behind it.

@@ -161,12 +161,15 @@ TEST_F(CwFixture, CancelDropsTheTypeAheadAndTheNextCharacterGoesAtOnce) {
   Marks m = marks();
   ASSERT_FALSE(m.empty());
   EXPECT_EQ(m.back(), 342u);
-  EXPECT_LE(m.size(), 2u);  // at most the start of the first E, then T
-  // T keys as soon as the element code under way has run out.
+  EXPECT_LE(m.size(), 2u);  // at most the first E, whole, then T
+  if (m.size() == 2) {
+    EXPECT_EQ(m.front(), 114u);
+  }
+  // T keys as soon as the element under way and an element space have run out.
   std::uint64_t tOn = 0;
   for (const Change& c : changes)
     if (c.port & kKeyLine) tOn = c.tick;
-  EXPECT_LE(tOn - cancelledAt, 114u + 2u);
+  EXPECT_LE(tOn - cancelledAt, 114u + 114u + 2u);
 }
 
 TEST_F(CwFixture, TheWindowsOpenCleared) {

@@ -398,6 +398,32 @@ TEST(KeyerPtt, PttToggledOffMidElementNeverLeavesTheKeyDown) {
   for (std::size_t i = 2; i < marks.size(); i += 2) EXPECT_EQ(marks[i], 342);
 }
 
+// Cancel in keyboard sending drops what is typed and not yet sent, but the element under way keeps
+// its length (with PTT control PTT stays up for what is typed next); the next character typed goes
+// out after an element space.
+TEST(KeyerPtt, CancelledTypingEndsTheElementUnderWayWhole) {
+  for (const bool ptt : {false, true}) {
+    SCOPED_TRACE(ptt ? "PTT control" : "no PTT control");
+    KeyerState k = startedKeyer();
+    k.pttUsed = ptt;
+    startTyping(k);
+    for (int slot = 1; slot <= 3; ++slot) typeIntoSlot(k, slot, 'T');
+    const std::int64_t cancelAt = (ptt ? keyerTiming(k).pttDelayTicks : 0) + 100;  // inside the first dash
+    bool keyedAtCancel = false;
+    const auto changes = runTicks(k, 6000, [&](std::int64_t t) {
+      if (t != cancelAt) return;
+      keyedAtCancel = k.portValue & kKeyLine;
+      cancelTyping(k, 4);
+    });
+    ASSERT_TRUE(keyedAtCancel);
+    EXPECT_EQ(intervals(changes), (std::vector<std::int64_t>{keyerTiming(k).dashTicks}));
+    EXPECT_EQ(k.portValue, ptt ? kPttLine : 0);
+    EXPECT_TRUE(k.sending);
+    typeIntoSlot(k, 4, 'E');
+    EXPECT_EQ(intervals(runTicks(k, 2000)), (std::vector<std::int64_t>{keyerTiming(k).dotTicks}));
+  }
+}
+
 // The trigger pulse ("x") changes the trigger line alone: a message under PTT control keys as it
 // would without it, and the pulse lasts its 30 ms (100 ticks from the tick boundary it was asked at;
 // asked for between two ticks, as the keyer thread is, it counts the tick under way too).
