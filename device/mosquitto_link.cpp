@@ -206,7 +206,7 @@ void MosquittoLink::stop() {
       for (int i = 0; i < 100 && unacknowledged() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     {
-      std::lock_guard lock(mutex_);
+      std::lock_guard lock(outMutex_);
       stopping_ = true;
     }
     outWait_.notify_all();
@@ -350,49 +350,56 @@ void MosquittoLink::publishStatus(const std::string& topic, const std::string& p
 void MosquittoLink::queue(const std::string& topic, const std::string& payload, bool retain, bool status) {
   if (!mosq_) return;
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(outMutex_);
     outbox_.push_back({topic, payload, retain, status});
+    if (!status) ++unsentQsos_;
   }
   outWait_.notify_one();
 }
 
 void MosquittoLink::send() {
-  std::unique_lock lock(mutex_);
+  std::unique_lock out(outMutex_);
   while (true) {
-    outWait_.wait(lock, [this] { return stopping_ || !outbox_.empty(); });
+    outWait_.wait(out, [this] { return stopping_ || !outbox_.empty(); });
     if (stopping_) return;
     std::deque<Outgoing> batch;
     batch.swap(outbox_);
-    handing_ = 0;
-    for (const Outgoing& m : batch) handing_ += m.status ? 0 : 1;
-    lock.unlock();
+    out.unlock();
     for (const Outgoing& m : batch) {
       int mid = 0;
       const int rc = mosquitto_publish(mosq_, &mid, m.topic.c_str(), static_cast<int>(m.payload.size()),
                                        m.payload.data(), 1, m.retain);
-      std::lock_guard handed(mutex_);
-      if (!m.status) --handing_;
-      // Not connected: a QSO is sent by the next connection's sync, a presence again once connected.
-      if (rc == MOSQ_ERR_SUCCESS && !earlyAcks_.erase(mid)) (m.status ? statusInFlight_ : inFlight_).insert(mid);
+      {
+        // In flight before it leaves the unsent count: the waiting count never dips below the truth.
+        std::lock_guard handed(mutex_);
+        // Not connected: a QSO is sent by the next connection's sync, a presence again once connected.
+        if (rc == MOSQ_ERR_SUCCESS && !earlyAcks_.erase(mid)) (m.status ? statusInFlight_ : inFlight_).insert(mid);
+      }
+      if (!m.status) {
+        std::lock_guard counted(outMutex_);
+        --unsentQsos_;
+      }
     }
-    lock.lock();
+    out.lock();
   }
 }
 
-std::size_t MosquittoLink::waitingLocked() const {
-  std::size_t queued = 0;
-  for (const Outgoing& m : outbox_) queued += m.status ? 0 : 1;
-  return inFlight_.size() + queued + handing_;
+std::size_t MosquittoLink::unsentQsos() {
+  std::lock_guard lock(outMutex_);
+  return unsentQsos_;
 }
 
 std::size_t MosquittoLink::unacknowledged() {
+  // The unsent count first: a QSO moving on to in flight is then counted twice, never not at all.
+  const std::size_t unsent = unsentQsos();
   std::lock_guard lock(mutex_);
-  return waitingLocked();
+  return unsent + inFlight_.size();
 }
 
 LinkInbox MosquittoLink::take(std::size_t most) {
   std::uint64_t drained;
   [[maybe_unused]] ssize_t n = ::read(wakeFd_, &drained, sizeof drained);
+  const std::size_t unsent = unsentQsos();
   std::lock_guard lock(mutex_);
   LinkInbox out;
   const std::size_t count = std::min(most, queue_.size());
@@ -404,7 +411,7 @@ LinkInbox MosquittoLink::take(std::size_t most) {
   out.reason = inbox_.reason;
   out.oversized = inbox_.oversized;
   inbox_.oversized = 0;
-  out.unacknowledged = waitingLocked();
+  out.unacknowledged = unsent + inFlight_.size();
   return out;
 }
 

@@ -89,7 +89,7 @@ class MosquittoLink : public StationLink {
   void run();
   void send();
   void queue(const std::string& topic, const std::string& payload, bool retain, bool status);
-  std::size_t waitingLocked() const;  // QSOs not yet acknowledged, with mutex_ held
+  std::size_t unsentQsos();  // QSOs queued or being handed to the library
   void down(std::string reason);
   void raise();
 
@@ -110,10 +110,13 @@ class MosquittoLink : public StationLink {
     bool retain = false;
     bool status = false;  // presence or talk, not a QSO
   };
+  // The sender's queue has a lock of its own, so a caller queueing a message never waits for the
+  // library's callbacks (which hold mutex_).
   std::thread sender_;
+  std::mutex outMutex_;
   std::condition_variable outWait_;
-  std::deque<Outgoing> outbox_;  // guarded by mutex_: queued, not yet handed to the library
-  std::size_t handing_ = 0;      // guarded by mutex_: QSOs taken from the outbox, being handed over
+  std::deque<Outgoing> outbox_;  // guarded by outMutex_: queued, not yet handed to the library
+  std::size_t unsentQsos_ = 0;   // guarded by outMutex_: QSOs queued or being handed over
 };
 
 }  // namespace tarn
