@@ -357,7 +357,9 @@ void startTune(KeyerState& k) {
 
 void pauseSending(KeyerState& k) {
   if (!k.sending) return;
-  if (atSlotStart(k)) {
+  // An element still keyed at a slot's start (left over from a cancel, or from before the ring
+  // started) ends whole first.
+  if (atSlotStart(k) && !elementKeyed(k)) {
     becomeIdle(k);
   } else {
     k.pauseRequested = true;

@@ -422,6 +422,18 @@ TEST(KeyerPtt, CancelledTypingEndsTheElementUnderWayWhole) {
     typeIntoSlot(k, 4, 'E');
     EXPECT_EQ(intervals(runTicks(k, 2000)), (std::vector<std::int64_t>{keyerTiming(k).dotTicks}));
   }
+  // Paused right after the cancel, while that element still sounds: it ends whole, then every line
+  // goes off.
+  KeyerState k = startedKeyer();
+  startTyping(k);
+  for (int slot = 1; slot <= 3; ++slot) typeIntoSlot(k, slot, 'T');
+  const auto changes = runTicks(k, 6000, [&](std::int64_t t) {
+    if (t == 100) cancelTyping(k, 4);
+    if (t == 110) pauseSending(k);
+  });
+  EXPECT_EQ(intervals(changes), (std::vector<std::int64_t>{keyerTiming(k).dashTicks}));
+  EXPECT_FALSE(k.sending);
+  EXPECT_EQ(k.portValue, 0);
 }
 
 // The trigger pulse ("x") changes the trigger line alone: a message under PTT control keys as it
