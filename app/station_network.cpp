@@ -4,6 +4,7 @@
 
 #include "app/program.h"
 #include "app/station_tools.h"
+#include "tools/station_window.h"
 
 namespace tarn {
 namespace {
@@ -95,14 +96,22 @@ std::string networkStateText(bool connected, std::size_t waiting) {
   return text;
 }
 
+std::string networkDownText(bool connected, std::int64_t downSinceClockMs) {
+  std::string text;
+  if (!connected && downSinceClockMs > 0) text = "down since " + stationClockText(downSinceClockMs);
+  text.resize(kNetworkDownWidth, ' ');
+  return text;
+}
+
 WaitOverlay stationNetworkOverlay(Program& p) {
   return {"network state", [&p](TextScreen& s) {
             if (!p.station.link) return;
-            constexpr int kColumn = 71, kRow = 14;
+            constexpr int kColumn = 71, kRow = 14, kDownColumn = 60;
             const bool connected = p.station.net.connected;
             const std::size_t waiting = waitingOwnQsos(p.station.net);
             const std::uint8_t colour = !connected ? kAttrRed : waiting > 0 ? kAttrYellow : kAttrWhite;
             writeAt(s, kColumn, kRow, colour, networkStateText(connected, waiting));
+            writeAt(s, kDownColumn, kRow - 1, kAttrRed, networkDownText(connected, p.stationFeed.downSinceClockMs));
           }};
 }
 

@@ -48,9 +48,12 @@ void stopStationNetwork(Program& p);
 WaitSource stationNetworkSource(Program& p);
 // The network's state on the status window's free row, after the interlock's line: "NET" while
 // connected with nothing to send, "NET n" with n own QSOs not yet at the broker, "OFF n" while not
-// connected. Nothing without NET.
+// connected; while not connected, the row above it says since when ("down since hh:mm:ss", the
+// local time the connection was lost, or the run began without one). Nothing without NET.
 WaitOverlay stationNetworkOverlay(Program& p);
-// That text.
+// Those texts (the second blank, of its width, while connected or when the time is not known).
 std::string networkStateText(bool connected, std::size_t waiting);
+inline constexpr std::size_t kNetworkDownWidth = 19;
+std::string networkDownText(bool connected, std::int64_t downSinceClockMs);
 
 }  // namespace tarn

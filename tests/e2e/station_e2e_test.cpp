@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <ctime>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -100,8 +103,20 @@ TEST(StationSession, QsoOfOnePositionIsADupeAtTheOtherAndInItsListing) {
     // The broker goes away: the run position says so, logs on, counts what waits, and sends it when
     // the broker is back.
     ASSERT_TRUE(run.waitForText("NET    ")) << run.lastCapture();
+    const std::time_t stopped = std::time(nullptr);
     broker.stop();
     ASSERT_TRUE(run.waitForText("OFF 0")) << run.lastCapture();
+    {  // the row above says since when, in local time, within seconds of the stop
+      const std::string screen = run.lastCapture();
+      const std::size_t at = screen.find("down since ");
+      ASSERT_NE(at, std::string::npos) << screen;
+      int h = 0, m = 0, sec = 0;
+      ASSERT_EQ(std::sscanf(screen.c_str() + at + 11, "%2d:%2d:%2d", &h, &m, &sec), 3) << screen;
+      std::tm local{};
+      localtime_r(&stopped, &local);
+      const int shown = h * 3600 + m * 60 + sec, then = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+      EXPECT_LE((shown - then + 86400) % 86400, 10) << screen;
+    }
     EXPECT_TRUE(run.waitForText("network: not connected (connection lost)")) << run.lastCapture();
     run.typeText("jr2xyz");
     run.sendKey("Space");
@@ -113,6 +128,7 @@ TEST(StationSession, QsoOfOnePositionIsADupeAtTheOtherAndInItsListing) {
     for (int i = 0; i < 500 && recordCount(multDir + "/LOG+RUN.bin") < 2; ++i) std::this_thread::sleep_for(20ms);
     ASSERT_EQ(recordCount(multDir + "/LOG+RUN.bin"), 2u) << "the QSO logged while cut off did not arrive";
     EXPECT_TRUE(run.waitForText("NET    ")) << run.lastCapture();
+    EXPECT_EQ(run.lastCapture().find("down since"), std::string::npos) << run.lastCapture();
 
     mult.sendKey("M-a");  // the station window
     ASSERT_TRUE(mult.waitForText("network: connected")) << mult.lastCapture();
