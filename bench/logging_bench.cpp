@@ -166,7 +166,7 @@ double processStartCpuMs(const std::string& tarn, const fs::path& dir) {
       titleBox = true;
       seen.clear();
       (void)!write(master, "\r", 1);
-    } else if (titleBox && seen.find("INS") != std::string::npos) {
+    } else if (titleBox && seen.find("\x1b[23;") != std::string::npos) {  // the entry line, row 23, drawn
       entryLine = true;
     }
   }
