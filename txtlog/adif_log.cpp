@@ -41,8 +41,8 @@ std::string_view adifBand(int band) {
 }
 
 AdifWriter::AdifWriter(const SummaryFile& summary, const OperatorTable& operators, const AdifHeader& header,
-                       bool xml, TextOut out)
-    : operators_(operators), xml_(xml), out_(std::move(out)) {
+                       bool xml, TextOut out, const QsoPositions* positions)
+    : operators_(operators), positions_(positions), xml_(xml), out_(std::move(out)) {
   // The header's free text must not open a field: a "<" of the log name is shown as "?".
   std::string name = asciiToken(header.logName);
   std::replace(name.begin(), name.end(), '<', '?');
@@ -132,7 +132,21 @@ void AdifWriter::qso(const ExportQso& e) {
   appendAsciiToken(text_, e.receivedNumber);
   field("SRX_STRING", text_);
   record_ += stationField_;
-  if (q.operatorNo >= 2 && q.operatorNo <= operators_.count) {
+  const int position = positions_ ? positions_->at(e.index) : -1;
+  if (position >= 0 && static_cast<std::size_t>(position) < positions_->names.size()) {
+    // The own log's name stands for the position when the configuration gives no NETNAME.
+    const std::string& name = positions_->names[static_cast<std::size_t>(position)];
+    if (!isPrintableAscii(name, false)) {
+    } else if (xml_) {
+      record_ += "<APP PROGRAMID=\"tarn\" FIELDNAME=\"POSITION\" TYPE=\"S\">";
+      appendXmlText(record_, name);
+      record_ += "</APP>";
+    } else {
+      field("APP_TARN_POSITION", name);
+    }
+  }
+  const bool ownQso = position < 0 || static_cast<std::size_t>(position) == positions_->own;
+  if (ownQso && q.operatorNo >= 2 && q.operatorNo <= operators_.count) {
     std::string_view name = operators_.entries[q.operatorNo].name;
     while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
     if (isPrintableAscii(name, false)) field("OPERATOR", name);

@@ -2,6 +2,10 @@
 // per QSO with the fields CALL, QSO_DATE, TIME_ON (UTC), BAND, MODE, RST_SENT, RST_RCVD, STX_STRING,
 // SRX_STRING, and where known STATION_CALLSIGN, OPERATOR, the memo and CONTEST_ID.
 //
+// On a station's log every QSO carries the position that logged it in tarn's own field POSITION
+// (APP_TARN_POSITION; in the .ADX an APP element of PROGRAMID tarn), and OPERATOR only on the own
+// position's QSOs: the operator list is the position's own and does not name another's operators.
+//
 // Every field of the .ADI is <NAME:length>data with data of printable ASCII only (ADIF's String), so
 // a reader that counts characters and one that counts bytes read the same. A memo in ASCII is
 // COMMENT in both files; a memo that is not (Japanese) is left out of the .ADI and is COMMENT_INTL,
@@ -32,7 +36,7 @@ std::string_view adifBand(int band);
 class AdifWriter final : public ExportWriter {
  public:
   AdifWriter(const SummaryFile& summary, const OperatorTable& operators, const AdifHeader& header, bool xml,
-             TextOut out);
+             TextOut out, const QsoPositions* positions = nullptr);
   void qso(const ExportQso& e) override;
   bool wantsMultipliers() const override { return false; }
   void end() override;
@@ -42,6 +46,7 @@ class AdifWriter final : public ExportWriter {
  private:
   void field(std::string_view name, std::string_view data);
   const OperatorTable& operators_;
+  const QsoPositions* positions_;  // of a station's log, else null
   bool xml_;
   TextOut out_;
   std::string stationField_;

@@ -1,6 +1,8 @@
 #include "txtlog/cabrillo_log.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <utility>
 
 #include "base/text_helpers.h"
@@ -47,8 +49,11 @@ std::string_view cabrilloFrequency(int band) {
 }
 
 CabrilloWriter::CabrilloWriter(const SummaryFile& summary, const OperatorTable& operators,
-                               const ScoreSheet& claimed, TextOut out)
+                               const ScoreSheet& claimed, TextOut out, const QsoPositions* positions)
     : out_(std::move(out)) {
+  const std::string transmitters = upperCase(summaryValue(summary, "CATEGORY-TRANSMITTER"));
+  if (positions && !positions->of.empty() && (transmitters == "TWO" || transmitters == "LIMITED" || transmitters == "UNLIMITED"))
+    transmitters_ = positions;
   std::string header;
   auto line = [&](std::string_view tag, std::string_view value) {
     header += tag;
@@ -129,7 +134,13 @@ void CabrilloWriter::qso(const ExportQso& e) {
   out += ' ';
   appendPadded(out, e.receivedReport, 3);
   out += ' ';
+  from = out.size();
   appendAsciiToken(out, e.receivedNumber);
+  if (transmitters_) {
+    padFrom(out, from, 10);
+    out += ' ';
+    out += std::to_string(std::max(0, transmitters_->at(e.index)));
+  }
   out += "\r\n";
   out_(out);
 }

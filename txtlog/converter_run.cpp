@@ -322,12 +322,13 @@ struct SubmittedRun {
   std::vector<std::exception_ptr> errors;       // one per log
   std::exception_ptr passError;                 // of the shared pass over the QSOs
   std::unique_ptr<SharedExportPass> pass;
+  const QsoPositions* positions = nullptr;      // the position of each QSO of a station's log
   std::vector<std::jthread> threads;            // the last member: joined before the rest goes
 };
 
 std::unique_ptr<SubmittedRun> startSubmittedLogs(const RunSettings& s, std::vector<SubmittedLog>& logs,
                                                  std::time_t logModified, const std::string& logShown,
-                                                 const QsoSource& source) {
+                                                 const QsoSource& source, const QsoPositions& positions) {
   static const std::string kNotFound = sjis(" がみつかりません");
   auto run = std::make_unique<SubmittedRun>();
   ExportTimeRule time;
@@ -355,6 +356,7 @@ std::unique_ptr<SubmittedRun> startSubmittedLogs(const RunSettings& s, std::vect
     run->before.push_back(textToSjis(s.summaryFileName) + ": " + f.problem + " (the summary file is not read)");
   }
   run->created = utcNowText();
+  run->positions = &positions;
 
   for (SubmittedLog& log : logs)
     if (log.write) run->logs.push_back(&log);
@@ -385,10 +387,10 @@ std::unique_ptr<SubmittedRun> startSubmittedLogs(const RunSettings& s, std::vect
           if (log.extension == ".JRL") {
             writer = std::make_unique<JarlWriter>(r.summary, r.plan.claimed, text);
           } else if (log.extension == ".CBR") {
-            writer = std::make_unique<CabrilloWriter>(r.summary, s.operators, r.plan.claimed, text);
+            writer = std::make_unique<CabrilloWriter>(r.summary, s.operators, r.plan.claimed, text, r.positions);
           } else {
             writer = std::make_unique<AdifWriter>(r.summary, s.operators, AdifHeader{s.logName, r.created},
-                                                  log.extension == ".ADX", text);
+                                                  log.extension == ".ADX", text, r.positions);
           }
           consumed = true;
           if (!r.pass->consume([&](const ExportQso& e) { writer->qso(e); }))
@@ -489,16 +491,21 @@ int runConverter(const std::vector<std::string>& args, ConverterConsole& c) {
   const std::size_t trailing = logBytes.size() % kRecordSize;
   // On a position's log: every position's QSOs, the others' kept beside it by tarn.
   std::string stationList;
+  QsoPositions positions;  // empty for one position's log
   if (!s.ownPositionOnly && readFileIfPresent(s.logName + ".NET", stationList)) {
     const std::vector<std::string> names = stationPositions(stationList);
     std::vector<std::string> files(2 * names.size());
-    std::vector<StationPart> parts{{s.logName, logBytes, memos}};
+    // The own log under the position's name when the configuration gives it.
+    const std::vector<std::string> own = stationPositions(s.positionName);
+    std::vector<StationPart> parts{{own.empty() ? s.logName : own.front(), logBytes, memos}};
     for (std::size_t i = 0; i < names.size(); ++i) {
+      if (names[i] == parts.front().name) continue;
       readFileIfPresent(s.logName + "+" + names[i] + ".BIN", files[2 * i]);
       readFileIfPresent(s.logName + "+" + names[i] + ".MEM", files[2 * i + 1]);
       parts.push_back({names[i], files[2 * i], files[2 * i + 1]});
     }
     StationLog merged = mergeStationLog(s, parts);
+    positions = stationQsoPositions(parts, merged);
     logBytes = std::move(merged.logBytes);
     memos = std::move(merged.memoBytes);
     consoleLine(c, textToSjis(stationCountsLine(merged)));
@@ -510,7 +517,7 @@ int runConverter(const std::vector<std::string>& args, ConverterConsole& c) {
   const LogFileQsos source(logBytes, memos);
   std::unique_ptr<SubmittedRun> submittedRun;
   if (s.jarlLog || s.cabrilloLog || s.adifLog || s.adxLog)
-    submittedRun = startSubmittedLogs(s, submitted, logModified, logShown, source);
+    submittedRun = startSubmittedLogs(s, submitted, logModified, logShown, source, positions);
 
   consoleLine(c, "creating ... " + listingShown);
   writeFileAtomically(listingPath, listingShown, [&](FileSink& file) {

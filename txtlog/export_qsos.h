@@ -49,6 +49,17 @@ struct ExportQso {
   std::optional<std::string_view> memo;  // Shift-JIS, control bytes blank; valid while the QSO is visited
 };
 
+// Which position of a station logged each QSO of a merged station log. The positions are in name
+// order, so every position of the station numbers them alike; a position's place is its transmitter
+// number in the submitted logs.
+struct QsoPositions {
+  std::vector<std::string> names;
+  std::vector<std::uint16_t> of;  // per QSO of the source, by its index: its position's place in names
+  std::size_t own = 0;            // the place of the position whose log this is
+  // The place of the QSO at `index`, -1 outside a station log.
+  int at(std::size_t index) const { return index < of.size() ? of[index] : -1; }
+};
+
 // The records of a log in log order, each with its memo text when asked for (nullopt when it has
 // none; the text is valid during the call); forEach may be called any number of times and gives the
 // same records each time, also from several threads at once (each submitted log is written by a

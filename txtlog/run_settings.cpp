@@ -126,6 +126,8 @@ void applyConverterKeyword(RunSettings& s, std::string_view keyword, std::string
   const std::string value = upperAscii(rawValue);
   if (keyword == "SENDNR") {
     s.sendNr = cutText(value, kSendNrMax);
+  } else if (keyword == "NETNAME") {
+    s.positionName = cutText(value, 8);
   } else if (keyword == "CITY") {
     s.city = cutText(value, kCityMax);
   } else if (keyword == "PROV") {

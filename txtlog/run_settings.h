@@ -30,6 +30,7 @@ struct RunSettings {
   std::string configFileName = "TARN.CFG";  // empty: no configuration file is read
   bool romaji = false;        // -RK
   bool ownPositionOnly = false;  // -PO: not the other positions' QSOs of a station
+  std::string positionName;   // NETNAME: this position's name in a station (empty: not known)
   bool powerLetters = true;   // cleared by -NP, -NC, -X
   bool sixD = false;          // -6D
   bool fd = false;            // -FD

@@ -78,7 +78,22 @@ StationLog mergeStationLog(const RunSettings& s, std::span<const StationPart> pa
     if (q.newMulti != 0 && !marked.insert({q.band, multiplierKeyOf(s, q, exchangeText(q))}).second) q.newMulti = 0;
     const RecordBytes b = encodeRecord(q);
     out.logBytes.append(reinterpret_cast<const char*>(b.data()), b.size());
+    out.partOf.push_back(static_cast<std::uint16_t>(best));
   }
+  return out;
+}
+
+QsoPositions stationQsoPositions(std::span<const StationPart> parts, const StationLog& merged) {
+  QsoPositions out;
+  for (const StationPart& p : parts) out.names.push_back(p.name);
+  std::sort(out.names.begin(), out.names.end());
+  std::vector<std::uint16_t> place(parts.size());
+  for (std::size_t p = 0; p < parts.size(); ++p)
+    place[p] = static_cast<std::uint16_t>(std::lower_bound(out.names.begin(), out.names.end(), parts[p].name) -
+                                          out.names.begin());
+  if (!parts.empty()) out.own = place[0];
+  out.of.reserve(merged.partOf.size());
+  for (std::uint16_t part : merged.partOf) out.of.push_back(place[part]);
   return out;
 }
 

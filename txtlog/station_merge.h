@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "txtlog/export_qsos.h"
 #include "txtlog/run_settings.h"
 
 namespace tarn {
@@ -29,7 +30,11 @@ struct StationLog {
   std::string logBytes;
   std::string memoBytes;
   std::vector<std::pair<std::string, std::size_t>> counts;  // QSOs from each position, in the parts' order
+  std::vector<std::uint16_t> partOf;  // per merged record: the part it came from
 };
+
+// The positions of a merged log's QSOs, numbered in name order (the parts' names must differ).
+QsoPositions stationQsoPositions(std::span<const StationPart> parts, const StationLog& merged);
 
 StationLog mergeStationLog(const RunSettings& s, std::span<const StationPart> parts);
 

@@ -138,7 +138,7 @@ TEST(StationSession, QsoOfOnePositionIsADupeAtTheOtherAndInItsListing) {
   const std::string cmd = "cd '" + multDir + "' && printf '100110\\n' | timeout 20 '" + std::string(TARN_BIN_DIR) +
                           "/TXTLOG' LOG > txtlog.out 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << readText(multDir + "/txtlog.out");
-  EXPECT_NE(readText(multDir + "/txtlog.out").find("station: LOG 1, RUN 2 QSOs (3 in all)"), std::string::npos)
+  EXPECT_NE(readText(multDir + "/txtlog.out").find("station: MULT 1, RUN 2 QSOs (3 in all)"), std::string::npos)
       << readText(multDir + "/txtlog.out");
   EXPECT_NE(readText(multDir + "/LOG.TXT").find("JA1ABC"), std::string::npos) << readText(multDir + "/LOG.TXT");
   EXPECT_NE(readText(multDir + "/LOG.TXT").find("JR2XYZ"), std::string::npos) << readText(multDir + "/LOG.TXT");

@@ -529,5 +529,51 @@ TEST(Claim, FiguresWiderThanTheirColumnsStayApart) {
   EXPECT_EQ(lines[3], "total 950620 2185175  1348   score " + std::to_string(2185175LL * 1348));
 }
 
+// On a station's log (this position RUN, by NETNAME; MULT's QSO kept beside it): the Cabrillo lines of a
+// category of several transmitters end in the logging position's number (positions in name order: MULT 0,
+// RUN 1), of one transmitter they do not; the ADIF records name the position, and OPERATOR comes from
+// the own operator list only for the own QSOs (MULT's operator 2 is not this list's JA1OPR).
+TEST_F(SubmittedLogs, StationLogsCarryThePositionOfEachQso) {
+  put("tarn.cfg", "NETNAME run\r\n");
+  put("LOG1.NET", "MULT\n");
+  QsoRecord mult = qso(12, 31, 2115, "JA4MMM", kBand7, kModeCw, 59, "1005M", 1);
+  mult.operatorNo = 2;
+  put("LOG1+MULT.bin", test::logBytes({mult}));
+  const struct {
+    const char* transmitters;
+    const char* runLine;
+    const char* multLine;
+  } cases[] = {
+      {"TWO", "QSO:  7000 CW 2026-12-31 1200 JA1ZZZ        599 100110H    JA1ABC        599 100110M    1\r\n",
+       "QSO:  7000 CW 2026-12-31 1215 JA1ZZZ        599 100110H    JA4MMM        599 1005M      0\r\n"},
+      {"UNLIMITED", "JA1ABC        599 100110M    1\r\n", "JA4MMM        599 1005M      0\r\n"},
+      {"ONE", "JA1ABC        599 100110M\r\n", "JA4MMM        599 1005M\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.transmitters);
+    put("tarn.sum", kSummary + "CATEGORY-TRANSMITTER " + c.transmitters + "\n");
+    for (const char* name : {"LOG1.TXT", "LOG1.CBR", "LOG1.ADI", "LOG1.ADX"}) fs::remove(dir_ / name);
+    RunResult r = run("-EC -EA -EX -Y2026 LOG1", "100110\n");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("station: RUN 5, MULT 1 QSOs (6 in all)"), std::string::npos) << r.out;
+    const std::string cabrillo = get("LOG1.CBR");
+    EXPECT_NE(cabrillo.find(c.runLine), std::string::npos) << cabrillo;
+    EXPECT_NE(cabrillo.find(c.multLine), std::string::npos) << cabrillo;
+  }
+  const AdifFile adif = readAdif(get("LOG1.ADI"));
+  ASSERT_EQ(adif.error, "");
+  ASSERT_EQ(adif.records.size(), 6u);
+  EXPECT_EQ(adif.records[0].at("CALL"), "JA1ABC");
+  EXPECT_EQ(adif.records[0].at("APP_TARN_POSITION"), "RUN");
+  EXPECT_EQ(adif.records[0].at("OPERATOR"), "JA1OPR");
+  EXPECT_EQ(adif.records[1].at("CALL"), "JA4MMM");
+  EXPECT_EQ(adif.records[1].at("APP_TARN_POSITION"), "MULT");
+  EXPECT_EQ(adif.records[1].at("STATION_CALLSIGN"), "JA1ZZZ");
+  EXPECT_EQ(adif.records[1].count("OPERATOR"), 0u);
+  const std::string adx = get("LOG1.ADX");
+  EXPECT_NE(adx.find("<CALL>JA4MMM</CALL>"), std::string::npos) << adx;
+  EXPECT_NE(adx.find("<APP PROGRAMID=\"tarn\" FIELDNAME=\"POSITION\" TYPE=\"S\">MULT</APP>"), std::string::npos) << adx;
+}
+
 }  // namespace
 }  // namespace tarn
