@@ -157,6 +157,8 @@ void drawRigFrequency(Program& p, TextScreen& s) {
 void registerWaitWork(Program& p) {
   Wait& w = p.t.wait;
   w.nowMs = [&p] { return p.clock.monotonicMs(); };
+  // An ESC typed while the terminal is too small still stops the sending, as at the entry line.
+  w.escapeWhileHidden = [&p] { (void)p.t.parts.sending->stopSending(); };
   w.sources = {
       // The keyer thread's news: a device that failed is told.
       keyerNoticesSource(p.t, p.messages, p.keyerKeys, [&p] { return p.keyerNotices.fd(); },

@@ -23,9 +23,14 @@ constexpr std::uint16_t kNoticeColour = 2 | 4;  // yellow
 
 std::int64_t now(const Wait& w) { return w.nowMs ? w.nowMs() : 0; }
 
-// Keys typed while the terminal cannot show the page are not acted on: they are dropped.
+// Keys typed while the terminal cannot show the page are not acted on: they are dropped, but an ESC
+// among them still stops the sending.
 void dropUnseenKeys(Wait& w) {
-  if (w.pageHidden && w.pageHidden()) w.keyboard->pending.clear();
+  if (!w.pageHidden || !w.pageHidden()) return;
+  if (w.escapeWhileHidden)
+    for (const KeyEvent& event : w.keyboard->pending)
+      if (characterOf(event.code) == 0x1B) w.escapeWhileHidden();
+  w.keyboard->pending.clear();
 }
 
 // What the screen shows of the keyboard changed during a read: drawn at once.

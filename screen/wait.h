@@ -92,6 +92,9 @@ struct Wait {
   // True while the terminal cannot show the page (smaller than 80 x 25): keys typed then are not
   // acted on. Empty: always shown.
   std::function<bool()> pageHidden{};
+  // What an ESC typed while the page is hidden must still do at once (the sending stops): called for
+  // each such ESC as it is dropped, and nothing else the ESC would do is done. Empty: nothing.
+  std::function<void()> escapeWhileHidden{};
   // Milliseconds of a steady clock, for how long a notice has been up. Empty: a notice is read at the
   // first key after it showed.
   std::function<std::int64_t()> nowMs{};

@@ -111,6 +111,43 @@ TEST(WholeProgram, CwMenuAndKeyboardSending) {
   }
 }
 
+// While the terminal is too small to show the page, keys are dropped, but an ESC still stops what is
+// being sent (a CQ loop, a message) at once, every line off, and does nothing else (no main menu).
+TEST(WholeProgram, EscapeTypedWhileThePageIsHiddenStillStopsTheSending) {
+  for (const KeyCode start : {key::z, key::f1}) {
+    SCOPED_TRACE(start == key::z ? "CQ loop" : "message");
+    ProgramRig r("hidden_escape");
+    bool hidden = false;
+    bool sendingBefore = false, sendingAfter = true, loopAfter = true;
+    int linesAfter = -1;
+    std::string call;
+    r.keys.key(key::enter);  // the title box; the first QSO is in CW
+    r.keys.key(start);
+    r.keys.call([&] {
+      sendingBefore = r.p.keyer.sending;
+      r.p.t.wait.pageHidden = [&hidden] { return hidden; };
+      hidden = true;
+    });
+    r.keys.type("Q");
+    r.keys.key(key::esc);
+    r.keys.call([&] {
+      sendingAfter = r.p.keyer.sending;
+      loopAfter = cqLoopRunning(r.p.keyer);
+      linesAfter = r.p.keyer.portValue;
+      hidden = false;
+    });
+    r.keys.type("JA1");
+    r.keys.call([&] { call = std::string(r.p.t.logging.currentQso.call.data(), 3); });
+    r.keys.keys({key::ctrlK, key::grphX, key::enter});
+    EXPECT_EQ(r.run({"CWLOG"}), 1);
+    EXPECT_TRUE(sendingBefore);
+    EXPECT_FALSE(sendingAfter);
+    EXPECT_FALSE(loopAfter);
+    EXPECT_EQ(linesAfter, 0);
+    EXPECT_EQ(call, "JA1") << "no menu opened, the Q not typed";
+  }
+}
+
 // The sub-screen: its page holds the file's text alone (the indicators every key wait draws on the main
 // screen stay off it), and the main screen comes back as it was.
 TEST(WholeProgram, SubScreenPageHoldsTheFileAlone) {

@@ -291,7 +291,8 @@ TEST(Wait, ABackgroundNoticeTakesNoKeyAndGoesOnceRead) {
   EXPECT_EQ(rowText(screen, 24).substr(1, 20), "COMPORT /dev/serial/");
 }
 
-// While the terminal cannot show the page, keys typed are not acted on.
+// While the terminal cannot show the page, keys typed are not acted on; an ESC among them is handed
+// to what it must still do, once.
 TEST(Wait, KeysTypedWhileThePageIsHiddenAreDropped) {
   ScriptedKeys keys;
   Keyboard keyboard{&keys};
@@ -299,6 +300,8 @@ TEST(Wait, KeysTypedWhileThePageIsHiddenAreDropped) {
   Wait wait{&screen, &keyboard};
   bool hidden = true;
   wait.pageHidden = [&] { return hidden; };
+  int escapes = 0;
+  wait.escapeWhileHidden = [&] { ++escapes; };
   int steps = 0;
   wait.sources = {serveOnly("terminal grows", kEveryWait, [&](WaitStep&) {
     if (++steps == 3) {
@@ -306,9 +309,10 @@ TEST(Wait, KeysTypedWhileThePageIsHiddenAreDropped) {
       keys.push(key::f4);
     }
   })};
-  keys.push({characterKey('A'), key::enter});
+  keys.push({characterKey('A'), key::esc, key::enter});
   EXPECT_FALSE(keyReady(wait));
   EXPECT_EQ(waitKey(wait), key::f4);
+  EXPECT_EQ(escapes, 1);
 }
 
 }  // namespace
