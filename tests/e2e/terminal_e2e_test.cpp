@@ -42,6 +42,21 @@ class TerminalSession : public ::testing::Test {
     return o;
   }
   std::size_t records(const std::string& name) { return readText(fs::path(dir) / name).size() / kRecordSize; }
+  // An interactive shell (job control on) in the pane, its prompt known.
+  e2e::TmuxOptions shellOptions() {
+    e2e::TmuxOptions o = options();
+    o.environment = {"PS1=READY> "};
+    return o;
+  }
+  // tarn started from that shell, up to its entry line.
+  static void startUnderShell(TmuxSession& s) {
+    ASSERT_TRUE(s.waitForText("READY>")) << s.lastCapture();
+    s.typeText(kTarn + " log");
+    s.sendKey("Enter");
+    ASSERT_TRUE(s.waitForText("Version ACAG 4.1")) << s.lastCapture();
+    s.sendKey("Enter");
+    ASSERT_TRUE(s.waitForText("INS")) << s.lastCapture();
+  }
   // The pane's terminal state as tmux keeps it.
   static std::string paneState(TmuxSession& s) {
     return s.tmux({"display-message", "-p", "-t", "main",
@@ -96,15 +111,8 @@ int childOf(int pid) {
 }
 
 TEST_F(TerminalSession, StopFromOutsideGivesTheShellItsTerminalAndFgBringsTheScreenBackWhole) {
-  e2e::TmuxOptions o = options();
-  o.environment = {"PS1=READY> "};
-  TmuxSession s("bash", {"--norc", "--noprofile", "-i"}, o);
-  ASSERT_TRUE(s.waitForText("READY>")) << s.lastCapture();
-  s.typeText(kTarn + " log");
-  s.sendKey("Enter");
-  ASSERT_TRUE(s.waitForText("Version ACAG 4.1")) << s.lastCapture();
-  s.sendKey("Enter");
-  ASSERT_TRUE(s.waitForText("INS")) << s.lastCapture();
+  TmuxSession s("bash", {"--norc", "--noprofile", "-i"}, shellOptions());
+  ASSERT_NO_FATAL_FAILURE(startUnderShell(s));
   s.typeText("ja1abc");
   ASSERT_TRUE(s.waitForText("JA1ABC")) << s.lastCapture();
   const std::string before = s.capture();
@@ -166,15 +174,8 @@ TEST_F(TerminalSession, SoundAndRigLibrariesAreLoadedOnlyWhenASettingUsesThem) {
 
 TEST_F(TerminalSession, StopFromOutsideWhileSendingPutsTheKeyLinesOff) {
   std::ofstream(fs::path(dir) / "tarn.cfg", std::ios::app) << "KEYPORT record:port.rec\r\nF1_A TEST TEST TEST TEST TEST TEST\r\n";
-  e2e::TmuxOptions o = options();
-  o.environment = {"PS1=READY> "};
-  TmuxSession s("bash", {"--norc", "--noprofile", "-i"}, o);
-  ASSERT_TRUE(s.waitForText("READY>")) << s.lastCapture();
-  s.typeText(kTarn + " log");
-  s.sendKey("Enter");
-  ASSERT_TRUE(s.waitForText("Version ACAG 4.1")) << s.lastCapture();
-  s.sendKey("Enter");
-  ASSERT_TRUE(s.waitForText("INS")) << s.lastCapture();
+  TmuxSession s("bash", {"--norc", "--noprofile", "-i"}, shellOptions());
+  ASSERT_NO_FATAL_FAILURE(startUnderShell(s));
   s.sendKey("F1");
   const fs::path record = fs::path(dir) / "port.rec";
   for (int i = 0; i < 200 && readText(record).find(" 01\n") == std::string::npos; ++i) std::this_thread::sleep_for(10ms);
