@@ -206,6 +206,7 @@ void registerWaitWork(Program& p) {
       {"clock", [&p](TextScreen& s) { drawSwitchedClock(s, p.t); }},
       {"rig frequency", [&p](TextScreen& s) { drawRigFrequency(p, s); }},
       {"operator line", [&p](TextScreen&) { p.operatorIndicator.drawFor(p.t.entry.waitingQso); }},
+      stationStatusOverlay(p),
       interlockStateOverlay(p),
       stationNetworkOverlay(p),
       // Last: the panels cover what was drawn under them.

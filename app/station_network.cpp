@@ -1,6 +1,8 @@
 #include "app/station_network.h"
 
+#include <algorithm>
 #include <random>
+#include <span>
 
 #include "app/program.h"
 #include "app/station_tools.h"
@@ -14,11 +16,27 @@ std::uint64_t runNonce() {
   return (static_cast<std::uint64_t>(device()) << 32) ^ device();
 }
 
+// The station's figures follow the other positions' QSOs that came, changed or went (the view holds
+// them already).
+void followStationFigures(Program& p, std::span<const StationChange> changes) {
+  StationNetwork& s = p.station;
+  if (changes.empty()) return;
+  const bool added = std::all_of(changes.begin(), changes.end(),
+                                 [](const StationChange& c) { return c.kind == StationChangeKind::kAdded; });
+  if (added) {
+    for (const StationChange& c : changes) bookStationQso(s.figures, p.t.settings, p.t.ruleSwitches, c.after);
+  } else {
+    rebookStation(s.figures, p.t.multipliers, p.t.settings, p.t.ruleSwitches, p.t.log.nodes, s.net.view);
+  }
+  s.statusDue = true;
+}
+
 void serveStationNetwork(Program& p, WaitStep& step) {
   StationNetwork& s = p.station;
   if (!s.receiver) return;
   StationServe served = serveStationNet(s.net, *s.receiver);
   followStationChanges(s.dupes, served.changes);
+  followStationFigures(p, served.changes);
   for (const std::string& notice : served.notices) raiseNotice(p.t.wait, "Network", notice);
   // What came for the presence, and the network's state, for the presence's source that follows.
   Program::StationFeed& feed = p.stationFeed;
@@ -61,8 +79,12 @@ void startStationNetwork(Program& p) {
   s.dupes = {};
   for (const auto& [position, records] : s.net.view)
     for (const QsoRecord& q : records) addStationQso(s.dupes, position, q);
-  s.dupeCheck = std::make_unique<StationDupeCheck>(s.dupes, p.t.settings.mode);
+  rebookStation(s.figures, p.t.multipliers, p.t.settings, p.t.ruleSwitches, p.t.log.nodes, s.net.view);
+  s.dupeCheck = std::make_unique<StationDupeCheck>(s.dupes, p.t.settings.mode, s.figures);
   p.t.parts.station = s.dupeCheck.get();
+  s.figuresPanel = std::make_unique<StationFiguresPanel>(p);
+  p.t.parts.panels.push_back(s.figuresPanel.get());
+  s.statusDue = true;
   startPresenceOn(p, *s.link, group);
 }
 
@@ -70,6 +92,7 @@ void stopStationNetwork(Program& p) {
   StationNetwork& s = p.station;
   if (!s.link) return;
   std::erase(p.t.parts.panels, static_cast<Panel*>(s.share.get()));
+  std::erase(p.t.parts.panels, static_cast<Panel*>(s.figuresPanel.get()));
   p.t.parts.station = nullptr;
   s.receiver->stop();
   s.link->stop();
@@ -78,6 +101,7 @@ void stopStationNetwork(Program& p) {
   closeIdentities(s.net.own.ids);
   s.receiver.reset();
   s.share.reset();
+  s.figuresPanel.reset();
   s.link.reset();
 }
 
@@ -94,6 +118,25 @@ std::string networkStateText(bool connected, std::size_t waiting) {
   if (!connected || waiting > 0) text += " " + std::to_string(std::min<std::size_t>(waiting, 999));
   text.resize(7, ' ');
   return text;
+}
+
+void StationFiguresPanel::qsoLogged(const QsoRecord& q) {
+  bookStationQso(p_.station.figures, p_.t.settings, p_.t.ruleSwitches, q);
+  p_.station.statusDue = true;
+}
+
+void StationFiguresPanel::editModeLeft(const QsoRecord&) {
+  StationNetwork& s = p_.station;
+  rebookStation(s.figures, p_.t.multipliers, p_.t.settings, p_.t.ruleSwitches, p_.t.log.nodes, s.net.view);
+  s.statusDue = true;
+}
+
+WaitOverlay stationStatusOverlay(Program& p) {
+  return {"station status", [&p](TextScreen&) {
+            if (!p.station.link || !p.station.statusDue) return;
+            p.station.statusDue = false;
+            p.t.parts.display->drawStatus();
+          }};
 }
 
 std::string networkDownText(bool connected, std::int64_t downSinceClockMs) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/station_figures.h"
 #include "device/mosquitto_link.h"
 #include "device/station_receiver.h"
 #include "net/station_dupes.h"
@@ -20,16 +21,32 @@ namespace tarn {
 
 struct Program;
 
-// The station's duplicate check of the other positions' QSOs, as the logger asks it.
+// The station's duplicate check of the other positions' QSOs and its figures, as the logger asks them.
 class StationDupeCheck : public StationQsos {
  public:
-  StationDupeCheck(StationDupes& dupes, const bool& modeRule) : dupes_(dupes), modeRule_(modeRule) {}
+  StationDupeCheck(StationDupes& dupes, const bool& modeRule, const StationFigures& figures)
+      : dupes_(dupes), modeRule_(modeRule), figures_(figures) {}
   std::optional<std::string> workedAt(const QsoRecord& q) override { return stationWorkedAt(dupes_, q, modeRule_); }
   std::optional<std::string> exchangeElsewhere(const QsoRecord& q) override { return stationExchange(dupes_, q); }
+  const Statistics* statistics() const override { return &figures_.statistics; }
+  const MultiplierList* multipliers() const override { return &figures_.list; }
 
  private:
   StationDupes& dupes_;
   const bool& modeRule_;
+  const StationFigures& figures_;
+};
+
+// Books the own QSOs into the station's figures: each logged QSO as it is logged, everything again
+// when edit mode ends.
+class StationFiguresPanel : public Panel {
+ public:
+  explicit StationFiguresPanel(Program& p) : p_(p) {}
+  void qsoLogged(const QsoRecord& q) override;
+  void editModeLeft(const QsoRecord& current) override;
+
+ private:
+  Program& p_;
 };
 
 struct StationNetwork {
@@ -39,6 +56,9 @@ struct StationNetwork {
   std::unique_ptr<StationShare> share;
   StationDupes dupes;                       // the other positions' QSOs by duplicate key
   std::unique_ptr<StationDupeCheck> dupeCheck;
+  StationFigures figures;                   // every position's QSOs, for the status table and the score
+  std::unique_ptr<StationFiguresPanel> figuresPanel;
+  bool statusDue = false;                   // the figures changed since the status was drawn
 };
 
 // Starts it when NET is set: a setting it cannot use is told as a notice and the position logs alone.
@@ -51,6 +71,8 @@ WaitSource stationNetworkSource(Program& p);
 // connected; while not connected, the row above it says since when ("down since hh:mm:ss", the
 // local time the connection was lost, or the run began without one). Nothing without NET.
 WaitOverlay stationNetworkOverlay(Program& p);
+// The status table drawn again when the station's figures changed (before the network state).
+WaitOverlay stationStatusOverlay(Program& p);
 // Those texts (the second blank, of its width, while connected or when the time is not known).
 std::string networkStateText(bool connected, std::size_t waiting);
 inline constexpr std::size_t kNetworkDownWidth = 19;

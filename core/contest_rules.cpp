@@ -158,7 +158,10 @@ void StatusScreen::drawStatus() {
   // The keyer's speed and side tone as configured; the keyer's live values once it reports them.
   StatusHeader header{t_.settings.tone, t_.settings.wpm, t_.entry.insertMode};
   t_.parts.sending->shownSpeed(header.sideTone, header.wpm);
-  tarn::drawStatus(*t_.screen, header, t_.rates, t_.statistics, t_.multipliers);
+  // With the station network, the station's QSOs and multipliers.
+  const Statistics* stats = t_.parts.station ? t_.parts.station->statistics() : nullptr;
+  const MultiplierList* list = t_.parts.station ? t_.parts.station->multipliers() : nullptr;
+  tarn::drawStatus(*t_.screen, header, t_.rates, stats ? *stats : t_.statistics, list ? *list : t_.multipliers);
 }
 
 void StatusScreen::drawLogWindow() {

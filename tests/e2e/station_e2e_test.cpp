@@ -33,6 +33,12 @@ std::size_t recordCount(const fs::path& file) {
   return fs::exists(file) ? static_cast<std::size_t>(fs::file_size(file)) / kRecordSize : 0;
 }
 
+// The status table's row of a total, as it shows `value`.
+std::string totalRow(const std::string& label, int value) {
+  const std::string number = std::to_string(value);
+  return label + std::string(14 - label.size(), ' ') + ":" + std::string(13 - number.size(), ' ') + number;
+}
+
 std::string readText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -79,6 +85,9 @@ TEST(StationSession, QsoOfOnePositionIsADupeAtTheOtherAndInItsListing) {
     ASSERT_EQ(recordCount(runDir + "/LOG.bin"), 1u);
     for (int i = 0; i < 250 && recordCount(multDir + "/LOG+RUN.bin") < 1; ++i) std::this_thread::sleep_for(20ms);
     ASSERT_EQ(recordCount(multDir + "/LOG+RUN.bin"), 1u) << "the run position's QSO did not reach the other";
+    // The other position's status table and score count it.
+    EXPECT_TRUE(mult.waitForText(totalRow("Total QSOs", 1))) << mult.lastCapture();
+    EXPECT_NE(mult.lastCapture().find(totalRow("Total Mult", 1)), std::string::npos) << mult.lastCapture();
 
     // The same station on the same band is a duplicate at the other position too.
     mult.typeText("ja1abc");
@@ -98,6 +107,11 @@ TEST(StationSession, QsoOfOnePositionIsADupeAtTheOtherAndInItsListing) {
       const QsoRecord logged = decodeRecord(reinterpret_cast<const std::uint8_t*>(bytes.data()));
       EXPECT_EQ(exchangeText(logged), "100110H");
       EXPECT_EQ(logged.band, kBand3_5);
+    }
+    // Both positions count both QSOs: the multiplier once on each band.
+    for (TmuxSession* s : {&run, &mult}) {
+      EXPECT_TRUE(s->waitForText(totalRow("Total QSOs", 2))) << s->lastCapture();
+      EXPECT_NE(s->lastCapture().find(totalRow("Total Mult", 2)), std::string::npos) << s->lastCapture();
     }
 
     // The broker goes away: the run position says so, logs on, counts what waits, and sends it when
@@ -127,6 +141,7 @@ TEST(StationSession, QsoOfOnePositionIsADupeAtTheOtherAndInItsListing) {
     ASSERT_TRUE(broker.start());
     for (int i = 0; i < 500 && recordCount(multDir + "/LOG+RUN.bin") < 2; ++i) std::this_thread::sleep_for(20ms);
     ASSERT_EQ(recordCount(multDir + "/LOG+RUN.bin"), 2u) << "the QSO logged while cut off did not arrive";
+    EXPECT_TRUE(mult.waitForText(totalRow("Total QSOs", 3))) << mult.lastCapture();
     EXPECT_TRUE(run.waitForText("NET    ")) << run.lastCapture();
     EXPECT_EQ(run.lastCapture().find("down since"), std::string::npos) << run.lastCapture();
 
