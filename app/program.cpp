@@ -199,6 +199,8 @@ void registerWaitWork(Program& p) {
       {"TAB repeat check", [&p](EntryContext& c, PendingMoment moment) { return tabRepeatCheck(c, p.messages, moment); }},
   };
   w.overlays = {
+      // A "!TM" message, on row 24 once, as it came.
+      {"remote message", [&p](TextScreen& s) { drawRemoteMessage(p.serialLine, s, frameColour(p.t)); }},
       {"sending indicator", [&p](TextScreen& s) { drawSendingIndicator(s, p.messages); }},
       {"CAPS indicator",
        [&p](TextScreen& s) { drawCapsIndicator(s, capsLocked(p.keyboard), p.keyboard.hostCapsSuspected); }},

@@ -166,6 +166,13 @@ void showRemoteMessage(TextScreen& screen, std::uint8_t frameColour, std::string
   writeText(screen, 2, 24, 6, message.substr(0, 30));
 }
 
+bool drawRemoteMessage(SerialLine& line, TextScreen& screen, std::uint8_t frameColour) {
+  if (!line.remoteMessageDue) return false;
+  showRemoteMessage(screen, frameColour, *line.remoteMessageDue);
+  line.remoteMessageDue.reset();
+  return true;
+}
+
 int sendTimeoutMs(std::size_t bytes, int baudCode) {
   // Ten bit times a byte.
   const long long lineMs = static_cast<long long>(bytes) * 10 * 1000 / baudRate(baudCode);

@@ -94,6 +94,7 @@ struct SerialLine {
   // line takes bytes again.
   bool stuck = false;
   std::uint64_t sendsDropped = 0;
+  std::optional<std::string> remoteMessageDue;  // a "!TM" message taken, not yet drawn on row 24
 };
 
 // Speed code 0..9 to bit/s: 110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400.
@@ -131,6 +132,9 @@ std::string remoteReply(std::string_view commandText, const BandFigures& figures
 std::optional<std::string> remoteMessage(std::string_view commandText);
 // "!TM" on row 24: a frame line of 30 cells from column 2, the message over it.
 void showRemoteMessage(TextScreen& screen, std::uint8_t frameColour, std::string_view message);
+// The message of the last "!TM" taken, drawn on row 24 once (it stays until the row is drawn again).
+// True when it drew.
+bool drawRemoteMessage(SerialLine& line, TextScreen& screen, std::uint8_t frameColour);
 
 // The bounded wait of a send: twice the time the bytes take on the line, and a second.
 int sendTimeoutMs(std::size_t bytes, int baudCode);

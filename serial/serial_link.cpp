@@ -73,7 +73,7 @@ void handleRemoteCommand(SerialLine& line, Tarn& t) {
   const std::optional<std::string> command = takeRemoteCommand(line);
   if (!command) return;
   if (const std::optional<std::string> message = remoteMessage(*command)) {
-    if (t.screen) showRemoteMessage(*t.screen, frameColour(t), *message);
+    line.remoteMessageDue = *message;  // the wait's overlay pass draws it
     return;
   }
   const std::string reply = remoteReply(*command, bandFigures(t), line.lineEnd);

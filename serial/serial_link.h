@@ -46,8 +46,9 @@ std::string lineLostText(const std::string& device, int error);
 // At every step of the wait: received bytes into lines, and once the notice of a line that went away
 // (the line is then closed: port null).
 void serialIdle(SerialLine& line, SerialLinkState& state, Tarn& t);
-// Serves the first remote command: a reply sent with lineEnd, or "!TM" on row 24. A reply the line
-// does not take is told once (until a reply gets through again).
+// Serves the first remote command: a reply sent with lineEnd, or "!TM"'s message left for the wait's
+// overlay pass to draw on row 24 (drawRemoteMessage); it draws nothing itself. A reply the line does
+// not take is told once (until a reply gets through again).
 void handleRemoteCommand(SerialLine& line, Tarn& t);
 // GRPH T in both fields of the entry line.
 void addSerialCommands(EntryCommands& commands, SerialLine& line);

@@ -66,12 +66,16 @@ TEST(SerialLink, ScoreQueryReadsTheCurrentBandsFigures) {
   EXPECT_EQ(r.port.sent, "$$$SC 18  MHz 0 0 0\r");
 }
 
+// The message is drawn by the overlay pass after the step that took it, once, never by the step.
 TEST(SerialLink, TextMessageGoesToRow24AndSendsNothing) {
   LinkRig r;
   r.receive("\\00!TM QRV,now\r");
   serialIdle(r.line, r.state, r.t);
   handleRemoteCommand(r.line, r.t);
+  EXPECT_EQ(textAt(r.screen, 2, 24, 3), "   ") << "the step draws nothing";
+  EXPECT_TRUE(drawRemoteMessage(r.line, r.screen, frameColour(r.t)));
   EXPECT_EQ(textAt(r.screen, 2, 24, 3), "QRV");
+  EXPECT_FALSE(drawRemoteMessage(r.line, r.screen, frameColour(r.t))) << "drawn once";
   EXPECT_EQ(r.port.sends, 0);
 }
 
