@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "base/runtime_error.h"
+#include "base/shared_library.h"
 #include "config/settings.h"
 #include "net/station_message.h"
 #include "net/station_net.h"
@@ -19,7 +20,64 @@
 namespace tarn {
 namespace {
 
-std::once_flag libraryStarted;
+// libmosquitto's functions, loaded when the first link starts (NET names a broker): a run without the
+// station network does not load it, nor the TLS libraries it pulls in.
+struct MosquittoApi {
+  decltype(&mosquitto_lib_init) libInit = nullptr;
+  decltype(&mosquitto_new) newClient = nullptr;
+  decltype(&mosquitto_threaded_set) threadedSet = nullptr;
+  decltype(&mosquitto_int_option) intOption = nullptr;
+  decltype(&mosquitto_connect_callback_set) connectCallbackSet = nullptr;
+  decltype(&mosquitto_disconnect_callback_set) disconnectCallbackSet = nullptr;
+  decltype(&mosquitto_message_callback_set) messageCallbackSet = nullptr;
+  decltype(&mosquitto_publish_callback_set) publishCallbackSet = nullptr;
+  decltype(&mosquitto_max_inflight_messages_set) maxInflightMessagesSet = nullptr;
+  decltype(&mosquitto_username_pw_set) usernamePwSet = nullptr;
+  decltype(&mosquitto_tls_set) tlsSet = nullptr;
+  decltype(&mosquitto_will_set) willSet = nullptr;
+  decltype(&mosquitto_disconnect) disconnect = nullptr;
+  decltype(&mosquitto_destroy) destroy = nullptr;
+  decltype(&mosquitto_connect_async) connectAsync = nullptr;
+  decltype(&mosquitto_reconnect_async) reconnectAsync = nullptr;
+  decltype(&mosquitto_loop) loop = nullptr;
+  decltype(&mosquitto_connack_string) connackString = nullptr;
+  decltype(&mosquitto_subscribe) subscribe = nullptr;
+  decltype(&mosquitto_strerror) strerror = nullptr;
+  decltype(&mosquitto_publish) publish = nullptr;
+  std::string error;  // empty when the library and every function were found
+};
+
+const MosquittoApi& libmosquitto() {
+  static const MosquittoApi api = [] {
+    static SharedLibrary library(TARN_MOSQUITTO_SONAME);
+    MosquittoApi m;
+    library.find(m.libInit, "mosquitto_lib_init");
+    library.find(m.newClient, "mosquitto_new");
+    library.find(m.threadedSet, "mosquitto_threaded_set");
+    library.find(m.intOption, "mosquitto_int_option");
+    library.find(m.connectCallbackSet, "mosquitto_connect_callback_set");
+    library.find(m.disconnectCallbackSet, "mosquitto_disconnect_callback_set");
+    library.find(m.messageCallbackSet, "mosquitto_message_callback_set");
+    library.find(m.publishCallbackSet, "mosquitto_publish_callback_set");
+    library.find(m.maxInflightMessagesSet, "mosquitto_max_inflight_messages_set");
+    library.find(m.usernamePwSet, "mosquitto_username_pw_set");
+    library.find(m.tlsSet, "mosquitto_tls_set");
+    library.find(m.willSet, "mosquitto_will_set");
+    library.find(m.disconnect, "mosquitto_disconnect");
+    library.find(m.destroy, "mosquitto_destroy");
+    library.find(m.connectAsync, "mosquitto_connect_async");
+    library.find(m.reconnectAsync, "mosquitto_reconnect_async");
+    library.find(m.loop, "mosquitto_loop");
+    library.find(m.connackString, "mosquitto_connack_string");
+    library.find(m.subscribe, "mosquitto_subscribe");
+    library.find(m.strerror, "mosquitto_strerror");
+    library.find(m.publish, "mosquitto_publish");
+    m.error = library.error();
+    if (m.error.empty()) m.libInit();
+    return m;
+  }();
+  return api;
+}
 
 std::string lowerFirst(std::string s) {
   if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
@@ -30,7 +88,7 @@ std::string lowerFirst(std::string s) {
 std::string reasonOf(int rc, int savedErrno) {
   if (rc == MOSQ_ERR_ERRNO) return lowerFirst(std::strerror(savedErrno));
   if (rc == MOSQ_ERR_CONN_LOST || rc == MOSQ_ERR_NO_CONN) return "connection lost";
-  return lowerFirst(mosquitto_strerror(rc));
+  return lowerFirst(libmosquitto().strerror(rc));
 }
 
 }  // namespace
@@ -146,23 +204,26 @@ MosquittoLink::~MosquittoLink() {
 }
 
 bool MosquittoLink::start(BrokerLogin login, std::string& problem) {
-  std::call_once(libraryStarted, [] { mosquitto_lib_init(); });
+  if (!libmosquitto().error.empty()) {
+    problem = "network: " + libmosquitto().error;
+    return false;
+  }
   login_ = std::move(login);
-  mosq_ = mosquitto_new(login_.clientId.c_str(), true, this);
+  mosq_ = libmosquitto().newClient(login_.clientId.c_str(), true, this);
   if (!mosq_) {
     problem = "network: " + std::string(std::strerror(errno));
     return false;
   }
-  mosquitto_threaded_set(mosq_, true);
-  mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-  mosquitto_connect_callback_set(mosq_, &MosquittoLink::onConnect);
-  mosquitto_disconnect_callback_set(mosq_, &MosquittoLink::onDisconnect);
-  mosquitto_message_callback_set(mosq_, &MosquittoLink::onMessage);
-  mosquitto_publish_callback_set(mosq_, &MosquittoLink::onPublish);
+  libmosquitto().threadedSet(mosq_, true);
+  libmosquitto().intOption(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+  libmosquitto().connectCallbackSet(mosq_, &MosquittoLink::onConnect);
+  libmosquitto().disconnectCallbackSet(mosq_, &MosquittoLink::onDisconnect);
+  libmosquitto().messageCallbackSet(mosq_, &MosquittoLink::onMessage);
+  libmosquitto().publishCallbackSet(mosq_, &MosquittoLink::onPublish);
   // Messages are queued while the broker is away and sent on the next connection.
-  mosquitto_max_inflight_messages_set(mosq_, 0);
+  libmosquitto().maxInflightMessagesSet(mosq_, 0);
   if (!login_.user.empty()) {
-    const int rc = mosquitto_username_pw_set(mosq_, login_.user.c_str(),
+    const int rc = libmosquitto().usernamePwSet(mosq_, login_.user.c_str(),
                                              login_.password.empty() ? nullptr : login_.password.c_str());
     ::explicit_bzero(login_.password.data(), login_.password.size());
     login_.password.clear();
@@ -173,14 +234,14 @@ bool MosquittoLink::start(BrokerLogin login, std::string& problem) {
   }
   if (login_.address.tls) {
     const char* ca = login_.caFile.empty() ? nullptr : login_.caFile.c_str();
-    const int rc = mosquitto_tls_set(mosq_, ca, ca ? nullptr : "/etc/ssl/certs", nullptr, nullptr, nullptr);
+    const int rc = libmosquitto().tlsSet(mosq_, ca, ca ? nullptr : "/etc/ssl/certs", nullptr, nullptr, nullptr);
     if (rc != MOSQ_ERR_SUCCESS) {
       problem = "network: NETCA " + login_.caFile + ": " + reasonOf(rc, errno);
       return false;
     }
   }
   if (!login_.willTopic.empty()) {
-    const int rc = mosquitto_will_set(mosq_, login_.willTopic.c_str(), static_cast<int>(login_.willPayload.size()),
+    const int rc = libmosquitto().willSet(mosq_, login_.willTopic.c_str(), static_cast<int>(login_.willPayload.size()),
                                       login_.willPayload.data(), 1, true);
     if (rc != MOSQ_ERR_SUCCESS) {
       problem = "network: " + reasonOf(rc, errno);
@@ -211,11 +272,11 @@ void MosquittoLink::stop() {
     }
     outWait_.notify_all();
     sender_.join();
-    mosquitto_disconnect(mosq_);
+    libmosquitto().disconnect(mosq_);
     stopWait_.notify_all();
     thread_.join();
   }
-  mosquitto_destroy(mosq_);
+  libmosquitto().destroy(mosq_);
   mosq_ = nullptr;
 }
 
@@ -225,9 +286,9 @@ void MosquittoLink::run() {
   bool first = true, socketUp = false;
   while (!stopping_) {
     if (!socketUp) {
-      const int rc = first ? mosquitto_connect_async(mosq_, login_.address.host.c_str(), login_.address.port,
+      const int rc = first ? libmosquitto().connectAsync(mosq_, login_.address.host.c_str(), login_.address.port,
                                                      login_.keepAliveSeconds)
-                           : mosquitto_reconnect_async(mosq_);
+                           : libmosquitto().reconnectAsync(mosq_);
       const int e = errno;
       if (rc == MOSQ_ERR_SUCCESS) {
         first = false;
@@ -238,7 +299,7 @@ void MosquittoLink::run() {
       }
     }
     if (socketUp) {
-      const int rc = mosquitto_loop(mosq_, 2000, 1);
+      const int rc = libmosquitto().loop(mosq_, 2000, 1);
       const int e = errno;
       if (rc == MOSQ_ERR_SUCCESS) {
         std::lock_guard lock(mutex_);
@@ -281,12 +342,12 @@ void MosquittoLink::raise() {
 void MosquittoLink::onConnect(struct mosquitto* m, void* self, int rc) {
   auto* link = static_cast<MosquittoLink*>(self);
   if (rc != 0) {
-    std::string text = mosquitto_connack_string(rc);
+    std::string text = libmosquitto().connackString(rc);
     for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     link->down(lowerFirst(text));
     return;
   }
-  for (const auto& topic : link->login_.subscriptions) mosquitto_subscribe(m, nullptr, topic.c_str(), 1);
+  for (const auto& topic : link->login_.subscriptions) libmosquitto().subscribe(m, nullptr, topic.c_str(), 1);
   {
     std::lock_guard lock(link->mutex_);
     link->inbox_.connected = true;
@@ -367,7 +428,7 @@ void MosquittoLink::send() {
     out.unlock();
     for (const Outgoing& m : batch) {
       int mid = 0;
-      const int rc = mosquitto_publish(mosq_, &mid, m.topic.c_str(), static_cast<int>(m.payload.size()),
+      const int rc = libmosquitto().publish(mosq_, &mid, m.topic.c_str(), static_cast<int>(m.payload.size()),
                                        m.payload.data(), 1, m.retain);
       {
         // In flight before it leaves the unsent count: the waiting count never dips below the truth.

@@ -148,13 +148,14 @@ TEST_F(TerminalSession, StopFromOutsideGivesTheShellItsTerminalAndFgBringsTheScr
 
 // The sound and rig libraries are loaded only when a setting uses them: the process's mappings at
 // the entry line.
-TEST_F(TerminalSession, SoundAndRigLibrariesAreLoadedOnlyWhenASettingUsesThem) {
+TEST_F(TerminalSession, SoundRigAndNetworkLibrariesAreLoadedOnlyWhenASettingUsesThem) {
   struct Case {
     const char* settings;
-    bool portAudio, hamlib;
+    bool portAudio, hamlib, mosquitto;
   };
-  for (const Case& c : {Case{"AUDIO OFF\r\n", false, false}, Case{"AUDIO ON\r\n", true, false},
-                        Case{"AUDIO OFF\r\nRIG rigctld:127.0.0.1:9\r\n", false, true}}) {
+  for (const Case& c : {Case{"AUDIO OFF\r\n", false, false, false}, Case{"AUDIO ON\r\n", true, false, false},
+                        Case{"AUDIO OFF\r\nRIG rigctld:127.0.0.1:9\r\n", false, true, false},
+                        Case{"AUDIO OFF\r\nNET mqtt://127.0.0.1:9\r\nNETNAME RUN\r\n", false, false, true}}) {
     SCOPED_TRACE(c.settings);
     std::ofstream(fs::path(dir) / "tarn.cfg") << "MYCALL JA1ZZZ\r\nCITY 100104\r\nUNDEFMULTI ON\r\n" << c.settings;
     TmuxSession s(kTarn, {"log"}, options());
@@ -165,6 +166,7 @@ TEST_F(TerminalSession, SoundAndRigLibrariesAreLoadedOnlyWhenASettingUsesThem) {
     ASSERT_NE(maps.find("libc.so"), std::string::npos) << maps;
     EXPECT_EQ(maps.find("libportaudio") != std::string::npos, c.portAudio);
     EXPECT_EQ(maps.find("libhamlib") != std::string::npos, c.hamlib);
+    EXPECT_EQ(maps.find("libmosquitto") != std::string::npos, c.mosquitto);
     // No recording was read (the sound system PortAudio opens may load libsndfile itself).
     if (!c.portAudio) {
       EXPECT_EQ(maps.find("libsndfile"), std::string::npos);
