@@ -201,6 +201,8 @@ void registerWaitWork(Program& p) {
   w.overlays = {
       // A "!TM" message, on row 24 once, as it came.
       {"remote message", [&p](TextScreen& s) { drawRemoteMessage(p.serialLine, s, frameColour(p.t)); }},
+      // The entry line the rig moved, under everything drawn after it.
+      {"entry line moved by the rig", [&p](TextScreen&) { drawMovedEntryLine(p.t); }},
       {"sending indicator", [&p](TextScreen& s) { drawSendingIndicator(s, p.messages); }},
       {"CAPS indicator",
        [&p](TextScreen& s) { drawCapsIndicator(s, capsLocked(p.keyboard), p.keyboard.hostCapsSuspected); }},

@@ -366,9 +366,18 @@ void followRigMove(Tarn& t, const RigMove& move) {
   if (move.mode) setMode(q, *move.mode);
   if (!move.band && !move.mode) return;
   q.points = static_cast<std::uint8_t>(qsoPoints(t, bandOf(q), modeOf(q)));
-  if (move.mode) t.parts.sending->drawKeyLabels();
-  drawEntryLine(t, q, entryScreenRow(t), false);
-  placeCursor(t, EntryField::kCall);
+  t.entry.lineMoved = true;
+  if (move.mode) t.entry.labelsMoved = true;
+}
+
+void drawMovedEntryLine(Tarn& t) {
+  EntryState& e = t.entry;
+  if (e.labelsMoved) t.parts.sending->drawKeyLabels();
+  if (e.lineMoved && e.waitingQso != nullptr) {
+    drawEntryLine(t, *e.waitingQso, entryScreenRow(t), false);
+    placeCursor(t, EntryField::kCall);
+  }
+  e.lineMoved = e.labelsMoved = false;
 }
 
 namespace {
@@ -401,6 +410,7 @@ bool editField(Tarn& t, QsoRecord& q, EntryField field) {
   while (true) {
     drawEntryLine(t, q, entryScreenRow(t), t.logging.editMode);
     placeCursor(t, field);
+    t.entry.lineMoved = false;  // drawn as it is now
     EntryContext c{t, q, field, 0, false};
     std::optional<EntryResult> early;
     bool given = false;

@@ -65,6 +65,10 @@ struct EntryState {
   // wait's sources and overlays follow; null while no field waits (a command runs, or edit mode's own
   // wait).
   QsoRecord* waitingQso = nullptr;
+  // The rig moved the waiting QSO (followRigMove): its line, and the key labels with a new mode, are
+  // drawn again by the wait's overlay pass (drawMovedEntryLine).
+  bool lineMoved = false;
+  bool labelsMoved = false;
 };
 
 enum class EntryResult : std::uint8_t { kContinue, kEndField, kEndFieldDone };
@@ -101,9 +105,13 @@ const EntryCommand* findEntryCommand(const EntryCommands& commands, KeyCode key)
 // points, serial, "q", CTRL L, ESC and "," (main menu), GRPH B, GRPH W, GRPH X.
 void addCoreEntryCommands(EntryCommands& commands);
 
-// Where the rig moved, taken by the QSO whose field waits (as the band and mode keys take them); the
-// line is drawn again with the cursor where it was. Nothing without a waiting field.
+// Where the rig moved, taken by the QSO whose field waits (as the band and mode keys take them); it
+// draws nothing, the line is left to be drawn again (EntryState::lineMoved). Nothing without a
+// waiting field.
 void followRigMove(Tarn& t, const RigMove& move);
+// The overlay pass's part of a rig move: the moved line drawn again with the cursor in the call
+// field, and the key labels after a mode change, once.
+void drawMovedEntryLine(Tarn& t);
 
 // The work the features left pending for the entry line (LoggerParts::pendingWork), run in order at
 // the moment; the first result, nullopt when none.
