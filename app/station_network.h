@@ -24,17 +24,17 @@ struct Program;
 // The station's duplicate check of the other positions' QSOs and its figures, as the logger asks them.
 class StationDupeCheck : public StationQsos {
  public:
-  StationDupeCheck(StationDupes& dupes, const bool& modeRule, const StationFigures& figures)
+  StationDupeCheck(StationDupes& dupes, const bool& modeRule, StationFigures& figures)
       : dupes_(dupes), modeRule_(modeRule), figures_(figures) {}
   std::optional<std::string> workedAt(const QsoRecord& q) override { return stationWorkedAt(dupes_, q, modeRule_); }
   std::optional<std::string> exchangeElsewhere(const QsoRecord& q) override { return stationExchange(dupes_, q); }
   const Statistics* statistics() const override { return &figures_.statistics; }
-  const MultiplierList* multipliers() const override { return &figures_.list; }
+  MultiplierList* multipliers() override { return &figures_.list; }
 
  private:
   StationDupes& dupes_;
   const bool& modeRule_;
-  const StationFigures& figures_;
+  StationFigures& figures_;
 };
 
 // Books the own QSOs into the station's figures: each logged QSO as it is logged, everything again

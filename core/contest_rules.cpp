@@ -34,6 +34,11 @@ CheckView checkView(Tarn& t) {
                    t.log.nodes};
 }
 
+MultiplierList& shownMultipliers(Tarn& t) {
+  MultiplierList* station = t.parts.station ? t.parts.station->multipliers() : nullptr;
+  return station ? *station : t.multipliers;
+}
+
 void loadMultiplierListAtStart(Tarn& t, const ListFile& file) {
   TextScreen& s = *t.screen;
   t.ruleSwitches = ruleSwitchesOf(t);
@@ -160,8 +165,7 @@ void StatusScreen::drawStatus() {
   t_.parts.sending->shownSpeed(header.sideTone, header.wpm);
   // With the station network, the station's QSOs and multipliers.
   const Statistics* stats = t_.parts.station ? t_.parts.station->statistics() : nullptr;
-  const MultiplierList* list = t_.parts.station ? t_.parts.station->multipliers() : nullptr;
-  tarn::drawStatus(*t_.screen, header, t_.rates, stats ? *stats : t_.statistics, list ? *list : t_.multipliers);
+  tarn::drawStatus(*t_.screen, header, t_.rates, stats ? *stats : t_.statistics, shownMultipliers(t_));
 }
 
 void StatusScreen::drawLogWindow() {
@@ -187,7 +191,10 @@ void StatusScreen::showMultiplierInfo(const MultiplierInfo& info) {
 void addCheckCommands(EntryCommands& commands) {
   addEntryCommand(commands, {key::f9, "needed window",
                              [](EntryContext& c) {
-                               showNeeded(checkView(c.tarn), c.qso);
+                               Tarn& t = c.tarn;
+                               showNeeded({t.wait, frameColour(t), t.settings, t.ruleSwitches, shownMultipliers(t),
+                                           t.log.nodes},
+                                          c.qso);
                                return EntryResult::kContinue;
                              },
                              sameInBothFields});

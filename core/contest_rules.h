@@ -74,6 +74,9 @@ struct ListFile {
 void loadMultiplierListAtStart(Tarn& t, const ListFile& file);
 // What the check windows draw on and read, from the logger's state.
 CheckView checkView(Tarn& t);
+// The multipliers the status table, Needed and the multiplier status windows show: the station's with
+// the station network, else the position's.
+MultiplierList& shownMultipliers(Tarn& t);
 // Seconds since midnight of the clock (the rate ring's time).
 int secondsOfDay(Tarn& t);
 

@@ -199,10 +199,10 @@ class StationQsos {
   // The exchange another position received from q's station, on any band: offered as the own log's
   // "worked elsewhere" is, when the own log has none. Empty when no other position worked it.
   virtual std::optional<std::string> exchangeElsewhere(const QsoRecord& q) = 0;
-  // The station's figures (every position's QSOs) the status table and the score show; null: the
-  // position's own.
+  // The station's figures (every position's QSOs) the status table, the score, Needed and the
+  // multiplier status windows show; null: the position's own.
   virtual const Statistics* statistics() const { return nullptr; }
-  virtual const MultiplierList* multipliers() const { return nullptr; }
+  virtual MultiplierList* multipliers() { return nullptr; }
 };
 
 // One step of start-up or exit.

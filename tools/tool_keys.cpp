@@ -13,7 +13,9 @@ namespace {
 
 void multiplierStatus(Tarn& t, ToolsState& state, const QsoRecord& qso) {
   const MultiplierView view{bandOf(qso), t.logging.contestVariant, t.commandLine.reverseHighlight};
-  showMultiplierStatus(t.wait, state.multiplierStatus, t.multipliers, view,
+  // With the station network, the station's multipliers.
+  const MultiplierList* station = t.parts.station ? t.parts.station->multipliers() : nullptr;
+  showMultiplierStatus(t.wait, state.multiplierStatus, station ? *station : t.multipliers, view,
                        t.logging.editMode);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "app/station_figures.h"
 #include "app/station_tools.h"
 #include "program_rig.h"
 
@@ -126,6 +127,58 @@ TEST(StationProgram, PresenceTalkOccupancyAndInterlockThroughTheStationNetworksF
   const std::string& off = r.keys.shots["interlock_off"];
   EXPECT_NE(off.find("interlock off: network down"), std::string::npos) << off;
   EXPECT_EQ(off.find('\x1b'), std::string::npos);
+}
+
+// The station's multipliers as the position shows them: another position worked 100110 on 1.9 MHz, so
+// Needed says it is worked on the band and the multiplier status window marks it.
+struct FakeStation : StationQsos {
+  StationFigures figures;
+  std::optional<std::string> workedAt(const QsoRecord&) override { return std::nullopt; }
+  std::optional<std::string> exchangeElsewhere(const QsoRecord&) override { return std::nullopt; }
+  const Statistics* statistics() const override { return &figures.statistics; }
+  MultiplierList* multipliers() override { return &figures.list; }
+};
+
+TEST(StationProgram, NeededAndTheMultiplierStatusShowTheStationsMultipliers) {
+  ProgramRig r("station_needed");
+  FakeStation station;
+  r.keys.key(key::enter);  // the title box
+  r.keys.call([&] {
+    QsoRecord elsewhere;
+    setField(elsewhere.call, "JA2BBB");
+    setField(elsewhere.exchange, "100110H");
+    elsewhere.band = kBand1_9;
+    elsewhere.mode = kModeCw;
+    rebookStation(station.figures, r.p.t.multipliers, r.p.t.settings, r.p.t.ruleSwitches, r.p.t.log.nodes, {});
+    bookStationQso(station.figures, r.p.t.settings, r.p.t.ruleSwitches, elsewhere);
+    r.p.t.parts.station = &station;
+  });
+  r.keys.type("JA1XYZ 100110");
+  r.keys.key(key::f9);
+  r.keys.shot("needed");
+  r.keys.key(key::esc);
+  r.keys.key(key::grphZ);
+  r.keys.shot("status");
+  r.keys.key(key::esc);
+  r.keys.call([&] { r.p.t.parts.station = nullptr; });
+  r.keys.key(key::f9);
+  r.keys.shot("needed_alone");
+  r.keys.key(key::esc);
+  r.keys.key(key::grphZ);
+  r.keys.shot("status_alone");
+  r.keys.key(key::esc);
+  r.keys.keys({key::ctrlK, key::grphX, key::enter});
+  EXPECT_EQ(r.run({"DEMO"}), 1);
+  const std::string& needed = r.keys.shots["needed"];
+  EXPECT_NE(needed.find("このバンドでは交信"), std::string::npos) << needed;
+  EXPECT_NE(needed.find(" 1.9           144 Needed"), std::string::npos) << needed;
+  const std::string& alone = r.keys.shots["needed_alone"];
+  EXPECT_NE(alone.find(" 1.9 Needed    144 Needed"), std::string::npos) << alone;
+  // The prefecture grid of 1.9 MHz: Tokyo shown worked (another colour) only with the station's multipliers.
+  const std::string& status = r.keys.shots["status"];
+  const std::string& statusAlone = r.keys.shots["status_alone"];
+  EXPECT_EQ(status.substr(0, status.find("--")), statusAlone.substr(0, statusAlone.find("--"))) << "same text";
+  EXPECT_NE(status, statusAlone) << "the worked prefecture is marked only with the station's multipliers";
 }
 
 }  // namespace
