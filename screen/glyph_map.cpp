@@ -1,10 +1,12 @@
-// Cell codes to glyphs. The JIS X 0208 table (94 x 94) is converted through CP932 once, on first use,
-// with the widths a UTF-8 terminal gives each character.
+// Cell codes to glyphs. A JIS X 0208 pair is converted through CP932 the first time it is shown, with
+// the width a UTF-8 terminal gives it.
 #include "screen/glyph_map.h"
 
 #include <iconv.h>
 #include <locale.h>
 
+#include <array>
+#include <atomic>
 #include <cwchar>
 #include <mutex>
 
@@ -14,17 +16,11 @@ namespace tarn {
 
 namespace {
 
-struct JisEntry {
-  char32_t codePoint = 0;  // 0: nothing safe to show
-  std::uint8_t width = 1;
-};
-
 // Rows 0x21..0x7E are JIS X 0208; rows 0x7F..0x98 are what the Shift-JIS rule gives the lead bytes
 // 0xF0..0xFC: user-defined characters (private use, never shown) and the vendor extensions of
 // 0xFA..0xFC that files written on other systems hold (髙, 﨑, roman numerals).
 constexpr int kLastJisRow = 0x98;
 constexpr int kJisRows = kLastJisRow - 0x21 + 1;
-using JisTable = std::array<JisEntry, kJisRows * 94>;
 
 // Terminal width of cp as a UTF-8 locale reports it, independent of the program's own locale.
 int utf8Width(char32_t cp, locale_t utf8) {
@@ -34,40 +30,60 @@ int utf8Width(char32_t cp, locale_t utf8) {
   return w;
 }
 
-JisTable buildJisTable() {
-  JisTable table{};
-  iconv_t cd = iconv_open("UTF-32LE", "CP932");
-  locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-  if (cd == reinterpret_cast<iconv_t>(-1) || utf8 == static_cast<locale_t>(0)) {
-    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-    if (utf8 != static_cast<locale_t>(0)) freelocale(utf8);
-    return table;  // every pair then shows the placeholder
-  }
-  for (int j1 = 0x21; j1 <= kLastJisRow; ++j1) {
-    for (int j2 = 0x21; j2 <= 0x7E; ++j2) {
-      std::uint16_t s = jisToSjis(static_cast<std::uint16_t>(j1 << 8 | j2));
-      char in[2] = {static_cast<char>(s >> 8), static_cast<char>(s & 0xFF)};
-      unsigned char out[8] = {};
-      char* src = in;
-      char* dst = reinterpret_cast<char*>(out);
-      std::size_t srcLeft = 2, dstLeft = sizeof out;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1) || srcLeft != 0 ||
-          sizeof out - dstLeft != 4)
-        continue;
-      char32_t cp = out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<char32_t>(out[3]) << 24);
-      int w = utf8Width(cp, utf8);
-      if (!isSafeCodePoint(cp) || w < 1 || w > 2) continue;
-      table[static_cast<std::size_t>((j1 - 0x21) * 94 + (j2 - 0x21))] = JisEntry{cp, static_cast<std::uint8_t>(w)};
-    }
-  }
-  iconv_close(cd);
-  freelocale(utf8);
-  return table;
-}
+// Each pair's glyph is converted the first time it is shown and kept: a screen shows a few dozen of
+// the eleven thousand pairs, and converting them all costs more than the rest of a start-up's drawing.
+// An entry holds the code point << 2 | width, kNothingSafe when there is nothing safe to show, 0 while
+// not converted yet.
+constexpr std::uint32_t kNothingSafe = 1;
 
-const JisTable& jisTable() {
-  static const JisTable table = buildJisTable();
+class JisTable {
+ public:
+  std::uint32_t entry(std::size_t index) {
+    std::uint32_t e = entries_[index].load(std::memory_order_acquire);
+    if (e != 0) return e;
+    std::lock_guard lock(mutex_);
+    e = entries_[index].load(std::memory_order_relaxed);
+    if (e == 0) {
+      e = convert(index);
+      entries_[index].store(e, std::memory_order_release);
+    }
+    return e;
+  }
+
+ private:
+  std::uint32_t convert(std::size_t index) {
+    if (!opened_) {
+      opened_ = true;
+      cd_ = iconv_open("UTF-32LE", "CP932");
+      utf8_ = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    }
+    if (cd_ == reinterpret_cast<iconv_t>(-1) || utf8_ == static_cast<locale_t>(0)) return kNothingSafe;
+    const int j1 = 0x21 + static_cast<int>(index / 94), j2 = 0x21 + static_cast<int>(index % 94);
+    std::uint16_t s = jisToSjis(static_cast<std::uint16_t>(j1 << 8 | j2));
+    char in[2] = {static_cast<char>(s >> 8), static_cast<char>(s & 0xFF)};
+    unsigned char out[8] = {};
+    char* src = in;
+    char* dst = reinterpret_cast<char*>(out);
+    std::size_t srcLeft = 2, dstLeft = sizeof out;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1) || srcLeft != 0 ||
+        sizeof out - dstLeft != 4)
+      return kNothingSafe;
+    char32_t cp = out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<char32_t>(out[3]) << 24);
+    int w = utf8Width(cp, utf8_);
+    if (!isSafeCodePoint(cp) || w < 1 || w > 2) return kNothingSafe;
+    return static_cast<std::uint32_t>(cp) << 2 | static_cast<std::uint32_t>(w);
+  }
+
+  std::array<std::atomic<std::uint32_t>, kJisRows * 94> entries_{};
+  std::mutex mutex_;
+  bool opened_ = false;  // the converter and the locale stay open to the end of the process
+  iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
+  locale_t utf8_ = static_cast<locale_t>(0);
+};
+
+JisTable& jisTable() {
+  static JisTable table;
   return table;
 }
 
@@ -113,9 +129,10 @@ char32_t jisGlyph(std::uint16_t jis, int* width) {
   int j1 = jis >> 8, j2 = jis & 0xFF;
   *width = 1;
   if (j1 < 0x21 || j1 > kLastJisRow || j2 < 0x21 || j2 > 0x7E) return 0;
-  const JisEntry& e = jisTable()[static_cast<std::size_t>((j1 - 0x21) * 94 + (j2 - 0x21))];
-  *width = e.width;
-  return e.codePoint;
+  const std::uint32_t e = jisTable().entry(static_cast<std::size_t>((j1 - 0x21) * 94 + (j2 - 0x21)));
+  if (e == kNothingSafe) return 0;
+  *width = static_cast<int>(e & 3);
+  return static_cast<char32_t>(e >> 2);
 }
 
 std::string plainTerminalText(std::string_view utf8) {
