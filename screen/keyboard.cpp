@@ -90,16 +90,6 @@ KeyCode readKey(Keyboard& keyboard) {
 
 bool keyReady(Keyboard& keyboard) { return fillKeys(keyboard, 0); }
 
-bool escHeld(Keyboard& keyboard) {
-  while (const std::optional<KeyEvent> event = inputOf(keyboard).nextKey(0)) {
-    if (accept(keyboard, *event)) keyboard.shownChanged = true;
-  }
-  for (const KeyEvent& event : keyboard.pending) {
-    if (characterOf(event.code) == 0x1B) return true;
-  }
-  return false;
-}
-
 bool shiftHeld(const Keyboard& keyboard) { return keyboard.lastShift; }
 
 bool capsLocked(const Keyboard& keyboard) { return keyboard.caps; }

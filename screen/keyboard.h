@@ -53,9 +53,6 @@ bool fillKeys(Keyboard& keyboard, int timeoutMs, bool orWake = false);
 KeyCode readKey(Keyboard& keyboard);
 // True when a key is waiting; the key stays waiting. Does not wait.
 bool keyReady(Keyboard& keyboard);
-// True when an ESC is among the keys waiting (what the device has, taken without waiting); the ESC
-// stays waiting, so the caller that breaks out of its wait reads it next.
-bool escHeld(Keyboard& keyboard);
 // True when SHIFT was held with the last key read.
 bool shiftHeld(const Keyboard& keyboard);
 // The program's CAPS state (what CAPS lock was on the PC-98 keyboard).

@@ -1,5 +1,5 @@
 // The keyboard over a scripted device: the program's CAPS rule and its toggle, the reading
-// operations, SHIFT RETURN, escHeld, host text as Shift-JIS keys.
+// operations, SHIFT RETURN, host text as Shift-JIS keys.
 #include "screen/keyboard.h"
 
 #include "base/runtime_error.h"
@@ -55,15 +55,6 @@ TEST(Keyboard, ShiftReturnIsReturnWithShiftHeld) {
     EXPECT_EQ(readKey(keyboard), code);
     EXPECT_EQ(shiftHeld(keyboard), shift) << keyLabel(code);
   }
-}
-
-TEST(Keyboard, EscHeldSeesAWaitingEscAndLeavesIt) {
-  ScriptedKeys keys{letterKey('A'), key::esc};
-  Keyboard keyboard{&keys};
-  EXPECT_TRUE(escHeld(keyboard));
-  EXPECT_EQ(readKey(keyboard), letterKey('A'));
-  EXPECT_EQ(readKey(keyboard), key::esc);
-  EXPECT_FALSE(escHeld(keyboard));
 }
 
 TEST(Keyboard, HostTextArrivesAsShiftJisBytes) {
