@@ -7,6 +7,7 @@
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <signal.h>
@@ -148,6 +149,24 @@ std::string smallTerminalNotice(int columns, int rows) {
 
 TerminalOutput::~TerminalOutput() { restoreTerminalOutput(*this); }
 
+// Until curses has once come back from endwin it takes its screen for one that a low-level program
+// drives, and sends its output to the terminal after every cursor move of an update: a page went out
+// in some eighty writes instead of two. So curses leaves once at once, before anything is shown, with
+// its output (what leaving sends, and the start it had buffered) going nowhere and the terminal's modes
+// left as they are, and comes back with an empty update that sends the start again; from then on an
+// update goes out as one buffer. Before the colours are started, so coming back resets no palette.
+void comeBackOnce(TerminalOutput& t, int outFd) {
+  const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (nowhere < 0) return;
+  const bool away = dup2(nowhere, t.outFd) == t.outFd;
+  close(nowhere);
+  if (!away) return;
+  endwin();
+  if (dup2(outFd, t.outFd) != t.outFd) return;  // cannot happen: outFd is open and t.outFd was its copy
+  refresh();
+  clearok(curscr, TRUE);  // the first page clears the terminal in its own colours, as it did
+}
+
 bool openTerminalOutput(TerminalOutput& t, int outFd, int inFd, std::string* error) {
   if (t.screen != nullptr) return true;
   takeUtf8Locale();
@@ -187,6 +206,7 @@ bool openTerminalOutput(TerminalOutput& t, int outFd, int inFd, std::string* err
   }
   t.screen = sp;
   set_term(sp);
+  comeBackOnce(t, outFd);
   typeahead(-1);            // never look at the input: the keyboard owns it
   noecho();
   nonl();
