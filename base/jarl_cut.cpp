@@ -35,9 +35,11 @@ std::optional<std::string> exchangeAfterFlag(std::string_view exchange) {
 }
 
 std::string joinedNonBlank(std::string_view exchange) {
-  std::string out;
+  std::string out(exchange.size(), '\0');
+  std::size_t n = 0;
   for (char c : exchange)
-    if (c != ' ') out += c;
+    if (c != ' ') out[n++] = c;
+  out.resize(n);
   return out;
 }
 

@@ -150,6 +150,7 @@ bool isLocal(const Settings& s, const QsoRecord& qso) {
 }
 
 bool isLocalForPoints(const Settings& s, const QsoRecord& qso) {
+  if (!localListActive(s.local)) return false;  // no list: nothing is local (the text need not be built)
   return isLocalText(s.local, s.locMin, joinedNonBlank(exchangeOf(qso)));
 }
 
