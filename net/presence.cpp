@@ -1,6 +1,7 @@
 #include "net/presence.h"
 
 #include "net/station_message.h"
+#include "net/wire_bytes.h"
 
 namespace tarn {
 namespace {
@@ -9,56 +10,12 @@ constexpr std::string_view kTopicRoot = "tarn/1/";
 constexpr std::uint8_t kAlive = 1, kGone = 2;
 constexpr std::uint8_t kSendingFlag = 1, kCqFlag = 2;
 
-void putInt(std::string& out, std::uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-void putText(std::string& out, std::string_view text, std::size_t most) {
-  text = text.substr(0, most);
-  out.push_back(static_cast<char>(text.size()));
-  out += text;
-}
-
-// A bounded reader: every take fails once the payload is used up.
-struct Reader {
-  std::string_view bytes;
-  std::size_t at = 0;
-  bool ok = true;
-  std::uint64_t number(int n) {
-    if (at + static_cast<std::size_t>(n) > bytes.size()) {
-      ok = false;
-      return 0;
-    }
-    std::uint64_t v = 0;
-    for (int i = 0; i < n; ++i) v |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(bytes[at + i])) << (8 * i);
-    at += static_cast<std::size_t>(n);
-    return v;
-  }
-  std::string text(std::size_t most) {
-    const std::size_t n = static_cast<std::size_t>(number(1));
-    if (!ok || n > most || at + n > bytes.size()) {
-      ok = false;
-      return {};
-    }
-    std::string s(bytes.substr(at, n));
-    at += n;
-    return s;
-  }
-  bool done() const { return ok && at == bytes.size(); }
-};
-
-bool noControls(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
-  return true;
-}
-
 bool validGroup(std::string_view group) { return !group.empty() && noControls(group); }
 
 std::string groupRoot(std::string_view group) { return std::string(kTopicRoot) + groupTopicWord(group); }
 
 // The magic and the format; the fault when they are not ours.
-PresenceFault readHead(Reader& in, char second) {
+PresenceFault readHead(WireReader& in, char second) {
   if (in.bytes.size() < 3 || in.bytes[0] != 'T' || in.bytes[1] != second) return PresenceFault::kMalformed;
   in.at = 2;
   return in.number(1) == kPresenceFormat ? PresenceFault::kNone : PresenceFault::kUnknownFormat;
@@ -77,10 +34,10 @@ std::string encodePresence(const Presence& p) {
   out.push_back(static_cast<char>(p.band));
   out.push_back(static_cast<char>(p.mode));
   out.push_back(static_cast<char>((p.sending ? kSendingFlag : 0) | (p.cqLoop ? kCqFlag : 0)));
-  putInt(out, p.frequencyHz, 8);
-  putInt(out, p.qsos, 4);
-  putInt(out, p.rate, 2);
-  putInt(out, static_cast<std::uint64_t>(p.clockMs), 8);
+  putNumber(out, p.frequencyHz, 8);
+  putNumber(out, p.qsos, 4);
+  putNumber(out, p.rate, 2);
+  putNumber(out, static_cast<std::uint64_t>(p.clockMs), 8);
   return out;
 }
 
@@ -90,7 +47,7 @@ DecodedPresence decodePresence(std::string_view payload) {
     d.fault = PresenceFault::kOversized;
     return d;
   }
-  Reader in{payload};
+  WireReader in{payload};
   d.fault = readHead(in, 'P');
   if (d.fault != PresenceFault::kNone) return d;
   d.fault = PresenceFault::kMalformed;
@@ -126,7 +83,7 @@ std::string encodeTalk(const TalkMessage& m) {
   out.push_back(static_cast<char>(kPresenceFormat));
   putText(out, m.group, kMaxGroupName);
   putText(out, m.name, kMaxPositionName);
-  putInt(out, static_cast<std::uint64_t>(m.clockMs), 8);
+  putNumber(out, static_cast<std::uint64_t>(m.clockMs), 8);
   putText(out, m.text, kMaxTalkText);
   return out;
 }
@@ -137,7 +94,7 @@ DecodedTalk decodeTalk(std::string_view payload) {
     d.fault = PresenceFault::kOversized;
     return d;
   }
-  Reader in{payload};
+  WireReader in{payload};
   d.fault = readHead(in, 'Q');
   if (d.fault != PresenceFault::kNone) return d;
   d.fault = PresenceFault::kMalformed;

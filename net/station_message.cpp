@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "net/wire_bytes.h"
+
 namespace tarn {
 namespace {
 
@@ -9,38 +11,6 @@ constexpr std::string_view kTopicRoot = "tarn/1/";
 
 bool isAlnum(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-void putU32(std::string& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-// A bounded reader: every take fails once the payload is used up.
-struct Reader {
-  std::string_view bytes;
-  std::size_t at = 0;
-  bool ok = true;
-  std::uint8_t u8() {
-    if (at + 1 > bytes.size()) { ok = false; return 0; }
-    return static_cast<std::uint8_t>(bytes[at++]);
-  }
-  std::uint32_t u32() {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(u8()) << (8 * i);
-    return v;
-  }
-  std::string_view take(std::size_t n) {
-    if (at + n > bytes.size()) { ok = false; return {}; }
-    std::string_view s = bytes.substr(at, n);
-    at += n;
-    return s;
-  }
-};
-
-bool noControls(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
-  return true;
 }
 
 // The fields a position may log: a record out of these ranges is not one tarn wrote.
@@ -84,20 +54,14 @@ std::string encodeMessage(const StationMessage& m) {
   std::string out = "TN";
   out.push_back(static_cast<char>(kMessageFormat));
   out.push_back(static_cast<char>(m.kind));
-  const std::string_view group = std::string_view(m.group).substr(0, kMaxGroupName);
-  out.push_back(static_cast<char>(group.size()));
-  out += group;
-  const std::string_view owner = std::string_view(m.id.owner).substr(0, kMaxPositionName);
-  out.push_back(static_cast<char>(owner.size()));
-  out += owner;
-  putU32(out, m.id.number);
-  putU32(out, m.version);
+  putText(out, m.group, kMaxGroupName);
+  putText(out, m.id.owner, kMaxPositionName);
+  putNumber(out, m.id.number, 4);
+  putNumber(out, m.version, 4);
   if (m.kind == MessageKind::kQso) {
     const RecordBytes r = encodeRecord(m.qso);
     out.append(reinterpret_cast<const char*>(r.data()), r.size());
-    const std::string_view memo = std::string_view(m.memo).substr(0, kMaxMemoText);
-    out.push_back(static_cast<char>(memo.size()));
-    out += memo;
+    putText(out, m.memo, kMaxMemoText);
   }
   return out;
 }
@@ -109,7 +73,7 @@ DecodedMessage decodeMessage(std::string_view payload) {
     return d;
   }
   d.fault = MessageFault::kMalformed;
-  Reader in{payload};
+  WireReader in{payload};
   if (in.take(2) != "TN") return d;
   const std::uint8_t format = in.u8();
   if (!in.ok) return d;
