@@ -118,11 +118,6 @@ FieldKey fieldKeyOf(const KeyEvent& e) {
   return {};
 }
 
-// One key of the terminal for a line field; ESC at the end of input.
-FieldKey readTerminalKey(ConverterConsole& c) {
-  const std::optional<KeyEvent> e = readKeyEvent(c);
-  return e ? fieldKeyOf(*e) : FieldKey{FieldKeyKind::kEscape, 0};
-}
 
 void drawField(ConverterConsole& c, const LineField& f) {
   std::string s = "\x1b[?25l\x1b" "8";
@@ -227,20 +222,23 @@ void consoleClear(ConverterConsole& c) {
 
 FieldAnswer consoleLineInput(ConverterConsole& c, std::size_t maxLength, unsigned groups, std::string_view offered) {
   LineField f = makeLineField(maxLength, groups, offered);
+  bool ended = false;
   if (c.terminal) {
     c.out += "\x1b" "7";
     consoleFlush(c);
     RawMode raw(c.inFd);
     drawField(c, f);
     while (!f.done) {
-      fieldKey(f, readTerminalKey(c));
+      const std::optional<KeyEvent> e = readKeyEvent(c);
+      ended = !e;
+      fieldKey(f, e ? fieldKeyOf(*e) : FieldKey{FieldKeyKind::kEscape, 0});
       drawField(c, f);
     }
   } else {
     consoleFlush(c);
     std::string line;
     if (!readInputLine(c, line)) {
-      f.escaped = true;
+      f.escaped = ended = true;
     } else {
       for (char ch : line) {
         if (ch == 0x1B) {
@@ -253,19 +251,22 @@ FieldAnswer consoleLineInput(ConverterConsole& c, std::size_t maxLength, unsigne
     consoleWrite(c, f.text);
   }
   consoleLine(c);
-  return {f.text, f.escaped};
+  return {f.text, f.escaped, ended};
 }
 
-char consoleAnswerKey(ConverterConsole& c) {
+char consoleAnswerKey(ConverterConsole& c, bool* inputEnded) {
   consoleFlush(c);
   char key = 0;
   if (c.terminal) {
     RawMode raw(c.inFd);
     const std::optional<KeyEvent> e = readKeyEvent(c);
     key = e && e->text == 0 ? static_cast<char>(characterOf(e->code)) : 0;
+    if (inputEnded) *inputEnded = !e;
   } else {
     std::string line;
-    if (readInputLine(c, line) && !line.empty()) key = line[0];
+    const bool got = readInputLine(c, line);
+    if (got && !line.empty()) key = line[0];
+    if (inputEnded) *inputEnded = !got;
   }
   return key;
 }

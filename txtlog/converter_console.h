@@ -62,14 +62,17 @@ void consoleClear(ConverterConsole& c);
 struct FieldAnswer {
   std::string text;
   bool escaped = false;
+  bool inputEnded = false;  // the input ended before an answer came (escaped is set too)
 };
 
-// A line field at the cursor; outside a terminal one line of input (end of input counts as ESC). An
-// offered answer stands in the field (makeLineField); outside a terminal an empty line takes it.
+// A line field at the cursor; outside a terminal one line of input (end of input counts as ESC, and
+// inputEnded tells it from a typed one). An offered answer stands in the field (makeLineField);
+// outside a terminal an empty line takes it.
 FieldAnswer consoleLineInput(ConverterConsole& c, std::size_t maxLength, unsigned groups,
                              std::string_view offered = {});
-// One key in a terminal, else the first character of one line of input; 0 at the end of input.
-char consoleAnswerKey(ConverterConsole& c);
+// One key in a terminal, else the first character of one line of input; 0 at the end of input, which
+// *inputEnded then tells.
+char consoleAnswerKey(ConverterConsole& c, bool* inputEnded = nullptr);
 
 // The UTF-8 form in which a Shift-JIS text is shown: controls other than LF become "?".
 std::string displayText(std::string_view sjisText);

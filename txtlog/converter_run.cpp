@@ -93,7 +93,15 @@ std::string offeredOwnNumber(const RunSettings& s) {
   return s.city;
 }
 
-// The prompts of the log name and the own numbers, in green; false when the operator left one with ESC.
+// Standard input ended before the answer to a question came: the operator is told which question it
+// was and what TXTLOG does without the answer (an ESC the operator types is not told).
+void tellInputEnded(ConverterConsole& c, const std::string& question, const std::string& outcome) {
+  consoleColour(c, 7);
+  consoleLine(c, "The input ended while TXTLOG asked " + question + "; " + outcome + ".");
+}
+
+// The prompts of the log name and the own numbers, in green; false when the operator left one with ESC
+// or the input ended.
 bool askQuestions(ConverterConsole& c, RunSettings& s) {
   static const std::string kLogName1 = sjis("バイナリファイル（ログファイル）の名前を入力して下さい。");
   static const std::string kLogName2 = sjis("拡張子は必要ありません。");
@@ -104,6 +112,7 @@ bool askQuestions(ConverterConsole& c, RunSettings& s) {
   consoleColour(c, 2);
   if (s.logName.empty()) {
     FieldAnswer a = ask(c, kLogName1, kLogName2, 30, kFieldAll);
+    if (a.inputEnded) tellInputEnded(c, "for the log name", "nothing was converted");
     if (a.escaped) return false;
     s.logName = trimRight(a.text);  // a DEL on the last character leaves a blank behind
     consoleLine(c);
@@ -113,12 +122,18 @@ bool askQuestions(ConverterConsole& c, RunSettings& s) {
     FieldAnswer a = ask(c, kOwn1, kOwn2, 6, kFieldAll, offered,
                         offered.empty() ? std::string() : "RETURN: " + offered + " (CITY of " +
                                                                textToSjis(s.configFileName) + ")");
+    if (a.inputEnded) tellInputEnded(c, "for the own number", "nothing was converted");
     if (a.escaped) return false;
     s.ownNumber = cutText(trimRight(a.text), kOwnNumberMax);
     if ((s.sixD || s.fd) && s.ownNumber.starts_with("01")) {
       consoleLine(c);
       // ESC only ends this field.
-      s.ownPrefecture = cutText(trimRight(ask(c, kSub1, kSub2, 6, kFieldDigits).text), kOwnNumberMax);
+      const FieldAnswer a = ask(c, kSub1, kSub2, 6, kFieldDigits);
+      if (a.inputEnded) {
+        tellInputEnded(c, "for the subprefecture number", "it is left empty");
+        consoleColour(c, 2);
+      }
+      s.ownPrefecture = cutText(trimRight(a.text), kOwnNumberMax);
       consoleLine(c);
     } else if (s.sixD || s.fd) {
       s.ownPrefecture = s.ownNumber.substr(0, 2);
@@ -233,8 +248,10 @@ bool mayReplace(ConverterConsole& c, const std::string& path, const std::string&
   consoleLine(c);
   consoleWrite(c, shownName + kOverwrite);
   consoleWrite(c, "Hit Y or y to continue");
-  char key = consoleAnswerKey(c);
+  bool ended = false;
+  const char key = consoleAnswerKey(c, &ended);
   consoleLine(c);
+  if (ended) tellInputEnded(c, "whether to replace " + shownName, "it is kept");
   return key == 'Y' || key == 'y';
 }
 

@@ -151,6 +151,36 @@ TEST_F(TxtlogProgram, PromptsForTheLogNameAndStopsOnEscape) {
   EXPECT_EQ(r.code, 1);
 }
 
+// Standard input ending before an answer is told with the question it ended at; the run goes on or
+// stops as an ESC there would. An ESC typed is told nothing.
+TEST_F(TxtlogProgram, EndOfInputAtAQuestionIsTold) {
+  struct Case {
+    const char* args;
+    const char* input;
+    bool oldListing;
+    int code;
+    const char* told;  // "" for nothing
+  } cases[] = {
+      {"", "", false, 1, "asked for the log name; nothing was converted."},
+      {"LOG1", "", false, 1, "asked for the own number; nothing was converted."},
+      {"-FD LOG1", "0101\n", false, 0, "asked for the subprefecture number; it is left empty."},
+      {"LOG1", "100110\n", true, 0, "asked whether to replace LOG1.TXT; it is kept."},
+      {"", "\x1b\n", false, 1, ""},
+      {"LOG1", "100110\nn\n", true, 0, ""},
+  };
+  put("LOG1.BIN", records({qso()}));
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.args) + " / " + k.input);
+    fs::remove(dir_ / "LOG1.TXT");
+    if (k.oldListing) put("LOG1.TXT", "old listing\r\n");
+    const RunResult r = run(k.args, k.input);
+    EXPECT_EQ(r.code, k.code) << r.out;
+    if (*k.told) EXPECT_NE(r.out.find(std::string("The input ended while TXTLOG ") + k.told), std::string::npos) << r.out;
+    else EXPECT_EQ(r.out.find("input ended"), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(get("LOG1.TXT"), "old listing\r\n");
+}
+
 TEST_F(TxtlogProgram, FieldDaySubprefectureQuestion) {
   put("LOG1.BIN", records({qso()}));
   const std::string question = sjisToUtf8(sjis("あなたの支庁ナンバーを入力して下さい。"));
