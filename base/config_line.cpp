@@ -1,6 +1,7 @@
 #include "base/config_line.h"
 
 #include "base/qso_record.h"
+#include "base/sjis.h"
 
 #include <cctype>
 #include <charconv>
@@ -20,7 +21,7 @@ std::vector<std::string> splitConfigLines(std::string_view text) {
     std::size_t end = text.find_first_of("\r\n", i);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(i, end - i);
-    lines.emplace_back(line.substr(0, kConfigLineMax));
+    lines.emplace_back(wholeCharacters(line, kConfigLineMax));
     i = end;
     if (i < text.size() && text[i] == '\r') ++i;
     if (i < text.size() && text[i] == '\n') ++i;
@@ -29,7 +30,7 @@ std::vector<std::string> splitConfigLines(std::string_view text) {
 }
 
 std::optional<ConfigLine> parseConfigLine(std::string_view line) {
-  line = line.substr(0, kConfigLineMax);
+  line = wholeCharacters(line, kConfigLineMax);
   if (line.empty() || line[0] == ';') return std::nullopt;
   if (auto semi = line.find(';'); semi != std::string_view::npos) line = line.substr(0, semi);
   std::size_t k = 0;

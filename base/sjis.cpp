@@ -19,11 +19,13 @@ int byteKind(std::string_view text, std::size_t pos) {
   return isLeadByte(at(pos)) ? 1 : 0;
 }
 
-std::string truncateText(std::string_view text, std::size_t n) {
-  std::string out(text.substr(0, n));
-  if (!out.empty() && byteKind(out, out.size()) == 1) out.pop_back();
+std::string_view wholeCharacters(std::string_view text, std::size_t n) {
+  std::string_view out = text.substr(0, n);
+  if (!out.empty() && byteKind(out, out.size()) == 1) out.remove_suffix(1);
   return out;
 }
+
+std::string truncateText(std::string_view text, std::size_t n) { return std::string(wholeCharacters(text, n)); }
 
 std::uint16_t sjisToJis(std::uint8_t b1, std::uint8_t b2) {
   int base = b1 <= 0x9F ? (b1 - 0x80) * 2 : (b1 - 0xE0) * 2 + 0x40;

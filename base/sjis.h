@@ -25,6 +25,8 @@ int byteKind(std::string_view text, std::size_t pos);
 // text cut to n bytes; when the last byte kept is then the first byte of a double-byte character,
 // it is dropped too, so a character is never cut in half.
 std::string truncateText(std::string_view text, std::size_t n);
+// The same cut as a view into text.
+std::string_view wholeCharacters(std::string_view text, std::size_t n);
 
 // The JIS X 0208 code of the Shift-JIS pair (b1, b2): first JIS byte in the high half (0x88 0xEA -> 0x306C).
 std::uint16_t sjisToJis(std::uint8_t b1, std::uint8_t b2);

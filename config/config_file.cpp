@@ -21,7 +21,7 @@ void setConfigDefaults(Settings& s, std::string_view bakEnvironment) {
 }
 
 void applyConfigLine(Settings& s, std::string_view text, const ConfigHooks& hooks) {
-  text = text.substr(0, kConfigLineMax);
+  text = wholeCharacters(text, kConfigLineMax);
   auto line = parseConfigLine(text);
   if (!line) return;
   const std::string& k = line->keyword;
@@ -44,9 +44,9 @@ void applyConfigLine(Settings& s, std::string_view text, const ConfigHooks& hook
 
 void finishConfiguration(Settings& s) {
   std::string& cq = s.messages[0][0];
-  cq = replaceAll(cq, "$M", s.myCall).substr(0, kMessageCapacity);
-  if (s.cq2.empty()) s.cq2 = cq.substr(0, kCqCapacity);
-  if (s.cq3.empty()) s.cq3 = cq.substr(0, kCqCapacity);
+  cq = truncateText(replaceAll(cq, "$M", s.myCall), kMessageCapacity);
+  if (s.cq2.empty()) s.cq2 = truncateText(cq, kCqCapacity);
+  if (s.cq3.empty()) s.cq3 = truncateText(cq, kCqCapacity);
   s.cqBank1 = s.pttControl ? "(" + s.cq2 + ")@" : s.cq2 + "@";
   s.cqBank2 = s.pttControl ? "(" + s.cq3 + ")@" : s.cq3 + "@";
 }

@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "base/config_line.h"
+#include "base/sjis.h"
 
 namespace tarn {
 namespace {
 
 using V = std::string_view;
 
-std::string cut(V text, std::size_t capacity) { return std::string(text.substr(0, capacity)); }
+std::string cut(V text, std::size_t capacity) { return truncateText(text, capacity); }
 
 void setRange(int& field, V value, int lo, int hi) {
   if (auto n = rangeInteger(value, lo, hi)) field = *n;

@@ -14,9 +14,8 @@ const std::string kEmpty;
 bool validBank(int bankNo) { return bankNo == 1 || bankNo == 2; }
 bool validMessage(int n) { return n >= 1 && n <= kMessagesPerBank; }
 
-std::string cutTo(std::string_view text, std::size_t capacity) {
-  return std::string(text.substr(0, std::min(text.size(), capacity)));
-}
+// Messages may hold Shift-JIS: a cut never leaves half a double-byte character.
+std::string cutTo(std::string_view text, std::size_t capacity) { return truncateText(text, capacity); }
 
 void replaceAll(std::string& s, char from, char to) { std::replace(s.begin(), s.end(), from, to); }
 
@@ -31,7 +30,7 @@ std::size_t replaceMacro(std::string& text, char letter, const std::string& valu
       text.replace(pos, 2, value);
       last = pos;
       pos += value.size();
-      if (text.size() > kExpandedCapacity) text.resize(kExpandedCapacity);
+      if (text.size() > kExpandedCapacity) text = cutTo(text, kExpandedCapacity);
     } else {
       ++pos;
     }
@@ -121,7 +120,7 @@ ExpandedMessage expandMessage(std::string_view text, const QsoRecord& qso, const
     // PTT codes of the message's own are left out: the wrapping alone raises and drops PTT.
     std::size_t keep = hasSpeedPrefix(s) ? 3 : 0;
     s = s.substr(0, keep) + "(" + withoutPttCodes(s.substr(keep)) + ")";
-    if (s.size() > kExpandedCapacity) s.resize(kExpandedCapacity);
+    if (s.size() > kExpandedCapacity) s = cutTo(s, kExpandedCapacity);
   }
 
   std::string power = powerWattsText(qso.power, cut);

@@ -49,7 +49,7 @@ SummaryFile readSummaryFile(std::string_view fileBytes) {
     for (char& c : value)
       if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) c = ' ';
     // Cut at the capacity first: what the cut leaves at the end (a TAB, blanks) goes too.
-    value = cutText(value);
+    value = truncateText(value, kMaxText);
     while (!value.empty() && isBlank(value.back())) value.pop_back();
     if (keyword.empty()) continue;
     if (!isSummaryKeyword(keyword)) {

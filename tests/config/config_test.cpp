@@ -50,6 +50,36 @@ TEST(ConfigLine, LinesAreCutAt255AndAnyLineEndWorks) {
   EXPECT_EQ(lines[3].size(), 255u);
 }
 
+// Every cut of a line or a value keeps whole Shift-JIS characters: a double-byte character whose first
+// byte is the last the capacity holds is left out whole. 0x93 0x8C: its second byte looks like a first.
+TEST(ConfigLine, CutsNeverHalveAShiftJisCharacter) {
+  const std::string kanji = "\x93\x8c";
+  const std::string x249(249, 'X'), x248(248, 'X');
+  const std::string straddling = "CITY " + x249 + kanji + "YY";  // the 255th byte begins the character
+  const std::string fitting = "CITY " + x248 + kanji + "YY";     // the 255th byte ends it
+  EXPECT_EQ(splitConfigLines(straddling + "\r\n")[0], "CITY " + x249);
+  EXPECT_EQ(splitConfigLines(fitting)[0], "CITY " + x248 + kanji);
+  EXPECT_EQ(parseConfigLine(straddling)->value, x249);
+  EXPECT_EQ(readLines({straddling}).city, x249);
+  EXPECT_EQ(readLines({fitting}).city, x248 + kanji);
+  // A run of double-byte characters up to the cut.
+  std::string pairs;
+  for (int i = 0; i < 130; ++i) pairs += kanji;
+  EXPECT_EQ(readLines({"CITY  " + pairs}).city, pairs.substr(0, 248));  // 6 + 248 bytes
+  EXPECT_EQ(readLines({"CITY " + pairs}).city, pairs.substr(0, 250));   // 5 + 250 bytes
+  std::string shown;
+  ConfigHooks hooks;
+  hooks.showLine = [&](const std::string& t) { shown = t; };
+  readLines({"!" + std::string(253, 'X') + kanji}, hooks);
+  EXPECT_EQ(shown, std::string(253, 'X'));
+  // The stored message keeps 100 bytes, the CQ variations 70.
+  const Settings m = readLines({"F2_A " + std::string(99, 'M') + kanji, "F3_A " + std::string(98, 'M') + kanji,
+                                "CQ2 " + std::string(69, 'C') + kanji});
+  EXPECT_EQ(m.messages[0][1], std::string(99, 'M'));
+  EXPECT_EQ(m.messages[0][2], std::string(98, 'M') + kanji);
+  EXPECT_EQ(m.cq2, std::string(69, 'C'));
+}
+
 TEST(ConfigLine, ValueForms) {
   EXPECT_EQ(rangeInteger("  25", 1, 60), 25);
   EXPECT_EQ(rangeInteger("25 ", 1, 60), std::nullopt);

@@ -108,6 +108,26 @@ TEST(ExpandMessage, ResultIsCutAt255AndACallCutAwayIsForgotten) {
             kExpandedCapacity);
 }
 
+// The cuts of a message never leave half a double-byte character (0x93 0x8C) at the end.
+TEST(ExpandMessage, CutsKeepWholeShiftJisCharacters) {
+  const std::string kanji = "\x93\x8c";
+  CutNumbers cut;
+  MacroContext ctx;
+  ctx.myCall = std::string(254, 'M') + kanji;
+  EXPECT_EQ(expandMessage("$M", qsoWith("JA1", 1), cut, ctx).text, std::string(254, 'M'));
+  EXPECT_EQ(expandMessage(std::string(254, 'T') + kanji, qsoWith("JA1", 1), cut, ctx).text, std::string(254, 'T'));
+  ctx.pttUsed = true;  // the brackets of PTT make the text longer
+  EXPECT_EQ(expandMessage(std::string(253, 'T') + kanji, qsoWith("JA1", 1), cut, ctx).text, "(" + std::string(253, 'T'));
+  ctx.myCall = std::string(253, 'M') + kanji;
+  EXPECT_EQ(expandMessage("$M", qsoWith("JA1", 1), cut, ctx).text, "(" + std::string(253, 'M'));
+  MessageBank b;
+  setMessage(b, 1, 1, std::string(99, 'C') + kanji);
+  EXPECT_EQ(messageText(b, 1, 1), std::string(99, 'C'));
+  setMessage(b, 1, 1, std::string(98, 'C') + kanji);
+  EXPECT_EQ(messageText(b, 1, 1), std::string(98, 'C') + kanji);
+  EXPECT_EQ(cqVariationText(std::string(69, 'C') + kanji, false), std::string(69, 'C') + "@");
+}
+
 TEST(MessageBank, StoreCutAndLabels) {
   MessageBank b;
   setMessage(b, 1, 1, std::string(130, 'C'));

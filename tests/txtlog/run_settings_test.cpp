@@ -1,4 +1,5 @@
 #include "txtlog/run_settings.h"
+#include "txtlog/summary_file.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,16 @@ TEST(OperatorList, ColumnsCommentsAndLimit) {
 TEST(OperatorList, Utf8FileBecomesShiftJis) {
   OperatorTable t = readOperatorList("山田太郎\n");
   EXPECT_EQ(t.entries[2].name, sjis("山田太郎"));
+}
+
+// A summary value is cut at 255 bytes without halving a double-byte character (0x93 0x8C).
+TEST(SummaryFile, ValueCutKeepsWholeShiftJisCharacters) {
+  const std::string kanji = "\x93\x8c";
+  const SummaryFile f = readSummaryFile("COMMENTS " + std::string(254, 'A') + kanji + "\r\nSOAPBOX " +
+                                        std::string(253, 'B') + kanji + "\r\n");
+  ASSERT_EQ(f.entries.size(), 2u);
+  EXPECT_EQ(f.entries[0].value, std::string(254, 'A'));
+  EXPECT_EQ(f.entries[1].value, std::string(253, 'B') + kanji);
 }
 
 }  // namespace
