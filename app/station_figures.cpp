@@ -1,23 +1,206 @@
 #include "app/station_figures.h"
 
+#include <algorithm>
+
+#include "config/settings.h"
+#include "rules/dupe_check.h"
 #include "rules/exchange_rules.h"
 
 namespace tarn {
+namespace {
+
+// Where a slot's QSOs are counted: the open list's entries move as it grows, so they go by name.
+std::string slotKey(const MultiplierList& list, const MultiplierSlot& slot) {
+  std::string key{static_cast<char>(slot.kind), static_cast<char>(slot.band)};
+  if (slot.kind == MultiplierSlot::kTable && list.openList) key += list.table[static_cast<std::size_t>(slot.index)].name;
+  else key += std::to_string(slot.index);
+  return key;
+}
+
+// The multiplier of q booked (sign +1) or taken out (-1).
+void bookSlot(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q, int sign) {
+  const MultiplierSlot slot = multiplierSlot(f.list, s, sw, q);
+  if (slot.kind == MultiplierSlot::kNone) return;
+  const std::string key = slotKey(f.list, slot);
+  if (sign > 0) {
+    if (f.slotQsos[key]++ == 0) setSlotWorked(f.list, slot, true);
+  } else {
+    auto at = f.slotQsos.find(key);
+    if (at == f.slotQsos.end()) return;   // never booked: nothing to take out
+    if (--at->second == 0) {
+      f.slotQsos.erase(at);
+      setSlotWorked(f.list, slot, false);
+    }
+  }
+  if (slot.kind != MultiplierSlot::kTable) return;
+  const auto band = static_cast<std::size_t>(slot.band);
+  const auto pref = static_cast<std::size_t>(prefectureOf(s, sw, q));
+  std::uint32_t& n = f.prefectureQsos[band][pref];
+  n = sign > 0 ? n + 1 : (n > 0 ? n - 1 : 0);
+  f.list.prefWorked[band][pref] = n > 0 ? 1 : 0;
+}
+
+bool countHighAcross(const Settings& s) { return s.countHigh && s.mode; }
+
+// The points one call's QSOs on one band count together.
+std::int32_t groupPoints(const StationPointsGroup& g) {
+  if (g.cw.empty() || g.phone.empty()) return g.sum;
+  return g.sum - std::min(*std::max_element(g.cw.begin(), g.cw.end()), *std::max_element(g.phone.begin(), g.phone.end()));
+}
+
+std::string groupKey(const QsoRecord& q) { return dupeKey(q) + static_cast<char>(q.band); }
+
+// A counted QSO's points as the station counts them, before any count-high pairing.
+std::uint8_t stationPoints(const Settings& s, const QsoRecord& q) {
+  QsoRecord copy = q;
+  settlePoints(s, copy, nullptr);
+  return copy.points;
+}
+
+void countStationQso(StationFigures& f, const Settings& s, const QsoRecord& q, int sign) {
+  if (!countedQso(q)) return;   // WARC bands are counted nowhere
+  Statistics& stats = f.statistics;
+  stats.qsoCount[q.band] += sign;
+  if (q.mode == kModeCw) stats.cwCount[q.band] += sign;
+  const std::uint8_t points = stationPoints(s, q);
+  if (!countHighAcross(s)) {
+    stats.pointsTotal[q.band] += sign * points;
+    return;
+  }
+  const std::string key = groupKey(q);
+  StationPointsGroup& g = f.groups[key];
+  const std::int32_t before = groupPoints(g);
+  std::vector<std::uint8_t>* side = q.mode == kModeCw ? &g.cw : isPhoneGroup(modeOf(q)) ? &g.phone : nullptr;
+  if (sign > 0) {
+    g.sum += points;
+    if (side != nullptr) side->push_back(points);
+  } else {
+    g.sum -= points;
+    if (side != nullptr) {
+      auto at = std::find(side->begin(), side->end(), points);
+      if (at != side->end()) side->erase(at);
+    }
+  }
+  stats.pointsTotal[q.band] += groupPoints(g) - before;
+  if (g.sum == 0 && g.cw.empty() && g.phone.empty()) f.groups.erase(key);
+}
+
+void clearBookings(StationFigures& f, const MultiplierList& list) {
+  f.list = list;
+  resetMultiplierTables(f.list);
+  clearStatistics(f.statistics);
+  f.slotQsos.clear();
+  for (auto& row : f.prefectureQsos) row.fill(0);
+  f.groups.clear();
+  f.own.clear();
+}
+
+}  // namespace
 
 void bookStationQso(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q) {
-  QsoRecord copy = q;
-  markMultiplier(f.list, s, sw, copy);
-  countQso(f.statistics, s, copy, nullptr);
+  bookSlot(f, s, sw, q, +1);
+  countStationQso(f, s, q, +1);
+}
+
+void unbookStationQso(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q) {
+  bookSlot(f, s, sw, q, -1);
+  countStationQso(f, s, q, -1);
+}
+
+void bookOwnQso(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q,
+                std::int32_t secondsOfDay) {
+  bookStationQso(f, s, sw, q);
+  f.own.push_back(q);
+  recordRate(f.rates, f.rates.firstLogged + f.rates.logged.size(), secondsOfDay);
+}
+
+void followOwnLog(StationFigures& f, const Settings& s, const RuleSwitches& sw, const LogNodes& own) {
+  // The two runs of records side by side: where they part, a few records ahead on either side are
+  // searched for the other's record (an insertion or a deletion); found nowhere near, the record
+  // changed. Whatever is matched wrongly is only booked out and in again: the figures stand for the
+  // set of the records whatever the order.
+  constexpr std::size_t kLookAhead = 8;
+  const std::size_t was = f.own.size(), now = own.size();
+  std::size_t i = 0, j = 0;
+  while (i < was || j < now) {
+    if (i < was && j < now && f.own[i] == own[j].qso) {
+      ++i;
+      ++j;
+      continue;
+    }
+    std::size_t skipOld = 0, skipNew = 0;   // records deleted / inserted before the next match
+    bool found = false;
+    for (std::size_t d = 1; d <= kLookAhead && !found; ++d) {
+      if (j < now && i + d < was && f.own[i + d] == own[j].qso) {
+        skipOld = d;
+        found = true;
+      } else if (i < was && j + d < now && f.own[i] == own[j + d].qso) {
+        skipNew = d;
+        found = true;
+      }
+    }
+    if (!found) {   // changed in place, or the rest of one side is gone or new
+      skipOld = i < was ? 1 : 0;
+      skipNew = j < now ? 1 : 0;
+    }
+    for (std::size_t k = 0; k < skipOld; ++k) unbookStationQso(f, s, sw, f.own[i + k]);
+    for (std::size_t k = 0; k < skipNew; ++k) bookStationQso(f, s, sw, own[j + k].qso);
+    i += skipOld;
+    j += skipNew;
+  }
+  f.own.clear();
+  for (const LogNode& n : own) f.own.push_back(n.qso);
+}
+
+void stationQsoCame(StationFigures& f, const QsoRecord& q, int nowTime, std::int32_t secondsOfDay) {
+  const int minutes = q.time / 100 * 60 + q.time % 100;
+  const int nowMinutes = nowTime / 100 * 60 + nowTime % 100;
+  const int age = (nowMinutes - minutes + 24 * 60) % (24 * 60);
+  if (age > 1) return;
+  recordRate(f.rates, f.rates.firstLogged + f.rates.logged.size(), secondsOfDay);
 }
 
 void rebookStation(StationFigures& f, const MultiplierList& list, const Settings& s, const RuleSwitches& sw,
                    const LogNodes& own, const std::map<std::string, std::vector<QsoRecord>>& others) {
-  f.list = list;
-  resetMultiplierTables(f.list);
-  clearStatistics(f.statistics);
-  for (const LogNode& n : own) bookStationQso(f, s, sw, n.qso);
+  clearBookings(f, list);
+  for (const LogNode& n : own) {
+    bookStationQso(f, s, sw, n.qso);
+    f.own.push_back(n.qso);
+  }
   for (const auto& [position, records] : others)
     for (const QsoRecord& q : records) bookStationQso(f, s, sw, q);
+}
+
+ScoreSheet stationClaimedSheet(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const LogNodes& own,
+                               const std::map<std::string, std::vector<QsoRecord>>& others) {
+  LogNodes all;
+  auto take = [&](const QsoRecord& q) {
+    LogNode& n = all.emplace_back(LogNode{q});
+    if (countedQso(n.qso)) n.qso.points = stationPoints(s, n.qso);
+  };
+  for (const LogNode& n : own) take(n.qso);
+  for (const auto& [position, records] : others)
+    for (const QsoRecord& q : records) take(q);
+  if (countHighAcross(s)) {
+    // The best CW and the best phone QSO of each call and band: the lower of the two counts nothing.
+    struct Best {
+      LogNode* cw = nullptr;
+      LogNode* phone = nullptr;
+    };
+    std::unordered_map<std::string, Best> best;
+    for (LogNode& n : all) {
+      if (!countedQso(n.qso)) continue;
+      LogNode** side = n.qso.mode == kModeCw ? &best[groupKey(n.qso)].cw
+                       : isPhoneGroup(modeOf(n.qso)) ? &best[groupKey(n.qso)].phone
+                                                     : nullptr;
+      if (side != nullptr && (*side == nullptr || (*side)->qso.points < n.qso.points)) *side = &n;
+    }
+    for (auto& [key, b] : best) {
+      if (b.cw == nullptr || b.phone == nullptr) continue;
+      (b.cw->qso.points < b.phone->qso.points ? b.cw : b.phone)->qso.points = 0;
+    }
+  }
+  return claimedScoreSheet(all, list, s, sw);
 }
 
 }  // namespace tarn

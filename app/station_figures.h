@@ -1,16 +1,30 @@
-// The station's figures for the status table and the score: every position's QSOs booked into a
-// multiplier list and statistics of their own (the position's own figures, and the marks and points
-// its log holds, are untouched). A QSO that comes or is logged is booked as it comes; a change or a
-// deletion at any position books everything again. Points are the table's: COUNTHIGH is not applied
-// across positions.
+// The station's figures for the status table, the score, the Info window and the rates: every
+// position's QSOs booked into a multiplier list and statistics of their own (the position's own
+// figures, and the marks and points its log holds, are untouched).
+//
+// The figures are those of the set of the station's QSOs, whatever the order they came in: a slot is
+// worked on a band while any QSO is booked there (each slot counts its QSOs, so a QSO that changes or
+// goes is taken out as it was booked and the rest stands), a prefecture while any QSO of a table entry
+// with it is. Points are each QSO's as the position's own rules settle them without a partner; with
+// COUNTHIGH and MODE the QSOs of one call on one band are counted together: where the call was worked
+// in CW and in SSB or FM, at one position or at two, the lower of the best CW and the best phone QSO
+// counts nothing, as a log's own count-high partner does.
+//
+// A QSO that comes, changes or goes at another position is booked by itself; the own log is followed
+// QSO by QSO as it is logged, and once edit mode ends by what changed between the records it booked
+// and the log as it is then.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <deque>
 #include <map>
-#include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/qso_record.h"
+#include "base/score_sheet.h"
 #include "rules/log_nodes.h"
 #include "rules/multiplier_list.h"
 #include "rules/statistics.h"
@@ -20,15 +34,44 @@ namespace tarn {
 struct Settings;
 struct RuleSwitches;
 
+// The QSOs of one call on one band, for COUNTHIGH with MODE.
+struct StationPointsGroup {
+  std::int32_t sum = 0;               // the points of all of them
+  std::vector<std::uint8_t> cw;       // the points of the CW ones
+  std::vector<std::uint8_t> phone;    // and of the SSB and FM ones
+};
+
 struct StationFigures {
   MultiplierList list;  // the position's list, its worked flags the station's
   Statistics statistics;
+  std::unordered_map<std::string, std::uint32_t> slotQsos;   // the QSOs booked on each worked slot
+  std::array<std::array<std::uint32_t, kPrefectureCount + 1>, kBandTableSize> prefectureQsos{};
+  std::unordered_map<std::string, StationPointsGroup> groups;   // by call and band (COUNTHIGH, MODE)
+  std::deque<QsoRecord> own;    // the own log's records as booked, in log order
+  // The station's QSOs logged since start: the own ones as they are logged, another position's as
+  // they come while they are new (logged this minute or the one before), at the second they came.
+  RateHistory rates;
 };
 
-// One more QSO of the station.
+// One more QSO of the station / one QSO less (as it was booked).
 void bookStationQso(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q);
+void unbookStationQso(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q);
+// The own position logged q (at secondsOfDay): booked, and counted in the rates.
+void bookOwnQso(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q,
+                std::int32_t secondsOfDay);
+// The own log as it is now (after edit mode): the records that differ from those booked (changed,
+// deleted, inserted) are taken out and the log's booked in their place; the rest is left as it is.
+void followOwnLog(StationFigures& f, const Settings& s, const RuleSwitches& sw, const LogNodes& own);
+// Another position's QSO came; counted in the rates when it was logged this minute or the one
+// before (hour * 100 + minute of the clock `nowTime`, at second `secondsOfDay`).
+void stationQsoCame(StationFigures& f, const QsoRecord& q, int nowTime, std::int32_t secondsOfDay);
 // Everything again: the own log's nodes and the other positions' QSOs. `list` gives the entries.
+// The rates are left as they are.
 void rebookStation(StationFigures& f, const MultiplierList& list, const Settings& s, const RuleSwitches& sw,
                    const LogNodes& own, const std::map<std::string, std::vector<QsoRecord>>& others);
+// The score the station's submitted logs claim: claimedScoreSheet over the own log and the other
+// positions' QSOs, each QSO's points the station's (with COUNTHIGH and MODE across positions).
+ScoreSheet stationClaimedSheet(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const LogNodes& own,
+                               const std::map<std::string, std::vector<QsoRecord>>& others);
 
 }  // namespace tarn

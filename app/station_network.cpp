@@ -6,6 +6,7 @@
 
 #include "app/program.h"
 #include "app/station_tools.h"
+#include "core/contest_rules.h"
 #include "tools/station_window.h"
 
 namespace tarn {
@@ -14,21 +15,6 @@ namespace {
 std::uint64_t runNonce() {
   std::random_device device;
   return (static_cast<std::uint64_t>(device()) << 32) ^ device();
-}
-
-// The station's figures follow the other positions' QSOs that came, changed or went (the view holds
-// them already).
-void followStationFigures(Program& p, std::span<const StationChange> changes) {
-  StationNetwork& s = p.station;
-  if (changes.empty()) return;
-  const bool added = std::all_of(changes.begin(), changes.end(),
-                                 [](const StationChange& c) { return c.kind == StationChangeKind::kAdded; });
-  if (added) {
-    for (const StationChange& c : changes) bookStationQso(s.figures, p.t.settings, p.t.ruleSwitches, c.after);
-  } else {
-    rebookStation(s.figures, p.t.multipliers, p.t.settings, p.t.ruleSwitches, p.t.log.nodes, s.net.view);
-  }
-  s.statusDue = true;
 }
 
 void serveStationNetwork(Program& p, WaitStep& step) {
@@ -49,6 +35,32 @@ void serveStationNetwork(Program& p, WaitStep& step) {
 }
 
 }  // namespace
+
+void followStationFigures(Program& p, std::span<const StationChange> changes) {
+  StationNetwork& s = p.station;
+  if (changes.empty()) return;
+  const Settings& settings = p.t.settings;
+  const RuleSwitches& sw = p.t.ruleSwitches;
+  const int seconds = secondsOfDay(p.t);
+  const int now = seconds / 3600 * 100 + seconds / 60 % 60;
+  for (const StationChange& c : changes) {
+    if (c.kind != StationChangeKind::kAdded) unbookStationQso(s.figures, settings, sw, c.before);
+    if (c.kind != StationChangeKind::kRemoved) bookStationQso(s.figures, settings, sw, c.after);
+    if (c.kind == StationChangeKind::kAdded) stationQsoCame(s.figures, c.after, now, seconds);
+  }
+  s.statusDue = true;
+}
+
+void attachStationFigures(Program& p) {
+  StationNetwork& s = p.station;
+  rebookStation(s.figures, p.t.multipliers, p.t.settings, p.t.ruleSwitches, p.t.log.nodes, s.net.view);
+  s.dupeCheck = std::make_unique<StationDupeCheck>(s.dupes, p.t.settings, p.t.ruleSwitches, p.t.log.nodes,
+                                                   s.net.view, s.figures);
+  p.t.parts.station = s.dupeCheck.get();
+  s.figuresPanel = std::make_unique<StationFiguresPanel>(p);
+  p.t.parts.panels.push_back(s.figuresPanel.get());
+  s.statusDue = true;
+}
 
 void startStationNetwork(Program& p) {
   StationNetwork& s = p.station;
@@ -79,12 +91,7 @@ void startStationNetwork(Program& p) {
   s.dupes = {};
   for (const auto& [position, records] : s.net.view)
     for (const QsoRecord& q : records) addStationQso(s.dupes, position, q);
-  rebookStation(s.figures, p.t.multipliers, p.t.settings, p.t.ruleSwitches, p.t.log.nodes, s.net.view);
-  s.dupeCheck = std::make_unique<StationDupeCheck>(s.dupes, p.t.settings.mode, s.figures);
-  p.t.parts.station = s.dupeCheck.get();
-  s.figuresPanel = std::make_unique<StationFiguresPanel>(p);
-  p.t.parts.panels.push_back(s.figuresPanel.get());
-  s.statusDue = true;
+  attachStationFigures(p);
   startPresenceOn(p, *s.link, group);
 }
 
@@ -121,19 +128,19 @@ std::string networkStateText(bool connected, std::size_t waiting) {
 }
 
 void StationFiguresPanel::qsoLogged(const QsoRecord& q) {
-  bookStationQso(p_.station.figures, p_.t.settings, p_.t.ruleSwitches, q);
+  bookOwnQso(p_.station.figures, p_.t.settings, p_.t.ruleSwitches, q, secondsOfDay(p_.t));
   p_.station.statusDue = true;
 }
 
 void StationFiguresPanel::editModeLeft(const QsoRecord&) {
   StationNetwork& s = p_.station;
-  rebookStation(s.figures, p_.t.multipliers, p_.t.settings, p_.t.ruleSwitches, p_.t.log.nodes, s.net.view);
+  followOwnLog(s.figures, p_.t.settings, p_.t.ruleSwitches, p_.t.log.nodes);
   s.statusDue = true;
 }
 
 WaitOverlay stationStatusOverlay(Program& p) {
   return {"station status", [&p](TextScreen&) {
-            if (!p.station.link || !p.station.statusDue) return;
+            if (!p.station.dupeCheck || p.t.parts.station == nullptr || !p.station.statusDue) return;
             p.station.statusDue = false;
             p.t.parts.display->drawStatus();
           }};

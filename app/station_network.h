@@ -6,15 +6,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "app/station_figures.h"
+#include "config/settings.h"
 #include "device/mosquitto_link.h"
 #include "device/station_receiver.h"
 #include "net/station_dupes.h"
 #include "net/station_net.h"
 #include "net/station_share.h"
 #include "core/logger_parts.h"
+#include "rules/exchange_rules.h"
 #include "screen/wait.h"
 
 namespace tarn {
@@ -24,16 +27,28 @@ struct Program;
 // The station's duplicate check of the other positions' QSOs and its figures, as the logger asks them.
 class StationDupeCheck : public StationQsos {
  public:
-  StationDupeCheck(StationDupes& dupes, const bool& modeRule, StationFigures& figures)
-      : dupes_(dupes), modeRule_(modeRule), figures_(figures) {}
-  std::optional<std::string> workedAt(const QsoRecord& q) override { return stationWorkedAt(dupes_, q, modeRule_); }
+  using Positions = std::map<std::string, std::vector<QsoRecord>>;
+  StationDupeCheck(StationDupes& dupes, const Settings& settings, const RuleSwitches& switches, const LogNodes& own,
+                   const Positions& others, StationFigures& figures)
+      : dupes_(dupes), settings_(settings), switches_(switches), own_(own), others_(others), figures_(figures) {}
+  std::optional<std::string> workedAt(const QsoRecord& q) override {
+    return stationWorkedAt(dupes_, q, settings_.mode);
+  }
   std::optional<std::string> exchangeElsewhere(const QsoRecord& q) override { return stationExchange(dupes_, q); }
   const Statistics* statistics() const override { return &figures_.statistics; }
   MultiplierList* multipliers() override { return &figures_.list; }
+  const RateHistory* rates() const override { return &figures_.rates; }
+  std::optional<ScoreSheet> claimedScore() override {
+    return stationClaimedSheet(figures_.list, settings_, switches_, own_, others_);
+  }
+  const Positions* otherPositions() const override { return &others_; }
 
  private:
   StationDupes& dupes_;
-  const bool& modeRule_;
+  const Settings& settings_;
+  const RuleSwitches& switches_;
+  const LogNodes& own_;
+  const Positions& others_;
   StationFigures& figures_;
 };
 
@@ -64,6 +79,13 @@ struct StationNetwork {
 // Starts it when NET is set: a setting it cannot use is told as a notice and the position logs alone.
 void startStationNetwork(Program& p);
 void stopStationNetwork(Program& p);
+// The station's figures, duplicate check and the panel that books the own QSOs, over the view as it
+// stands (part of the start; a program whose network is fed otherwise takes them by itself).
+void attachStationFigures(Program& p);
+// The station's figures follow the other positions' QSOs that came, changed or went (the view holds
+// them already): each taken out as it was and booked as it is; a QSO that came while new counts in
+// the station's rates.
+void followStationFigures(Program& p, std::span<const StationChange> changes);
 // The wait's source of the station network.
 WaitSource stationNetworkSource(Program& p);
 // The network's state on the status window's free row, after the interlock's line: "NET" while

@@ -23,23 +23,16 @@
 #include "rules/exchange_rules.h"
 #include "rules/multiplier_list.h"
 #include "rules/statistics.h"
+#include "synthetic_log.h"
 
 using namespace tarn;
+using tarn::bench::callOf;
 using Steady = std::chrono::steady_clock;
 
 namespace {
 
 double msSince(Steady::time_point start) {
   return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
-}
-
-std::string callOf(std::uint32_t n) {
-  static const char* prefixes[] = {"JA", "JR", "JH", "JE", "JF", "JG", "JI", "JJ", "JK", "JL", "7K", "7L"};
-  std::string c = prefixes[n % 12];
-  c += static_cast<char>('0' + (n / 12) % 10);
-  n /= 120;
-  for (int i = 0; i < 3; ++i, n /= 26) c += static_cast<char>('A' + n % 26);
-  return c;
 }
 
 }  // namespace

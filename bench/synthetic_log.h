@@ -13,6 +13,16 @@
 
 namespace tarn::bench {
 
+// A call of station n: twelve prefixes, a digit, three letters (n below 2,109,120 gives each its own).
+inline std::string callOf(std::uint32_t n) {
+  static const char* prefixes[] = {"JA", "JR", "JH", "JE", "JF", "JG", "JI", "JJ", "JK", "JL", "7K", "7L"};
+  std::string c = prefixes[n % 12];
+  c += static_cast<char>('0' + (n / 12) % 10);
+  n /= 120;
+  for (int i = 0; i < 3; ++i, n /= 26) c += static_cast<char>('A' + n % 26);
+  return c;
+}
+
 inline void writeSyntheticLog(const std::filesystem::path& path, int count) {
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(count) * tarn::kRecordSize);

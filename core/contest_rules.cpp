@@ -110,7 +110,11 @@ Booking ListRules::book(QsoRecord& q) {
   bookMultiplier(t_.bookings, t_.multipliers, t_.settings, t_.ruleSwitches, t_.log.nodes.size(), q);
   recordRate(t_.rates, t_.log.nodes.size(), secondsOfDay(t_));
   Booking booking;
-  booking.info = tarn::multiplierInfo(t_.multipliers, t_.settings, t_.ruleSwitches, q);
+  // With the station network the line tells of the station's multipliers as they stood before the
+  // QSO: one another position already has on the band is not new.
+  MultiplierList* station = t_.parts.station ? t_.parts.station->multipliers() : nullptr;
+  booking.info = station ? multiplierInfoBeforeBooking(*station, t_.settings, t_.ruleSwitches, q)
+                         : tarn::multiplierInfo(t_.multipliers, t_.settings, t_.ruleSwitches, q);
   std::optional<std::size_t> partner;
   if (t_.settings.countHigh)
     partner = tarn::checkDuplicate(t_.dupes.index, t_.log.nodes, q, modeRule(t_), true).countHighPartner;
@@ -163,9 +167,11 @@ void StatusScreen::drawStatus() {
   // The keyer's speed and side tone as configured; the keyer's live values once it reports them.
   StatusHeader header{t_.settings.tone, t_.settings.wpm, t_.entry.insertMode};
   t_.parts.sending->shownSpeed(header.sideTone, header.wpm);
-  // With the station network, the station's QSOs and multipliers.
+  // With the station network, the station's QSOs, multipliers and rates.
   const Statistics* stats = t_.parts.station ? t_.parts.station->statistics() : nullptr;
-  tarn::drawStatus(*t_.screen, header, t_.rates, stats ? *stats : t_.statistics, shownMultipliers(t_));
+  const RateHistory* rates = t_.parts.station ? t_.parts.station->rates() : nullptr;
+  tarn::drawStatus(*t_.screen, header, rates ? *rates : t_.rates, stats ? *stats : t_.statistics,
+                   shownMultipliers(t_));
 }
 
 void StatusScreen::drawLogWindow() {

@@ -32,12 +32,14 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/qso_record.h"
+#include "base/score_sheet.h"
 #include "rules/multiplier_info.h"
 #include "screen/keyboard.h"
 
@@ -46,6 +48,7 @@ namespace tarn {
 struct EntryContext;
 struct Statistics;
 struct MultiplierList;
+struct RateHistory;
 enum class EntryResult : std::uint8_t;
 
 // Where the rig moved: a band and a mode to take (none: keep the QSO's).
@@ -203,6 +206,12 @@ class StationQsos {
   // multiplier status windows show; null: the position's own.
   virtual const Statistics* statistics() const { return nullptr; }
   virtual MultiplierList* multipliers() { return nullptr; }
+  // The station's QSO rates (the status table's, with the network on); null: the position's own.
+  virtual const RateHistory* rates() const { return nullptr; }
+  // The score the station's submitted logs claim (the Info window's); nullopt: the position's own.
+  virtual std::optional<ScoreSheet> claimedScore() { return std::nullopt; }
+  // The other positions' QSOs by position, in each position's log order; null without the network.
+  virtual const std::map<std::string, std::vector<QsoRecord>>* otherPositions() const { return nullptr; }
 };
 
 // One step of start-up or exit.

@@ -109,6 +109,16 @@ bool slotWorked(const MultiplierList& list, const MultiplierSlot& slot) {
   }
 }
 
+void setSlotWorked(MultiplierList& list, const MultiplierSlot& slot, bool worked) {
+  const auto band = static_cast<std::size_t>(slot.band);
+  const auto i = static_cast<std::size_t>(slot.index);
+  const std::uint8_t flag = worked ? 1 : 0;
+  if (slot.kind == MultiplierSlot::kVariant) list.variantWorked[band][i] = flag;
+  else list.table[i].worked[band] = flag;
+  if (worked) ++list.bandMultCount[band];
+  else --list.bandMultCount[band];
+}
+
 void markSlot(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const MultiplierSlot& slot,
               QsoRecord& qso) {
   qso.newMulti = 0;

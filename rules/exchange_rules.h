@@ -61,6 +61,8 @@ struct MultiplierSlot {
 MultiplierSlot multiplierSlot(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const QsoRecord& qso);
 // Whether a slot is worked on its band (false for kNone).
 bool slotWorked(const MultiplierList& list, const MultiplierSlot& slot);
+// Marks a slot worked on its band or no longer, with bandMultCount (not for kNone).
+void setSlotWorked(MultiplierList& list, const MultiplierSlot& slot, bool worked);
 // Books the QSO on its slot: newMulti is set when the slot was not yet worked on the band, which it
 // then is (bandMultCount, and for a table entry prefWorked of the QSO's prefecture).
 void markSlot(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const MultiplierSlot& slot,

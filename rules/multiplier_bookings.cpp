@@ -12,16 +12,6 @@ std::vector<std::uint32_t>& positionsOf(MultiplierBookings& b, const MultiplierS
   return b.positions[static_cast<std::size_t>(bandIndex(slot.band) * MultiplierBookings::kSlotsPerBand + n)];
 }
 
-void setWorked(MultiplierList& list, const MultiplierSlot& slot, bool worked) {
-  const auto band = static_cast<std::size_t>(slot.band);
-  const auto i = static_cast<std::size_t>(slot.index);
-  const std::uint8_t flag = worked ? 1 : 0;
-  if (slot.kind == MultiplierSlot::kVariant) list.variantWorked[band][i] = flag;
-  else list.table[i].worked[band] = flag;
-  if (worked) ++list.bandMultCount[band];
-  else --list.bandMultCount[band];
-}
-
 // The mark of a table entry's QSO counted for its prefecture (delta +1) or no longer (-1).
 void countPrefecture(MultiplierBookings& b, MultiplierList& list, const Settings& s, const RuleSwitches& sw,
                      const MultiplierSlot& slot, const QsoRecord& q, int delta) {
@@ -134,7 +124,7 @@ bool moveBooking(MultiplierBookings& b, MultiplierList& list, const Settings& s,
     if (was.newMulti != 0) {
       countPrefecture(b, list, s, sw, from, was, -1);
       if (old->empty()) {
-        setWorked(list, from, false);
+        setSlotWorked(list, from, false);
       } else {  // the next QSO of the slot in log order takes the mark over
         QsoRecord& next = nodes[old->front()].qso;
         next.newMulti = 1;
@@ -151,7 +141,7 @@ bool moveBooking(MultiplierBookings& b, MultiplierList& list, const Settings& s,
   booked.insert(place, p);
   if (!first) return true;
   if (booked.size() == 1) {
-    setWorked(list, to, true);
+    setSlotWorked(list, to, true);
   } else {  // the QSO that carried the mark comes later now
     QsoRecord& later = nodes[booked[1]].qso;
     later.newMulti = 0;

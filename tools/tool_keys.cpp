@@ -37,10 +37,17 @@ void addToolCommands(EntryCommands& commands, ToolsState& state) {
   addToolWindow(commands, {key::grphI, "Info window: QSOs, multipliers and score by band",
                              [](EntryContext& c) {
                                Tarn& t = c.tarn;
-                               const ScoreSheet claimed =
-                                   claimedScoreSheet(t.log.nodes, t.multipliers, t.settings, t.ruleSwitches);
-                               showScoreSummary(t.wait, t.statistics, t.multipliers,
-                                                claimed, t.logging.editMode);
+                               // With the station network, the station's figures and claim.
+                               StationQsos* station = t.parts.station;
+                               const Statistics* stats = station ? station->statistics() : nullptr;
+                               MultiplierList* list = station ? station->multipliers() : nullptr;
+                               std::optional<ScoreSheet> claimed = station ? station->claimedScore() : std::nullopt;
+                               if (!stats || !list || !claimed) {
+                                 stats = &t.statistics;
+                                 list = &t.multipliers;
+                                 claimed = claimedScoreSheet(t.log.nodes, t.multipliers, t.settings, t.ruleSwitches);
+                               }
+                               showScoreSummary(t.wait, *stats, *list, *claimed, t.logging.editMode);
                                return EntryResult::kContinue;
                              },
                              sameInBothFields});

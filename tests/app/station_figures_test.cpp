@@ -1,7 +1,10 @@
 // The station's figures: every position's QSOs in one status table, a multiplier counted once a band
-// however many positions worked it, booked as QSOs come and all again after a change, the position's
-// own multiplier list left as it was.
+// however many positions worked it, booked as QSOs come, go and change, the own log followed after
+// edit mode, count-high pairs across positions, the station's claim and rates, the position's own
+// multiplier list left as it was.
 #include <gtest/gtest.h>
+
+#include <random>
 
 #include "app/station_figures.h"
 #include "config/settings.h"
@@ -10,13 +13,32 @@
 namespace tarn {
 namespace {
 
-QsoRecord qso(std::string_view exchange, int band, std::string_view call) {
+QsoRecord qso(std::string_view exchange, int band, std::string_view call, int mode = kModeCw) {
   QsoRecord q;
   setField(q.exchange, exchange);
   setField(q.call, call);
   q.band = static_cast<std::uint8_t>(band);
-  q.mode = kModeCw;
+  q.mode = static_cast<std::uint8_t>(mode);
   return q;
+}
+
+// The entries worked on some band, by name (the open list has the entries every look-up added).
+std::map<std::string, std::array<std::uint8_t, kBandTableSize>> workedEntries(const MultiplierList& list) {
+  std::map<std::string, std::array<std::uint8_t, kBandTableSize>> worked;
+  for (int i = 0; i <= list.multiplierCount; ++i) {
+    const MultiplierEntry& e = list.table[static_cast<std::size_t>(i)];
+    if (std::any_of(e.worked.begin(), e.worked.end(), [](std::uint8_t w) { return w != 0; })) worked[e.name] = e.worked;
+  }
+  return worked;
+}
+
+// The figures a booking from scratch gives, band by band and entry by entry.
+void expectSameFigures(const StationFigures& got, const StationFigures& want, const std::string& step) {
+  EXPECT_EQ(got.statistics, want.statistics) << step;
+  EXPECT_EQ(got.list.bandMultCount, want.list.bandMultCount) << step;
+  EXPECT_EQ(got.list.prefWorked, want.list.prefWorked) << step;
+  EXPECT_EQ(got.list.variantWorked, want.list.variantWorked) << step;
+  EXPECT_EQ(workedEntries(got.list), workedEntries(want.list)) << step;
 }
 
 TEST(StationFigures, EveryPositionCountedAndEachMultiplierOnceABand) {
@@ -53,6 +75,150 @@ TEST(StationFigures, EveryPositionCountedAndEachMultiplierOnceABand) {
   rebookStation(all, own, s, sw, log, others);
   EXPECT_EQ(all.statistics.qsoCount[kBand3_5], 1);
   EXPECT_EQ(all.list.bandMultCount[kBand3_5], 1u);
+}
+
+// QSOs coming, changing and going at two other positions, and the own log logged into and edited, in
+// a long random run: after every step the figures kept step by step are those of a booking of the
+// station from scratch. Run with a list file, and with the open list (whose entries move as it grows),
+// with COUNTHIGH and MODE on.
+TEST(StationFigures, BookedStepByStepTheyAreTheFiguresOfTheWholeStation) {
+  struct Case {
+    const char* name;
+    bool openList;
+  };
+  for (const Case c : {Case{"list file", false}, Case{"open list", true}}) {
+    MultiplierList own;
+    Settings s;
+    s.cut = 0;
+    s.countHigh = true;
+    s.mode = true;
+    s.pt[kBand7][kModeCw] = 3;
+    s.pt[kBand7][kModeSsb] = 2;
+    if (c.openList) {
+      s.undefMulti = true;
+      openMultiplierList(own);
+    } else {
+      parseMultiplierList(own, "NON-AJA\nABC        Alpha\n99X        Beta\nQQ         Gamma\nend of file\n");
+    }
+    const RuleSwitches sw;
+    const std::vector<std::string> exchanges = c.openList ? std::vector<std::string>{"ZED", "ABC", "MMM", "BBB", "AAA"}
+                                                          : std::vector<std::string>{"ABC", "99X", "QQ"};
+    const std::vector<std::string> calls = {"JA1AAA", "JA2BBB", "JA3CCC"};
+    const std::vector<int> bands = {kBand1_9, kBand7, kBand14};
+    const std::vector<int> modes = {kModeCw, kModeSsb, kModeFm, kModeAm};
+    std::mt19937 random(27);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    auto anyQso = [&] {
+      return qso(exchanges[pick(exchanges.size())], bands[pick(bands.size())], calls[pick(calls.size())],
+                 modes[pick(modes.size())]);
+    };
+    LogNodes log;
+    std::map<std::string, std::vector<QsoRecord>> others;
+    StationFigures kept;
+    rebookStation(kept, own, s, sw, log, others);
+    for (int step = 0; step < 400; ++step) {
+      const std::string name = std::string(c.name) + " step " + std::to_string(step);
+      const std::size_t what = pick(6);
+      if (what < 3) {   // another position's QSO comes, changes or goes
+        std::vector<QsoRecord>& records = others[what == 0 ? "MULT" : "B40"];
+        if (records.empty() || pick(3) == 0) {
+          records.push_back(anyQso());
+          bookStationQso(kept, s, sw, records.back());
+        } else {
+          const std::size_t k = pick(records.size());
+          unbookStationQso(kept, s, sw, records[k]);
+          if (pick(2) == 0) {
+            records.erase(records.begin() + static_cast<std::ptrdiff_t>(k));
+          } else {
+            records[k] = anyQso();
+            bookStationQso(kept, s, sw, records[k]);
+          }
+        }
+      } else if (what < 5) {   // the own position logs
+        log.push_back({anyQso()});
+        bookOwnQso(kept, s, sw, log.back().qso, step);
+      } else {   // edit mode: a change, a deletion and an insertion, followed when it ends
+        if (!log.empty()) log[pick(log.size())].qso = anyQso();
+        if (!log.empty()) log.erase(log.begin() + static_cast<std::ptrdiff_t>(pick(log.size())));
+        log.insert(log.begin() + static_cast<std::ptrdiff_t>(pick(log.size() + 1)), LogNode{anyQso()});
+        followOwnLog(kept, s, sw, log);
+      }
+      StationFigures whole;
+      rebookStation(whole, own, s, sw, log, others);
+      expectSameFigures(kept, whole, name);
+      if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_EQ(own.bandMultCount, (std::array<std::uint32_t, kBandTableSize>{})) << "the position's own list untouched";
+  }
+}
+
+// A call worked in CW at one position and in SSB at another on the same band counts the higher points
+// once, as the own log counts such a pair; the own log's records keep their points.
+TEST(StationFigures, CountHighPairsAcrossPositions) {
+  MultiplierList own;
+  parseMultiplierList(own, "NON-AJA\nABC        Alpha\nend of file\n");
+  Settings s;
+  s.cut = 0;
+  s.mode = true;
+  s.pt[kBand7][kModeCw] = 3;
+  s.pt[kBand7][kModeSsb] = 2;
+  const RuleSwitches sw;
+  LogNodes log;
+  log.push_back({qso("ABC", kBand7, "JA1AAA", kModeCw)});
+  log.back().qso.points = 3;
+  std::map<std::string, std::vector<QsoRecord>> others;
+  others["MULT"] = {qso("ABC", kBand7, "JA1AAA", kModeSsb), qso("ABC", kBand7, "JA2BBB", kModeSsb),
+                    qso("ABC", kBand14, "JA1AAA", kModeSsb)};
+  for (QsoRecord& q : others["MULT"]) q.points = s.pt[q.band][q.mode];   // as the position logged them
+  struct Case {
+    bool countHigh;
+    int points7;   // on 7 MHz: JA1AAA's pair, and JA2BBB's 2
+  };
+  for (const Case c : {Case{false, 3 + 2 + 2}, Case{true, 3 + 2}}) {
+    s.countHigh = c.countHigh;
+    StationFigures f;
+    rebookStation(f, own, s, sw, log, others);
+    EXPECT_EQ(f.statistics.qsoCount[kBand7], 3) << c.countHigh;
+    EXPECT_EQ(f.statistics.pointsTotal[kBand7], c.points7) << c.countHigh;
+    EXPECT_EQ(f.statistics.pointsTotal[kBand14], 1) << "another band pairs nothing";
+    MultiplierList claimList = own;
+    const ScoreSheet claim = stationClaimedSheet(claimList, s, sw, log, others);
+    EXPECT_EQ(claim.bands[kBand7].points, c.points7) << c.countHigh;
+    EXPECT_EQ(claim.bands[kBand7].qsos, 3);
+    EXPECT_EQ(claim.bands[kBand7].multipliers, 1) << "ABC claimed once on the band";
+    EXPECT_EQ(claim.bands[kBand14].multipliers, 1);
+    // The SSB QSO goes: the CW one counts its own 3 again.
+    unbookStationQso(f, s, sw, others["MULT"][0]);
+    EXPECT_EQ(f.statistics.pointsTotal[kBand7], 3 + 2) << c.countHigh;
+  }
+  EXPECT_EQ(log[0].qso.points, 3);
+  EXPECT_EQ(others["MULT"][0].points, 2) << "the records are not settled by the station";
+}
+
+// The rates count a QSO of another position that comes while it is new, not one that comes late
+// (a catch-up after a partition), and the own QSOs as they are logged.
+TEST(StationFigures, RatesCountTheStationsNewQsos) {
+  StationFigures f;
+  MultiplierList own;
+  parseMultiplierList(own, "NON-AJA\nABC        Alpha\nend of file\n");
+  Settings s;
+  const RuleSwitches sw;
+  rebookStation(f, own, s, sw, {}, {});
+  QsoRecord late = qso("ABC", kBand7, "JA9ZZZ");
+  late.time = 1158;   // two minutes before the clock's 12:00
+  stationQsoCame(f, late, 1200, 12 * 3600);
+  EXPECT_TRUE(f.rates.logged.empty());
+  QsoRecord midnight = qso("ABC", kBand7, "JA8YYY");
+  midnight.time = 2359;   // the minute before 00:00
+  stationQsoCame(f, midnight, 0, 5);
+  for (int i = 0; i < 9; ++i) {
+    QsoRecord q = qso("ABC", kBand7, "JA1AAA");
+    q.time = 1;
+    if (i % 2 == 0) stationQsoCame(f, q, 1, 60 + 60 * i);
+    else bookOwnQso(f, s, sw, q, 60 + 60 * i);
+  }
+  ASSERT_EQ(f.rates.logged.size(), 10u);
+  EXPECT_DOUBLE_EQ(f.rates.rate10, 10.0 / (540 - 5) * 3600.0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "app/station_figures.h"
+#include "app/station_network.h"
 #include "app/station_tools.h"
 #include "program_rig.h"
 
@@ -179,6 +180,62 @@ TEST(StationProgram, NeededAndTheMultiplierStatusShowTheStationsMultipliers) {
   const std::string& statusAlone = r.keys.shots["status_alone"];
   EXPECT_EQ(status.substr(0, status.find("--")), statusAlone.substr(0, statusAlone.find("--"))) << "same text";
   EXPECT_NE(status, statusAlone) << "the worked prefecture is marked only with the station's multipliers";
+}
+
+// The station's figures as the program wires them, fed as the station network's serve feeds them:
+// MULT logged nine QSOs this minute, 100110 among them, on 1.9 MHz. A QSO logged here with 100110 is
+// no new multiplier, one with 100104 is; the status table's rate and the Info window count MULT's QSOs
+// (QSOs, score, claim) until the position stands alone again.
+TEST(StationProgram, MultipliersInfoRatesAndTheInfoWindowCountTheStation) {
+  ProgramRig r("station_figures");
+  r.keys.key(key::enter);  // the title box
+  r.keys.call([&] {
+    attachStationFigures(r.p);
+    std::vector<StationChange> came;
+    for (int i = 0; i < 9; ++i) {
+      QsoRecord q;
+      setField(q.call, std::string("JA2BB") + static_cast<char>('A' + i));
+      setField(q.exchange, "100110H");
+      q.band = kBand1_9;
+      q.mode = kModeCw;
+      q.points = 1;
+      q.time = 2130;
+      r.p.station.net.view["MULT"].push_back(q);
+      came.push_back({StationChangeKind::kAdded, "MULT", static_cast<std::size_t>(i), {}, q});
+    }
+    followStationFigures(r.p, came);
+  });
+  r.keys.wait(60);
+  r.keys.type("JA1XYZ 100110H\r");
+  r.keys.shot("worked_elsewhere");
+  r.keys.call([&] {
+    EXPECT_EQ(r.p.t.log.nodes.back().qso.newMulti, 1) << "the log's own mark stays the position's";
+    EXPECT_DOUBLE_EQ(r.p.t.rates.rate10, 0.0) << "the position alone has one QSO";
+    EXPECT_EQ(textAt(r.p.screen, 48, 4, 6), " 600.0") << "ten QSOs of the station in 60 s";
+  });
+  r.keys.type("JA1ABC 100104M\r");
+  r.keys.shot("new");
+  r.keys.key(key::grphI);
+  r.keys.shot("info");
+  r.keys.key(key::esc);
+  r.keys.call([&] { r.p.t.parts.station = nullptr; });
+  r.keys.key(key::grphI);
+  r.keys.shot("info_alone");
+  r.keys.key(key::esc);
+  r.keys.keys({key::ctrlK, key::grphX, key::enter});
+  EXPECT_EQ(r.run({"DEMO"}), 1);
+  const std::string& known = r.keys.shots["worked_elsewhere"];
+  EXPECT_EQ(known.find("New Multiplier !"), std::string::npos) << known;
+  const std::string& fresh = r.keys.shots["new"];
+  EXPECT_NE(fresh.find("New Multiplier !"), std::string::npos) << fresh;
+  // 11 QSOs of a point each, two multipliers on 1.9 MHz; the position alone: 2 QSOs.
+  const std::string& info = r.keys.shots["info"];
+  EXPECT_NE(info.find("Total QSO (SSB/CW) :       11 (   0/  11)"), std::string::npos) << info;
+  EXPECT_NE(info.find("Total Score        :       22"), std::string::npos) << info;
+  EXPECT_NE(info.find("Claimed, no # :       22"), std::string::npos) << info;
+  const std::string& alone = r.keys.shots["info_alone"];
+  EXPECT_NE(alone.find("Total QSO (SSB/CW) :        2 (   0/   2)"), std::string::npos) << alone;
+  EXPECT_NE(alone.find("Claimed, no # :        4"), std::string::npos) << alone;
 }
 
 }  // namespace

@@ -1,0 +1,145 @@
+// Prints what the station's figures cost the main thread with 100,000 station QSOs (the own log's
+// 25,000 and three other positions' 25,000 each, the full multiplier list, COUNTHIGH and MODE on);
+// every figure is one line, the worst of its runs:
+//   booking all again   what a start costs (and what every change cost while it booked all again)
+//   another's change    a QSO of another position changed, then one deleted: taken out and booked
+//   another's QSO came  one more QSO of another position
+//   own QSO logged      the "Multipliers Info" against the station's multipliers, then the booking
+//   edit mode ends      the own log followed after a change, a deletion and an insertion in its middle
+//   Info window         the station's claim counted over every position's QSOs when the window opens
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/station_figures.h"
+#include "config/settings.h"
+#include "device/host_files.h"
+#include "rules/exchange_rules.h"
+#include "rules/multiplier_info.h"
+#include "rules/multiplier_list.h"
+#include "synthetic_log.h"
+
+using namespace tarn;
+using tarn::bench::callOf;
+using Steady = std::chrono::steady_clock;
+
+namespace {
+
+double msSince(Steady::time_point start) {
+  return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+}
+
+// The worst of `runs` runs of `f`, in ms.
+template <typename F>
+double worst(int runs, F f) {
+  double w = 0;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = Steady::now();
+    f(i);
+    w = std::max(w, msSince(start));
+  }
+  return w;
+}
+
+}  // namespace
+
+int main() {
+  constexpr int kPerPosition = 25000;
+  if (!std::filesystem::exists(TARN_SHARED_DATA "/ACAG.DAT")) {
+    std::printf("station_figures_bench: skipped: needs the full JARL multiplier list %s (optional test data)\n",
+                TARN_SHARED_DATA "/ACAG.DAT");
+    return 0;
+  }
+  const FileRead file = readWholeFile(TARN_SHARED_DATA "/ACAG.DAT");
+  if (file.state != FileState::kRead) return 1;
+  MultiplierList list;
+  loadMultiplierList(list, file.bytes);
+  resetMultiplierTables(list);
+  std::vector<std::string> codes;
+  for (const auto& bucket : list.buckets)
+    for (const BucketNode& n : bucket) codes.push_back(n.code);
+  Settings s;
+  s.mode = true;
+  s.countHigh = true;
+  const RuleSwitches sw;
+
+  std::mt19937 rng(2027);
+  auto anyQso = [&] {
+    QsoRecord q;
+    setField(q.call, callOf(rng() % 30000));
+    setField(q.exchange, codes[rng() % codes.size()] + "H");
+    q.band = static_cast<std::uint8_t>(rng() % kBandTableSize);
+    q.mode = static_cast<std::uint8_t>(rng() % 3);
+    q.time = static_cast<std::int16_t>((rng() % 24) * 100 + rng() % 60);
+    q.points = 1;
+    return q;
+  };
+  LogNodes own;
+  for (int i = 0; i < kPerPosition; ++i) own.push_back({anyQso()});
+  std::map<std::string, std::vector<QsoRecord>> others;
+  for (const char* name : {"MULT", "B40", "B80"})
+    for (int i = 0; i < kPerPosition; ++i) others[name].push_back(anyQso());
+
+  StationFigures f;
+  const double rebookMs = worst(5, [&](int) { rebookStation(f, list, s, sw, own, others); });
+
+  std::vector<QsoRecord>& mult = others["MULT"];
+  const double changeMs = worst(200, [&](int) {
+    const std::size_t k = rng() % mult.size();
+    const QsoRecord after = anyQso();
+    unbookStationQso(f, s, sw, mult[k]);
+    bookStationQso(f, s, sw, after);
+    mult[k] = after;
+  });
+  const double deleteMs = worst(200, [&](int) {
+    const std::size_t k = rng() % mult.size();
+    unbookStationQso(f, s, sw, mult[k]);
+    mult.erase(mult.begin() + static_cast<std::ptrdiff_t>(k));
+  });
+  const double cameMs = worst(200, [&](int) {
+    mult.push_back(anyQso());
+    bookStationQso(f, s, sw, mult.back());
+    stationQsoCame(f, mult.back(), mult.back().time, 0);
+  });
+  const double ownMs = worst(200, [&](int i) {
+    own.push_back({anyQso()});
+    const MultiplierInfo info = multiplierInfoBeforeBooking(f.list, s, sw, own.back().qso);
+    if (info.kind == MultiplierInfo::Kind::kNotChecked) std::printf("?");
+    bookOwnQso(f, s, sw, own.back().qso, i);
+  });
+  const double editMs = worst(20, [&](int) {
+    own[own.size() / 2].qso = anyQso();
+    own.erase(own.begin() + static_cast<std::ptrdiff_t>(own.size() / 3));
+    own.insert(own.begin() + static_cast<std::ptrdiff_t>(own.size() * 2 / 3), LogNode{anyQso()});
+    followOwnLog(f, s, sw, own);
+  });
+  ScoreSheet claim;
+  const double infoMs = worst(5, [&](int) {
+    MultiplierList claimList = f.list;
+    claim = stationClaimedSheet(claimList, s, sw, own, others);
+  });
+  // The figures kept step by step are those of a booking from scratch.
+  StationFigures whole;
+  rebookStation(whole, list, s, sw, own, others);
+  const bool same = whole.statistics == f.statistics && whole.list.bandMultCount == f.list.bandMultCount;
+
+  std::size_t total = own.size();
+  for (const auto& [name, records] : others) total += records.size();
+  std::printf("station figures, %zu station QSOs (COUNTHIGH, MODE, %zu list codes), worst of each:\n", total,
+              codes.size());
+  std::printf("  booking all again (start)        %8.2f ms\n", rebookMs);
+  std::printf("  another's change (out + in)      %8.4f ms\n", changeMs);
+  std::printf("  another's deletion               %8.4f ms\n", deleteMs);
+  std::printf("  another's QSO came               %8.4f ms\n", cameMs);
+  std::printf("  own QSO logged (info + booking)  %8.4f ms\n", ownMs);
+  std::printf("  edit mode ends (3 edits)         %8.4f ms\n", editMs);
+  std::printf("  Info window (station's claim)    %8.2f ms\n", infoMs);
+  std::printf("  kept step by step = booked from scratch: %s (score %lld)\n", same ? "yes" : "NO",
+              static_cast<long long>(totalScore(claim)));
+  return same ? 0 : 1;
+}
