@@ -31,7 +31,7 @@ int secondsOfDay(Tarn& t) {
 
 CheckView checkView(Tarn& t) {
   return CheckView{t.wait, frameColour(t), t.settings, t.ruleSwitches, t.multipliers,
-                   t.log.nodes};
+                   t.log.nodes, t.parts.station ? t.parts.station->otherPositions() : nullptr};
 }
 
 MultiplierList& shownMultipliers(Tarn& t) {
@@ -186,6 +186,9 @@ void StatusScreen::drawTitleLine() { tarn::drawTitleLine(*t_.screen); }
 
 void StatusScreen::reportDuplicate(const QsoRecord& q, const DupeFinding& found) {
   DupeReport report{found.previous, t_.logging.entryRow, t_.logging.editMode, nullptr};
+  // Not in the own log: another position's QSO made it a duplicate.
+  if (!found.previous && t_.parts.station)
+    if (std::optional<std::string> at = t_.parts.station->workedAt(q)) report.workedAt = std::move(*at);
   if (!t_.commandLine.noDupeBeep) report.beep = t_.dupes.beep;
   tarn::reportDuplicate(checkView(t_), q, report);
 }

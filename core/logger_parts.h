@@ -210,7 +210,8 @@ class StationQsos {
   virtual const RateHistory* rates() const { return nullptr; }
   // The score the station's submitted logs claim (the Info window's); nullopt: the position's own.
   virtual std::optional<ScoreSheet> claimedScore() { return std::nullopt; }
-  // The other positions' QSOs by position, in each position's log order; null without the network.
+  // The other positions' QSOs by position name, each position's in the order of its file, as the
+  // partial checks list them and edit mode shows them (read-only); null: the position logs alone.
   virtual const std::map<std::string, std::vector<QsoRecord>>* otherPositions() const { return nullptr; }
 };
 

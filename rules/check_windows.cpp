@@ -40,6 +40,50 @@ std::string fitted(std::string_view text, std::size_t n) {
   return out;
 }
 
+// The first QSO of the station at `position` that makes q a duplicate: same key, same band, and with
+// MODE the same mode.
+const QsoRecord* firstWorkedAt(const CheckView& v, const QsoRecord& q, const std::string& position) {
+  if (v.others == nullptr) return nullptr;
+  const auto it = v.others->find(position);
+  if (it == v.others->end()) return nullptr;
+  const std::string key = dupeKey(q);
+  for (const QsoRecord& r : it->second)
+    if (r.band == q.band && (!v.settings.mode || r.mode == q.mode) && dupeKey(r) == key) return &r;
+  return nullptr;
+}
+
+// What the partial-check window lists: the own log's matches, then each other position's, led by a
+// line with its name.
+struct PartialItem {
+  const QsoRecord* qso = nullptr;     // null: the line naming `position`
+  const std::string* position = nullptr;  // null: the own log
+};
+
+std::vector<PartialItem> partialItems(const CheckView& v, const QsoRecord& typed, PartialKind kind, bool allBands) {
+  std::vector<PartialItem> items;
+  for (std::size_t p : partialMatchesOf(v.nodes, kind, typed, allBands)) items.push_back({&v.nodes[p].qso, nullptr});
+  if (v.others == nullptr) return items;
+  for (const auto& [position, records] : *v.others) {
+    bool named = false;
+    for (const QsoRecord& q : records) {
+      if (!allBands && q.band != typed.band) continue;
+      if (!partialMatches(kind, typed, q)) continue;
+      if (!named) items.push_back({nullptr, &position});
+      named = true;
+      items.push_back({&q, &position});
+    }
+  }
+  return items;
+}
+
+// The line that names a position: its name inside a rule across the window.
+void drawPositionLine(TextScreen& screen, int x, int y, std::uint8_t frameColour, const std::string& position) {
+  constexpr int kWidth = 39;
+  std::string text(2, static_cast<char>(kAttrLineChar));
+  text += ' ' + position + ' ';
+  text.resize(kWidth, static_cast<char>(kAttrLineChar));
+  writeAt(screen, x, y, frameColourToAttribute(frameColour), text);
+}
 
 }  // namespace
 
@@ -53,8 +97,16 @@ void reportDuplicate(const CheckView& v, const QsoRecord& qso, const DupeReport&
   writeAt(screen, layout.call, row, report.editMode ? kAttrDupeCallEdit : kAttrDupeCall,
           std::string_view(qso.call.data(), qso.call.size()));
   saveRow(screen, 24);
+  const QsoRecord* found = nullptr;
+  bool elsewhere = false;
   if (report.previous && *report.previous < v.nodes.size()) {
-    const QsoRecord& earlier = v.nodes[*report.previous].qso;
+    found = &v.nodes[*report.previous].qso;
+  } else if (!report.workedAt.empty()) {
+    found = firstWorkedAt(v, qso, report.workedAt);
+    elsewhere = true;
+  }
+  if (found) {
+    const QsoRecord& earlier = *found;
     writeAt(screen, 2, 24, kAttrHighlight, std::string(39, ' '));
     writeAt(screen, 2, 24, kAttrHighlight, fourDigits(earlier.time));
     // Call and exchange as their non-blank characters joined ("1001 M" shows as 1001M).
@@ -64,6 +116,7 @@ void reportDuplicate(const CheckView& v, const QsoRecord& qso, const DupeReport&
             joinedNonBlank({earlier.exchange.data(), earlier.exchange.size()}));
     writeAt(screen, layout.band, 24, kAttrHighlight, bandLabel(earlier.band));
     writeAt(screen, layout.mode, 24, kAttrHighlight, modeLabel(earlier.mode));
+    if (elsewhere) writeAt(screen, layout.mode + 4, 24, kAttrHighlight, report.workedAt);
   }
   waitKey(v.wait);
   restoreRow(screen, 24);
@@ -73,13 +126,13 @@ void showPartialCheck(const CheckView& v, const QsoRecord& qso, PartialKind kind
   TextScreen& screen = *v.wait.page;
   const std::uint8_t fc = v.frameColour;
   constexpr int kLeft = 41, kTop = 10, kPageLines = 12;
-  const std::vector<std::size_t> matches = partialMatchesOf(v.nodes, kind, qso, allBands);
+  const std::vector<PartialItem> items = partialItems(v, qso, kind, allBands);
   const int width = entryLayout(serialsOn(v.settings)).exchangeWidth;
   openWindow(screen, v.wait.windows, 40, 10, 80, 24, "Partial Check", fc, fc);
   clearWindow(screen);
   int row = 1;
   bool quit = false;
-  for (std::size_t p : matches) {
+  for (const PartialItem& item : items) {
     if (row > kPageLines) {
       writeAt(screen, kLeft, kTop + 13, kAttrQsoLine, "Hit any key, ESC to quit");
       if (waitAnyKey(v.wait)) {
@@ -88,8 +141,15 @@ void showPartialCheck(const CheckView& v, const QsoRecord& qso, PartialKind kind
       }
       clearWindow(screen);
       row = 1;
+      // A page that goes on with another position's QSOs says whose they are.
+      if (item.qso != nullptr && item.position != nullptr)
+        drawPositionLine(screen, kLeft, kTop + row++, fc, *item.position);
     }
-    const QsoRecord& q = v.nodes[p].qso;
+    if (item.qso == nullptr) {
+      drawPositionLine(screen, kLeft, kTop + row++, fc, *item.position);
+      continue;
+    }
+    const QsoRecord& q = *item.qso;
     const PartialLine line = partialLine(q, width, v.settings.oldPower);
     writeAt(screen, kLeft, kTop + row, kAttrQsoLine, line.text);
     writeAt(screen, kLeft + line.reportColumn - 1, kTop + row, kAttrQsoItem, reportText(q.rst, modeOf(q)));

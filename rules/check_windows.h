@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "base/qso_record.h"
 #include "rules/dupe_check.h"
@@ -27,6 +30,9 @@ struct CheckView {
   const RuleSwitches& switches;
   MultiplierList& multipliers;
   const LogNodes& nodes;
+  // The station's other positions' QSOs by position (each in its file's order): the partial checks
+  // list their matches after the own log's, each position's under its name. Null: the own log only.
+  const std::map<std::string, std::vector<QsoRecord>>* others = nullptr;
 };
 
 // Where the DUPE report shows and what it sounds.
@@ -35,11 +41,15 @@ struct DupeReport {
   int entryRow = 21;      // the entry line is at screen row entryRow + 2
   bool editMode = false;
   std::function<void(int hz, int ms)> beep;   // empty: silent (-B-)
+  std::string workedAt{};   // without `previous`: the other position whose QSO made it a duplicate
 };
 
-// The DUPE notice, the beep (750 Hz, 400 ms) and the earlier QSO on row 24 until a key.
+// The DUPE notice, the beep (750 Hz, 400 ms) and the earlier QSO on row 24 until a key: the own log's,
+// or the first QSO of the station at `workedAt` on the band (and mode, with MODE) followed by that
+// position's name.
 void reportDuplicate(const CheckView& v, const QsoRecord& qso, const DupeReport& report);
-// Lists the matches in the "Partial Check" window, 12 a page.
+// Lists the matches in the "Partial Check" window, 12 lines a page: the own log's, then each other
+// position's under a line with its name (again at the top of a page that goes on with them).
 void showPartialCheck(const CheckView& v, const QsoRecord& qso, PartialKind kind, bool allBands);
 // The lines of the "Multipliers Info" window, then the log window's header again.
 void drawMultiplierInfo(TextScreen& screen, std::uint8_t frameColour, bool serials, const MultiplierInfo& info);

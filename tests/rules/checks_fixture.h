@@ -1,6 +1,7 @@
 // The checks' state with a test screen, a scripted keyboard and an in-memory log, for the check tests.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,7 @@ struct CheckBench {
   LogNodes nodes;
   bool noDupeBeep = false;          // -B-
   std::uint8_t frameColour = 5;     // the wait.windows' default frame colour
+  const std::map<std::string, std::vector<QsoRecord>>* others = nullptr;  // the station's other positions
   std::vector<std::string> waits;   // the screen as it stood at each key wait
   std::vector<std::uint32_t> pauses;
 
@@ -47,7 +49,7 @@ struct CheckBench {
   }
 
   CheckView view() {
-    return CheckView{wait, frameColour, settings, ruleSwitches, multipliers, nodes};
+    return CheckView{wait, frameColour, settings, ruleSwitches, multipliers, nodes, others};
   }
   // The DUPE report of a check, on the entry line of row 23, as the logger shows it.
   DupeReport report(const DupeCheckResult& found) {

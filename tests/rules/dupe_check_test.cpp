@@ -268,6 +268,109 @@ TEST(PartialCheck, PagesOfTwelve) {
   EXPECT_EQ(line(empty.waits[0], 11).find("JA1"), std::string::npos);
 }
 
+// A QSO of another position's log, as the station network holds it.
+QsoRecord elsewhere(std::string_view call, int band, int mode, int time, std::string_view exchange = "100110H") {
+  QsoRecord q = typed(call, band, mode, exchange);
+  q.time = static_cast<std::int16_t>(time);
+  return q;
+}
+
+// Row y of a screen taken as text.
+std::string screenRow(const std::string& screen, int y) {
+  std::size_t start = 0;
+  for (int i = 1; i < y; ++i) start = screen.find('\n', start) + 1;
+  return screen.substr(start, screen.find('\n', start) - start);
+}
+
+// A row of the partial-check window as text, after its left frame.
+std::string windowRow(const std::string& screen, int y) {
+  const std::string row = screenRow(screen, y);
+  const std::size_t frame = row.find("│");
+  return frame == std::string::npos ? row : row.substr(frame + std::string("│").size());
+}
+
+// The station's partial check: the own log's matches first, then each other position's under a rule
+// with its name (a position without a match gets none), on the band or over all bands; a page that
+// goes on with a position's QSOs names it again at its top.
+TEST(PartialCheck, OtherPositionsAfterTheOwnLogUnderTheirNames) {
+  CheckBench b;
+  b.log("JA1ABC", kBand7, kModeCw, "100110H", 1000);
+  const std::map<std::string, std::vector<QsoRecord>> others = {
+      {"MULT", {elsewhere("JA1ABD", kBand7, kModeCw, 905), elsewhere("JA1ABX", kBand14, kModeCw, 910)}},
+      {"P3", {elsewhere("JR2XYZ", kBand7, kModeCw, 915)}},
+      {"RUN2", {elsewhere("JA1ABE", kBand7, kModeSsb, 920)}},
+  };
+  b.others = &others;
+  b.keys.push(key::space);
+  showPartialCheck(b.view(), typed("JA1AB", kBand7, kModeCw), PartialKind::kCall, false);
+  ASSERT_EQ(b.waits.size(), 1u);
+  const std::string& w = b.waits[0];
+  EXPECT_EQ(windowRow(w, 11), "1000 JA1ABC     599100110H   7    CW P │") << w;
+  EXPECT_EQ(windowRow(w, 12), "── MULT ───────────────────────────────│") << w;
+  EXPECT_EQ(windowRow(w, 13), "0905 JA1ABD     599100110H   7    CW P │") << w;
+  EXPECT_EQ(windowRow(w, 14), "── RUN2 ───────────────────────────────│") << w;
+  EXPECT_EQ(windowRow(w, 15), "0920 JA1ABE      59100110H   7    SSBP │") << w;
+  EXPECT_EQ(screenRow(w, 16).find("JA"), std::string::npos) << w;
+
+  b.waits.clear();
+  b.keys.push(key::space);
+  showPartialCheck(b.view(), typed("JA1AB", kBand7, kModeCw), PartialKind::kCall, true);
+  ASSERT_EQ(b.waits.size(), 1u);
+  EXPECT_NE(screenRow(b.waits[0], 14).find("0910 JA1ABX"), std::string::npos) << b.waits[0];
+  EXPECT_NE(screenRow(b.waits[0], 15).find("── RUN2 ─"), std::string::npos) << b.waits[0];
+  EXPECT_EQ(screenText(b.screen), std::string(screenText(TextScreen{})));   // the window left no trace
+
+  // By exchange and by pattern the same.
+  b.waits.clear();
+  b.keys.push({key::space, key::space});
+  showPartialCheck(b.view(), typed("", kBand7, kModeCw, "10011"), PartialKind::kExchange, false);
+  showPartialCheck(b.view(), typed("JR2", kBand7, kModeCw), PartialKind::kPattern, false);
+  ASSERT_EQ(b.waits.size(), 2u);
+  EXPECT_NE(screenRow(b.waits[0], 16).find("── RUN2 ─"), std::string::npos) << b.waits[0];
+  EXPECT_NE(screenRow(b.waits[1], 11).find("── P3 ─"), std::string::npos) << b.waits[1];
+  EXPECT_NE(screenRow(b.waits[1], 12).find("0915 JR2XYZ"), std::string::npos) << b.waits[1];
+
+  // Eleven own matches and the rule fill the first page; the second names MULT again above its QSOs.
+  CheckBench full;
+  for (int i = 0; i < 11; ++i) full.log("JA1A" + std::string(1, static_cast<char>('A' + i)), kBand7, kModeCw, "100110H", 1000 + i);
+  const std::map<std::string, std::vector<QsoRecord>> mult = {
+      {"MULT", {elsewhere("JA1AX", kBand7, kModeCw, 1100), elsewhere("JA1AY", kBand7, kModeCw, 1101)}}};
+  full.others = &mult;
+  full.keys.push({key::space, key::space});
+  showPartialCheck(full.view(), typed("JA1A", kBand7, kModeCw), PartialKind::kCall, false);
+  ASSERT_EQ(full.waits.size(), 2u);
+  EXPECT_NE(screenRow(full.waits[0], 22).find("── MULT ─"), std::string::npos) << full.waits[0];
+  EXPECT_NE(screenRow(full.waits[0], 23).find("Hit any key, ESC to quit"), std::string::npos);
+  EXPECT_NE(screenRow(full.waits[1], 11).find("── MULT ─"), std::string::npos) << full.waits[1];
+  EXPECT_NE(screenRow(full.waits[1], 12).find("1100 JA1AX"), std::string::npos) << full.waits[1];
+  EXPECT_NE(screenRow(full.waits[1], 13).find("1101 JA1AY"), std::string::npos) << full.waits[1];
+}
+
+// A duplicate only another position has: its first QSO of the station on the band (in the mode, with
+// MODE) on row 24, followed by that position's name.
+TEST(ReportDuplicate, EarlierQsoOfAnotherPosition) {
+  CheckBench b;
+  b.log("JA1XYZ", kBand7, kModeCw, "100110H", 800);
+  const std::map<std::string, std::vector<QsoRecord>> others = {
+      {"MULT", {elsewhere("JA1ABC", kBand14, kModeCw, 900), elsewhere("JA1ABC", kBand7, kModeSsb, 905, "1001 M"),
+                elsewhere("JA1ABC/1", kBand7, kModeCw, 910, "100104L")}}};
+  b.others = &others;
+  const std::string row24Before = screenLine(b.screen, 24);
+  const QsoRecord q = typed("JA1ABC", kBand7, kModeCw);
+  DupeReport report{std::nullopt, 21, false, nullptr, "MULT"};
+  b.keys.push({key::space, key::space, key::space});
+  reportDuplicate(b.view(), q, report);
+  b.settings.mode = true;
+  reportDuplicate(b.view(), q, report);
+  report.workedAt = "NONE";   // a position the view does not hold: no line
+  reportDuplicate(b.view(), q, report);
+  ASSERT_EQ(b.waits.size(), 3u);
+  EXPECT_EQ(screenRow(b.waits[0], 24), " 0905 JA1ABC     591001M     7    SSB MULT") << b.waits[0];
+  EXPECT_EQ(screenRow(b.waits[1], 24), " 0910 JA1ABC/1  599100104L   7    CW  MULT") << b.waits[1];
+  EXPECT_EQ(screenRow(b.waits[2], 24), "");   // nothing shown on the blank row
+  EXPECT_EQ(screenLine(b.screen, 24), row24Before);
+}
+
 TEST(ReportDuplicate, NoticeBeepAndEarlierQso) {
   CheckBench b;
   b.log("JA1ABC", kBand7, kModeCw, "100110H", 905);
