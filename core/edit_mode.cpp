@@ -14,6 +14,7 @@
 #include "screen/menu.h"
 #include "screen/text_screen.h"
 #include "screen/windows.h"
+#include "core/logger_parts.h"
 #include "core/main_menu.h"
 
 namespace tarn {
@@ -47,6 +48,148 @@ void drawRowsFromFile(Tarn& t, const EditCursor& c, int from, int to) {
   }
 }
 
+
+using OtherPositions = std::map<std::string, std::vector<QsoRecord>>;
+
+// What the window shows: the own log, or the station's log (the station network).
+struct EditWindow {
+  Tarn& t;
+  const OtherPositions* others = nullptr;   // null: the position logs alone, the own log is all
+  bool station = false;                     // the station's log is shown
+  std::vector<StationLine> lines{};         // its lines, as they stood at the last key
+};
+
+long countOf(const EditWindow& w) { return w.station ? static_cast<long>(w.lines.size()) : countOf(w.t); }
+
+// The line at record k of the window (k inside it).
+const StationLine* lineAt(const EditWindow& w, long k) {
+  if (!w.station || k < 0 || k >= static_cast<long>(w.lines.size())) return nullptr;
+  return &w.lines[static_cast<std::size_t>(k)];
+}
+
+// The own record under the cursor; none on another position's QSO.
+std::optional<std::size_t> ownRecord(const EditWindow& w, const EditCursor& c) {
+  if (!w.station) return static_cast<std::size_t>(c.record);
+  const StationLine* line = lineAt(w, c.record);
+  if (line == nullptr || line->position != nullptr) return std::nullopt;
+  return line->record;
+}
+
+// Another position's QSO of a line; null when that position no longer holds it.
+const QsoRecord* otherRecord(const EditWindow& w, const StationLine& line) {
+  const auto it = w.others->find(*line.position);
+  if (it == w.others->end() || line.record >= it->second.size()) return nullptr;
+  return &it->second[line.record];
+}
+
+constexpr int kMarkColumn = 38, kMarkWidth = 3;   // over the power letter and the points
+
+// Window rows from..to of the station's log: the own QSOs read from the log file, the others' from
+// what the station network filed, marked with (the first letters of) their position's name.
+void drawStationRows(EditWindow& w, const EditCursor& c, int from, int to) {
+  Tarn& t = w.t;
+  for (int r = from; r <= to; ++r) {
+    const StationLine* line = lineAt(w, recordAtRow(c, r));
+    const QsoRecord* other = line && line->position ? otherRecord(w, *line) : nullptr;
+    if (line && !line->position) {
+      const std::vector<QsoRecord> read = readLogRecords(t.log, line->record, 1);
+      if (read.empty()) blankRow(t, r);
+      else drawRecord(t, read.front(), r);
+    } else if (other) {
+      drawRecord(t, *other, r);
+      std::string mark = line->position->substr(0, kMarkWidth);
+      mark.resize(kMarkWidth, ' ');
+      writeAt(*t.screen, kMarkColumn, r + 2, kAttrMagenta, mark);
+    } else {
+      blankRow(t, r);
+    }
+  }
+}
+
+void drawRows(EditWindow& w, const EditCursor& c, int from, int to) {
+  if (w.station) drawStationRows(w, c, from, to);
+  else drawRowsFromFile(w.t, c, from, to);
+}
+
+// The bottom frame of the log window: in the station's log it says so, and whose the QSO under the
+// cursor is when it is another position's.
+void drawBottomFrame(EditWindow& w, const EditCursor& c) {
+  TextScreen& s = *w.t.screen;
+  const std::uint8_t attribute = frameColourToAttribute(frameColour(w.t));
+  std::string text(kRight - kLeft + 1, static_cast<char>(kSquareFrameSet[6]));
+  if (w.station) {
+    std::string label = " station log ";
+    const StationLine* line = lineAt(w, c.record);
+    if (line && line->position) label = " station log: at " + *line->position + ", read-only ";
+    text.replace(1, label.size(), label);
+  }
+  writeAt(s, kLeft, kScreenRows - 1, attribute, text);
+}
+
+void drawWindow(EditWindow& w, const EditCursor& c) {
+  drawRows(w, c, 1, kRows);
+  if (w.others) drawBottomFrame(w, c);
+}
+
+// The station's log as it now stands (another position's QSOs may have come, changed or gone while a
+// key was awaited, the own log changed); the cursor stays on its QSO where the log still holds it.
+void followStation(EditWindow& w, EditCursor& c) {
+  if (!w.station) return;
+  const StationLine* at = lineAt(w, c.record);
+  const std::optional<StationLine> was = at ? std::optional<StationLine>(*at) : std::nullopt;
+  w.lines = stationLines(w.t.log.nodes, *w.others);
+  if (was) {
+    const auto it = std::find(w.lines.begin(), w.lines.end(), *was);
+    if (it != w.lines.end()) c.record = it - w.lines.begin();
+  }
+  c.record = std::clamp(c.record, 0L, std::max(0L, countOf(w) - 1));
+}
+
+// The cursor on record k of a window of n records, on the row it was on where that leaves no blank
+// row the window could fill (bottom-aligned while the records do not fill it).
+void placeOn(EditCursor& c, long k, long n) {
+  c.record = k;
+  const int bottomAligned = static_cast<int>(kRows - (n - 1 - k));
+  if (n <= kRows) c.row = bottomAligned;
+  else c.row = static_cast<int>(std::clamp<long>(c.row, std::max(1, bottomAligned), std::min<long>(kRows, k + 1)));
+}
+
+// TAB: the own log or the station's, the cursor on the same QSO (from another position's QSO, on the
+// own QSO before it, or the first).
+void switchWindow(EditWindow& w, EditCursor& c) {
+  if (!w.station) {
+    const std::size_t k = static_cast<std::size_t>(c.record);
+    w.station = true;
+    w.lines = stationLines(w.t.log.nodes, *w.others);
+    const auto it = std::find(w.lines.begin(), w.lines.end(), StationLine{nullptr, k});
+    placeOn(c, it == w.lines.end() ? countOf(w) - 1 : it - w.lines.begin(), countOf(w));
+  } else {
+    long own = 0;
+    for (long m = std::min(c.record, countOf(w) - 1); m >= 0; --m) {
+      const StationLine& line = w.lines[static_cast<std::size_t>(m)];
+      if (line.position == nullptr) {
+        own = static_cast<long>(line.record);
+        break;
+      }
+    }
+    w.station = false;
+    w.lines.clear();
+    placeOn(c, std::min(own, countOf(w.t) - 1), countOf(w.t));
+  }
+  drawWindow(w, c);
+}
+
+// A change key on another position's QSO: refused on row 24 until a key, which does nothing else.
+void refuseReadOnly(EditWindow& w, const EditCursor& c) {
+  TextScreen& s = *w.t.screen;
+  const StationLine* line = lineAt(w, c.record);
+  std::string text = "read-only: logged at " + (line && line->position ? *line->position : std::string());
+  text.resize(kRight - kLeft + 1, ' ');
+  writeAt(s, kLeft, kScreenRows - 1, kAttrYellow, text);
+  presentScreen(s);
+  waitKey(w.t.wait);
+  drawBottomFrame(w, c);
+}
 
 void placeCursor(Tarn& t, const EditCursor& c) {
   TextScreen& s = *t.screen;
@@ -92,43 +235,50 @@ bool editOnCursorRow(Tarn& t, const EditCursor& c, QsoRecord& q, std::optional<s
   return !t.entry.escEnded;
 }
 
-// RETURN: the QSO under the cursor changed on its row; the record is written when the operator
+// RETURN: own record k, under the cursor, changed on its row; the record is written when the operator
 // changed anything.
-void changeUnderCursor(Tarn& t, const EditCursor& c) {
-  const std::vector<QsoRecord> read = readLogRecords(t.log, static_cast<std::size_t>(c.record), 1);
+void changeUnderCursor(EditWindow& w, EditCursor& c, std::size_t k) {
+  Tarn& t = w.t;
+  const std::vector<QsoRecord> read = readLogRecords(t.log, k, 1);
   if (read.empty()) return;
   const QsoRecord unchanged = read.front();
   QsoRecord q = unchanged;
-  if (editOnCursorRow(t, c, q, static_cast<std::size_t>(c.record)) && !(q == unchanged)) {
-    changeRecord(t, static_cast<std::size_t>(c.record), q);
+  if (editOnCursorRow(t, c, q, k) && !(q == unchanged)) {
+    changeRecord(t, k, q);
     // Other QSOs in view may have taken a multiplier mark or points from the change: all rows again.
-    drawEditWindow(t, c);
+    followStation(w, c);
+    drawWindow(w, c);
     return;
   }
-  drawRowsFromFile(t, c, c.row, c.row);
+  followStation(w, c);
+  drawRows(w, c, c.row, c.row);
 }
 
-// DEL, CTRL Y: the QSO under the cursor deleted once the operator confirms. False when the log became
-// empty (edit mode ends).
-bool deleteUnderCursor(Tarn& t, EditCursor& c) {
+// DEL, CTRL Y: own record k, under the cursor, deleted once the operator confirms. False when the log
+// became empty (edit mode ends).
+bool deleteUnderCursor(EditWindow& w, EditCursor& c, std::size_t k) {
+  Tarn& t = w.t;
   static const std::string kQuestion = sjis("ＱＳＯを削除します。よろしいですか？");
   if (!confirmFrame(t, c, kQuestion)) return true;
   closeWindow(*t.screen, t.windows);
-  const long k = c.record;
-  deleteRecord(t, static_cast<std::size_t>(k));
+  deleteRecord(t, k);
   if (countOf(t) == 0) {
     blankRow(t, c.row);
     return false;
   }
-  if (k == 0) c.row = std::min(c.row + 1, kRows);
-  else c.record = k - 1;
-  drawEditWindow(t, c);
+  const long m = c.record;
+  if (w.station) w.lines = stationLines(t.log.nodes, *w.others);
+  if (m == 0) c.row = std::min(c.row + 1, kRows);
+  else c.record = m - 1;
+  c.record = std::min(c.record, countOf(w) - 1);
+  drawWindow(w, c);
   return true;
 }
 
-// INS: a new QSO typed on the cursor row, inserted before the QSO that was there.
-void insertBeforeCursor(Tarn& t, const EditCursor& c) {
-  const std::vector<QsoRecord> read = readLogRecords(t.log, static_cast<std::size_t>(c.record), 1);
+// INS: a new QSO typed on the cursor row, inserted before own record k, which was there.
+void insertBeforeCursor(EditWindow& w, EditCursor& c, std::size_t k) {
+  Tarn& t = w.t;
+  const std::vector<QsoRecord> read = readLogRecords(t.log, k, 1);
   if (read.empty()) return;
   QsoRecord q = read.front();
   q.call.fill(' ');
@@ -137,16 +287,19 @@ void insertBeforeCursor(Tarn& t, const EditCursor& c) {
   // The cursor line and the lines below move down by one; the new QSO takes the cursor line.
   EditCursor below = c;
   ++below.row;
-  if (c.row < kRows) drawRowsFromFile(t, below, c.row + 1, kRows);
+  if (c.row < kRows) drawRows(w, below, c.row + 1, kRows);
   if (editOnCursorRow(t, c, q, std::nullopt)) {
-    insertRecord(t, static_cast<std::size_t>(c.record), q);
+    insertRecord(t, k, q);
   }
-  drawEditWindow(t, c);
+  // The new QSO takes k's place in the station's log too: it has k's time and comes before it.
+  if (w.station) w.lines = stationLines(t.log.nodes, *w.others);
+  drawWindow(w, c);
 }
 
-// "b" and "m": the band or mode of the QSO under the cursor and of every later one, chosen from a menu
-// once the operator confirms.
-void bandOrModeFromCursor(Tarn& t, const EditCursor& c, bool band) {
+// "b" and "m": the band or mode of own record k, under the cursor, and of every later own QSO, chosen
+// from a menu once the operator confirms.
+void bandOrModeFromCursor(EditWindow& w, EditCursor& c, std::size_t k, bool band) {
+  Tarn& t = w.t;
   static const std::string kBand = sjis("以下のＱＳＯのバンドを変更します");
   static const std::string kMode = sjis("以下のＱＳＯのモードを変更します");
   if (!confirmFrame(t, c, band ? kBand : kMode)) return;
@@ -168,53 +321,78 @@ void bandOrModeFromCursor(Tarn& t, const EditCursor& c, bool band) {
                                           static_cast<std::uint8_t>(std::min(r + 3, 10)));
   closeWindow(*t.screen, t.windows);
   if (choice == 0 || choice > values.size()) return;
-  const std::size_t k = static_cast<std::size_t>(c.record);
   const SettleLog replay = [&t] { replayForRewrite(t); };
   if (band) setBandFrom(t.log, k, static_cast<Band>(values[choice - 1]), replay);
   else setModeFrom(t.log, k, static_cast<Mode>(values[choice - 1]), replay);
   followLog(t);
-  drawEditWindow(t, c);
+  followStation(w, c);
+  drawWindow(w, c);
 }
 
 // Leaving edit mode: the log window as outside edit mode, from the file: the last 20 QSOs, the last on
 // row 20.
-void leaveWindow(Tarn& t) {
+void leaveWindow(EditWindow& w) {
+  Tarn& t = w.t;
   setConsoleWindow(*t.screen, 1, 1, kScreenColumns, kScreenRows);
+  w.station = false;
   EditCursor last{countOf(t) - 1, kRows};
   drawEditWindow(t, last);
+  if (w.others) drawBottomFrame(w, last);
   t.logging.entryRow = 21;
+}
+
+bool changesTheLog(EditAction a) {
+  return a == EditAction::kChange || a == EditAction::kDelete || a == EditAction::kInsert ||
+         a == EditAction::kBandFromHere || a == EditAction::kModeFromHere;
 }
 
 // The keys of edit mode (kEditModeKeys) until ESC, or until the last QSO is deleted.
 void runEditMode(Tarn& t) {
+  EditWindow w{t, t.parts.station ? t.parts.station->otherPositions() : nullptr};
   EditCursor c{countOf(t) - 1, kRows};
   drawEditWindow(t, c);
   while (true) {
     placeCursor(t, c);
     presentScreen(*t.screen);
-    const EditModeKey* row = findEditModeKey(waitKey(t.wait));
+    const KeyCode key = waitKey(t.wait);
+    if (w.station) {
+      // What came from the other positions while the key was awaited is shown at once.
+      const std::vector<StationLine> shown = w.lines;
+      followStation(w, c);
+      if (w.lines != shown) drawWindow(w, c);
+    }
+    const EditModeKey* row = findEditModeKey(key);
     if (row == nullptr) continue;  // every other key is ignored
-    if (moveEditCursor(c, row->action, countOf(t))) {
-      drawEditWindow(t, c);
+    if (row->action == EditAction::kStationLog) {
+      if (w.others) switchWindow(w, c);   // without the station network the key is ignored
+      continue;
+    }
+    if (moveEditCursor(c, row->action, countOf(w))) {
+      drawWindow(w, c);
+      continue;
+    }
+    const std::optional<std::size_t> own = ownRecord(w, c);
+    if (changesTheLog(row->action) && !own) {
+      refuseReadOnly(w, c);
       continue;
     }
     switch (row->action) {
-      case EditAction::kChange: changeUnderCursor(t, c); break;
+      case EditAction::kChange: changeUnderCursor(w, c, *own); break;
       case EditAction::kDelete:
-        if (!deleteUnderCursor(t, c)) {
-          leaveWindow(t);
+        if (!deleteUnderCursor(w, c, *own)) {
+          leaveWindow(w);
           return;
         }
         break;
-      case EditAction::kInsert: insertBeforeCursor(t, c); break;
-      case EditAction::kBandFromHere: bandOrModeFromCursor(t, c, true); break;
-      case EditAction::kModeFromHere: bandOrModeFromCursor(t, c, false); break;
+      case EditAction::kInsert: insertBeforeCursor(w, c, *own); break;
+      case EditAction::kBandFromHere: bandOrModeFromCursor(w, c, *own, true); break;
+      case EditAction::kModeFromHere: bandOrModeFromCursor(w, c, *own, false); break;
       case EditAction::kExit:
         exitCommand(t);  // returns only when the operator gave the exit up
         setReverse(*t.screen, false);
         break;
       case EditAction::kLeave:
-        leaveWindow(t);
+        leaveWindow(w);
         return;
       default: break;
     }
@@ -237,6 +415,7 @@ constexpr EditModeKey kEditModeKeys[] = {
     {key::m, "mode of this and later QSOs", EditAction::kModeFromHere},
     {key::grphX, "exit", EditAction::kExit},
     {key::esc, "leave edit mode", EditAction::kLeave},
+    {key::tab, "this position's or the station's log", EditAction::kStationLog},
 };
 
 }  // namespace
@@ -312,6 +491,51 @@ void insertRecord(Tarn& t, std::size_t k, const QsoRecord& q) {
     replayForRewrite(t);
   });
   followLog(t);
+}
+
+std::vector<StationLine> stationLines(const LogNodes& own, const std::map<std::string, std::vector<QsoRecord>>& others) {
+  struct Source {
+    const std::string* position;
+    std::size_t size;
+    std::size_t next = 0;
+  };
+  std::vector<Source> sources{{nullptr, own.size()}};
+  bool december = false, january = false;
+  auto note = [&](const QsoRecord& q) {
+    december |= q.month == 12;
+    january |= q.month == 1;
+  };
+  for (const LogNode& n : own) note(n.qso);
+  for (const auto& [position, records] : others) {
+    sources.push_back({&position, records.size()});
+    for (const QsoRecord& q : records) note(q);
+  }
+  const bool yearTurns = december && january;
+  auto recordOf = [&](const Source& from) -> const QsoRecord& {
+    return from.position ? others.at(*from.position)[from.next] : own[from.next].qso;
+  };
+  auto when = [yearTurns](const QsoRecord& q) {
+    const int month = yearTurns && q.month <= 2 ? q.month + 12 : q.month;
+    return (static_cast<long>(month) * 32 + q.day) * 2400 + q.time;
+  };
+  std::vector<StationLine> lines;
+  std::size_t total = 0;
+  for (const Source& from : sources) total += from.size;
+  lines.reserve(total);
+  while (lines.size() < total) {
+    Source* earliest = nullptr;
+    long earliestWhen = 0;
+    for (Source& from : sources) {
+      if (from.next >= from.size) continue;
+      const long at = when(recordOf(from));
+      if (earliest == nullptr || at < earliestWhen) {
+        earliest = &from;
+        earliestWhen = at;
+      }
+    }
+    lines.push_back({earliest->position, earliest->next++});
+  }
+  return lines;
 }
 
 std::span<const EditModeKey> editModeKeys() { return kEditModeKeys; }

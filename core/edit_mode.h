@@ -7,6 +7,10 @@
 //   change in place   one positioned write of the record, fdatasync, before the next key
 //   delete            the log without the record written beside, synced, renamed over the log
 //   insert, band/mode full rewrite with the backup generation
+// With the station network a key switches the window to the station's log: the own QSOs and the other
+// positions' merged in time order, another position's QSO marked with its name. Only the position that
+// logged a QSO changes it: there the own QSOs change as in the own log, and every change key on
+// another position's QSO is refused, naming its position.
 // After every change the figures follow the log: a change in place of a scored field is booked again
 // by the contest rules where it reaches (its multiplier slots, its duplicate keys), a deletion, an
 // insertion and a band / mode change replay the whole log (multiplier tables, duplicate index,
@@ -16,10 +20,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/key_codes.h"
+#include "rules/log_nodes.h"
 
 namespace tarn {
 
@@ -39,6 +47,7 @@ struct EditCursor {
 enum class EditAction : std::uint8_t {
   kPrevious, kNext, kPreviousPage, kNextPage, kFirstPage,   // moving
   kChange, kDelete, kInsert, kBandFromHere, kModeFromHere, kExit, kLeave,
+  kStationLog,   // the own log or the station's (with the station network; ignored without it)
 };
 
 // Edit mode's key table; every key not in it is ignored there.
@@ -56,6 +65,17 @@ bool moveEditCursor(EditCursor& c, EditAction action, long count);
 
 // The window row's record of a cursor: record - row + r (it may lie outside the log).
 inline long recordAtRow(const EditCursor& c, int r) { return c.record - c.row + r; }
+
+// A line of the station's log: a QSO of the own log or of another position, record k of its file.
+struct StationLine {
+  const std::string* position = nullptr;   // null: the own log
+  std::size_t record = 0;
+  friend bool operator==(const StationLine&, const StationLine&) = default;
+};
+// The station's log in time order: each position's QSOs in the order of its file, the earlier QSO
+// first between positions (the own log first, then the others in name order, at the same minute;
+// January and February after December when the QSOs hold both).
+std::vector<StationLine> stationLines(const LogNodes& own, const std::map<std::string, std::vector<QsoRecord>>& others);
 
 // The log window's 20 rows as the cursor shows them, read from the log file.
 void drawEditWindow(Tarn& t, const EditCursor& c);

@@ -28,6 +28,17 @@ inline std::string goldenScreenWithCursor(const TextScreen& s) {
   return goldenScreen(s) + "\n--\ncursor " + std::to_string(c.x1 + c.cursorX) + " " + std::to_string(c.y1 + c.cursorY);
 }
 
+// Row y (1..25) of a screen taken as text (screenText, goldenScreen), as its text line holds it.
+inline std::string rowOfScreen(const std::string& screen, int y) {
+  std::size_t start = 0;
+  for (int i = 1; i < y && start != std::string::npos; ++i) {
+    start = screen.find('\n', start);
+    if (start != std::string::npos) ++start;
+  }
+  if (start == std::string::npos) return {};
+  return screen.substr(start, screen.find('\n', start) - start);
+}
+
 // Compares a screen taken with goldenScreen with TARN_GOLDEN_DIR/<name>.txt.
 inline void expectGolden(const std::string& screen, const std::string& name) {
   const std::string path = std::string(TARN_GOLDEN_DIR) + "/" + name + ".txt";

@@ -5,11 +5,15 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "app/station_figures.h"
 #include "app/station_network.h"
 #include "app/station_tools.h"
 #include "program_rig.h"
+#include "rules/dupe_check.h"
 
 namespace tarn {
 namespace {
@@ -236,6 +240,121 @@ TEST(StationProgram, MultipliersInfoRatesAndTheInfoWindowCountTheStation) {
   const std::string& alone = r.keys.shots["info_alone"];
   EXPECT_NE(alone.find("Total QSO (SSB/CW) :        2 (   0/   2)"), std::string::npos) << alone;
   EXPECT_NE(alone.find("Claimed, no # :        4"), std::string::npos) << alone;
+}
+
+// The other positions' QSOs as the station network holds them, a duplicate of the station where
+// one of them worked the call on the band.
+struct FakeOthers : StationQsos {
+  std::map<std::string, std::vector<QsoRecord>> view;
+  std::optional<std::string> workedAt(const QsoRecord& q) override {
+    for (const auto& [position, records] : view)
+      for (const QsoRecord& r : records)
+        if (r.band == q.band && dupeKey(r) == dupeKey(q)) return position;
+    return std::nullopt;
+  }
+  std::optional<std::string> exchangeElsewhere(const QsoRecord&) override { return std::nullopt; }
+  const std::map<std::string, std::vector<QsoRecord>>* otherPositions() const override { return &view; }
+};
+
+QsoRecord otherQso(std::string_view call, std::string_view exchange, int time) {
+  QsoRecord q;
+  setField(q.call, call);
+  setField(q.exchange, exchange);
+  q.band = kBand1_9;
+  q.mode = kModeCw;
+  q.rst = 59;
+  q.points = 1;
+  q.month = 12;
+  q.day = 20;
+  q.time = static_cast<std::int16_t>(time);
+  return q;
+}
+
+std::string fileBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Another position's QSOs in the program: the DUPE report of a station worked only there shows that
+// position's QSO with its name (not the own log's last QSO); edit mode shows the own log as alone until
+// TAB switches it to the station's log in time order, where another position's QSO is marked and every
+// change key on it is refused naming its position, while an own QSO there still changes. Without the
+// station network TAB does nothing in edit mode.
+TEST(StationProgram, EditModeShowsTheStationsLogAndChangesOnlyOwnQsos) {
+  ProgramRig r("station_edit");
+  FakeOthers others;
+  others.view = {{"MULT", {otherQso("JA2XYZ", "100110H", 2130)}}, {"P2", {otherQso("JA3QQQ", "100104M", 2129)}}};
+  const std::filesystem::path log = r.dir / "DEMO.bin";
+  r.keys.key(key::enter);  // the title box
+  r.keys.type("JA1ABC 100110H\r");
+  r.keys.wait(60);
+  r.keys.type("JA1DEF 100104M\r");
+  r.keys.key(key::up);
+  r.keys.shot("alone");
+  r.keys.key(key::tab);
+  r.keys.shot("alone_tab");
+  r.keys.key(key::esc);
+  r.keys.call([&] { r.p.t.parts.station = &others; });
+  r.keys.type("JA2XYZ ");
+  r.keys.shot("dupe_elsewhere");
+  r.keys.key(key::space);
+  r.keys.key(key::up);
+  r.keys.shot("own_log");
+  r.keys.key(key::tab);
+  r.keys.shot("station_edit_log");
+  r.keys.key(key::up);   // onto MULT's JA2XYZ
+  r.keys.shot("on_mult");
+  std::string before;
+  r.keys.call([&] { before = fileBytes(log); });
+  r.keys.key(key::enter);
+  r.keys.shot("refused");
+  for (KeyCode refusedKey : {key::del, key::ctrlY, key::ins, key::b, key::m}) {
+    r.keys.key(key::space);   // closes the refusal before, and does nothing else
+    r.keys.key(refusedKey);
+  }
+  r.keys.shot("refused_last");
+  r.keys.key(key::space);
+  r.keys.call([&] {
+    EXPECT_EQ(fileBytes(log), before) << "nothing of the own log changed";
+    EXPECT_EQ(callText(others.view.at("MULT")[0]), "JA2XYZ");
+    EXPECT_EQ(r.p.t.log.nodes.size(), 2u);
+  });
+  r.keys.keys({key::up, key::enter, key::space, key::ctrlW});   // the own JA1ABC: its exchange changed
+  r.keys.type("100113P\r");
+  r.keys.shot("own_changed");
+  r.keys.call([&] {
+    ASSERT_EQ(r.p.t.log.nodes.size(), 2u);
+    EXPECT_EQ(exchangeText(r.p.t.log.nodes[0].qso), "100113P");
+    EXPECT_EQ(fileBytes(log).substr(0, kRecordSize), std::string(reinterpret_cast<const char*>(encodeRecord(r.p.t.log.nodes[0].qso).data()), kRecordSize));
+  });
+  r.keys.key(key::tab);
+  r.keys.shot("back_to_own");
+  r.keys.key(key::esc);
+  r.keys.shot("left");
+  r.keys.keys({key::ctrlK, key::grphX, key::enter});
+  EXPECT_EQ(r.run({"DEMO"}), 1);
+
+  const auto& shots = r.keys.shots;
+  EXPECT_EQ(shots.at("alone"), shots.at("alone_tab")) << "TAB does nothing without the station network";
+  const std::string dupe = rowOfScreen(shots.at("dupe_elsewhere"), 24);
+  EXPECT_NE(dupe.find("2130 JA2XYZ"), std::string::npos) << dupe;
+  EXPECT_NE(dupe.find("MULT"), std::string::npos) << dupe;
+  EXPECT_EQ(dupe.find("JA1DEF"), std::string::npos) << dupe;
+  // Until TAB edit mode shows the own log as it did alone (the DUPE report's call aside).
+  EXPECT_EQ(rowOfScreen(shots.at("own_log"), 21), rowOfScreen(shots.at("alone"), 21));
+  EXPECT_EQ(rowOfScreen(shots.at("own_log"), 22), rowOfScreen(shots.at("alone"), 22));
+  EXPECT_EQ(rowOfScreen(shots.at("own_log"), 24), rowOfScreen(shots.at("alone"), 24));
+  r.expectShot("station_edit_log");
+  EXPECT_NE(rowOfScreen(shots.at("on_mult"), 24).find("station log: at MULT, read-only"), std::string::npos)
+      << shots.at("on_mult");
+  for (const char* shot : {"refused", "refused_last"})
+    EXPECT_NE(rowOfScreen(shots.at(shot), 24).find("read-only: logged at MULT"), std::string::npos) << shots.at(shot);
+  const std::string& changed = shots.at("own_changed");
+  EXPECT_NE(rowOfScreen(changed, 20).find("2130 JA1ABC    599100113P"), std::string::npos) << changed;
+  EXPECT_NE(rowOfScreen(changed, 21).find("2130 JA2XYZ"), std::string::npos) << changed;
+  EXPECT_EQ(rowOfScreen(shots.at("back_to_own"), 21), rowOfScreen(changed, 20));
+  EXPECT_EQ(rowOfScreen(shots.at("back_to_own"), 24), rowOfScreen(shots.at("alone"), 24)) << "the frame as it was";
+  EXPECT_EQ(rowOfScreen(shots.at("left"), 24), rowOfScreen(shots.at("alone"), 24));
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
-// Edit mode's cursor over the log window: the moving keys on logs of 5 and 45 QSOs.
+// Edit mode's cursor over the log window: the moving keys on logs of 5 and 45 QSOs; the order of the
+// station's log.
 #include <gtest/gtest.h>
 
 #include "core/edit_mode.h"
+
+#include <map>
+#include <string>
+#include <vector>
 
 namespace tarn {
 namespace {
@@ -54,7 +59,7 @@ TEST(EditCursor, EveryKeyOfTheTableIsBoundAndOthersAreIgnored) {
       {key::del, EditAction::kDelete},        {key::ctrlY, EditAction::kDelete},
       {key::ins, EditAction::kInsert},        {key::b, EditAction::kBandFromHere},
       {key::m, EditAction::kModeFromHere},    {key::esc, EditAction::kLeave},
-      {key::grphX, EditAction::kExit},
+      {key::grphX, EditAction::kExit},        {key::tab, EditAction::kStationLog},
   };
   for (const auto& [code, action] : keys) {
     const EditModeKey* row = findEditModeKey(code);
@@ -62,7 +67,37 @@ TEST(EditCursor, EveryKeyOfTheTableIsBoundAndOthersAreIgnored) {
     EXPECT_EQ(row->action, action) << code;
   }
   EXPECT_EQ(editModeKeys().size(), std::size(keys));
-  for (KeyCode ignored : {key::f1, key::tab, key::left, letterKey('B'), key::space}) EXPECT_EQ(findEditModeKey(ignored), nullptr);
+  for (KeyCode ignored : {key::f1, key::left, letterKey('B'), key::space}) EXPECT_EQ(findEditModeKey(ignored), nullptr);
+}
+
+QsoRecord at(int month, int day, int time) {
+  QsoRecord q;
+  q.month = static_cast<std::uint8_t>(month);
+  q.day = static_cast<std::uint8_t>(day);
+  q.time = static_cast<std::int16_t>(time);
+  return q;
+}
+
+// The station's log: the earlier QSO first; at the same minute the own log's, then the positions in
+// name order; a position's QSOs keep their file's order even where its times go back; January after
+// December.
+TEST(StationLines, TimeOrderOwnFirstEachPositionsOrderKept) {
+  LogNodes own;
+  for (const QsoRecord& q : {at(12, 31, 2359), at(1, 1, 5), at(1, 1, 3)}) storeNode(own.emplace_back(), q);
+  const std::map<std::string, std::vector<QsoRecord>> others = {
+      {"MULT", {at(12, 31, 2359), at(1, 1, 1), at(1, 1, 4)}},
+      {"B2", {at(12, 31, 2300), at(1, 1, 5)}},
+  };
+  std::vector<std::string> order;
+  for (const StationLine& line : stationLines(own, others))
+    order.push_back((line.position ? *line.position : std::string("own")) + std::to_string(line.record));
+  EXPECT_EQ(order, (std::vector<std::string>{"B20", "own0", "MULT0", "MULT1", "MULT2", "own1", "own2", "B21"}));
+  EXPECT_TRUE(stationLines(LogNodes{}, {}).empty());
+  // Without a January QSO, December stays after November.
+  LogNodes autumn;
+  for (const QsoRecord& q : {at(12, 1, 900)}) storeNode(autumn.emplace_back(), q);
+  const std::map<std::string, std::vector<QsoRecord>> november = {{"MULT", {at(11, 30, 2300)}}};
+  EXPECT_EQ(stationLines(autumn, november).front().position, &november.begin()->first);
 }
 
 }  // namespace

@@ -40,13 +40,14 @@ const std::map<std::string, std::string> kMeaning = {
     {"Grph L", "memory"},         {"Grph O", "operator"},     {"Grph S", "scratch"},
     {"Grph T", "terminal"},       {"Grph X", "exit"},         {"Grph Z", "multiplier status"},
     {"Grph G", "graph"},          {"Grph A", "station window"}, {"Grph Q", "talk"},
+    {"TAB", "station's log"},
 };
 
 // The help keys whose features are not built yet: none.
 const std::set<std::string> kNotBoundYet = {};
 // The help keys of edit mode: looked up in its own key table (on the entry line DEL and INS are the
 // editing keys, which help does not describe).
-const std::set<std::string> kEditModeKeys = {"DEL", "INS"};
+const std::set<std::string> kEditModeKeys = {"DEL", "INS", "TAB"};
 
 std::vector<KeyCode> keysOf(const std::string& name) {
   if (name.size() == 1) {
@@ -69,6 +70,7 @@ std::vector<KeyCode> keysOf(const std::string& name) {
   if (name == "HELP") return {key::help};
   if (name == "DEL") return {key::del};
   if (name == "INS") return {key::ins};
+  if (name == "TAB") return {key::tab};
   if (name.rfind("Ctrl F", 0) == 0 && name.size() > 6) return {ctrlFunctionKey(std::stoi(name.substr(6)))};
   if (name.rfind("Ctrl ", 0) == 0 && name.size() == 6) return {ctrlKey(name[5])};
   if (name.rfind("Grph ", 0) == 0 && name.size() == 6) return {grphKey(name[5])};
@@ -128,7 +130,7 @@ TEST(HelpKeys, EveryKeyTheHelpNamesDoesWhatItSays) {
   const Tarn& t = p.t;
 
   const std::vector<std::string> names = helpKeyNames();
-  ASSERT_EQ(names.size(), 57u);   // what the three pages name, each alias and F-key range once
+  ASSERT_EQ(names.size(), 58u);   // what the three pages name, each alias and F-key range once
   std::set<std::string> seen;
   for (const std::string& name : names) {
     seen.insert(name);
