@@ -1,5 +1,7 @@
 #include "serial/terminal_window.h"
 
+#include <cstring>
+
 #include "screen/keyboard.h"
 #include "screen/wait.h"
 #include "screen/text_screen.h"
@@ -26,6 +28,20 @@ void sendKey(SerialLine& line, KeyCode code, TextScreen& screen) {
     writeLine(screen, sendFailureText(sent.result));
     setTextAttribute(screen, colour);
   }
+}
+
+// The line went away while the window is open (the far end closed, an adapter was unplugged): said
+// once in the window, and the line is closed here, so nothing more is sent and the entry line's
+// notice of the loss is not given again.
+void tellLineGone(SerialLine& line, TextScreen& screen) {
+  const int error = line.port ? line.port->lineLost() : 0;
+  line.port = nullptr;
+  const std::uint16_t colour = screen.console.textColour;
+  if (whereX(screen) != 1) newLine(screen);
+  setTextColour(screen, 2 | 4);
+  writeLine(screen, "The serial line went away" + (error ? ": " + std::string(std::strerror(error)) : std::string()));
+  writeLine(screen, "It is closed; what is typed is not sent.");
+  setTextAttribute(screen, colour);
 }
 
 // A count on the bottom frame at column x: a shorter count that replaces a longer one puts the frame
@@ -101,8 +117,13 @@ void runTerminal(SerialLine& line, const TerminalView& v) {
   showCursor(s);
   std::size_t lostWidth = 0, droppedWidth = 0;
   std::uint64_t droppedShown = 0;
+  const SerialPort* opened = line.port;  // the line as the window found it
   bool leave = false;
   while (!leave) {
+    if (opened && (line.port != opened || line.port->lineLost() != 0)) {
+      tellLineGone(line, s);
+      opened = nullptr;
+    }
     while (!leave && keyReady(v.wait)) {
       const KeyCode code = readKey(v.wait);
       if (characterOf(code) == 0x1B) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "device/fake_terminal.h"
@@ -178,6 +180,38 @@ TEST(TerminalWindow, ASendThatFailsIsToldOnceInTheWindow) {
   ASSERT_NE(shown.find(text), std::string::npos) << shown;
   EXPECT_EQ(shown.find(text, shown.find(text) + 1), std::string::npos);
   EXPECT_EQ(r.port.sent, "");
+}
+
+// The far end closes while the window is open: the window says so once, as it happens, sends nothing
+// more, and the line is closed for the rest of the program (its wait and its notice included).
+TEST(TerminalWindow, ALineThatGoesAwayWhileOpenIsToldInTheWindowOnce) {
+  TerminalRig r;
+  int presents = 0;
+  std::string shown;
+  r.screen.present = [&](const TextScreen& s) {
+    ++presents;
+    if (presents == 1) {
+      r.keys.push(characterKey('A'));
+    } else if (presents == 2) {
+      r.port.lost = EIO;
+      r.keys.push({characterKey('B'), characterKey('C')});
+    } else if (shown.empty()) {
+      shown = screenText(s);
+      r.keys.push(key::esc);
+    }
+  };
+  runTerminal(r.line, TerminalView{r.wait, 0xA1, 0xA1});
+  r.screen.present = nullptr;
+  EXPECT_EQ(r.port.sent, "A");
+  EXPECT_EQ(r.line.port, nullptr);
+  const std::string told = "The serial line went away: " + std::string(std::strerror(EIO));
+  ASSERT_NE(shown.find(told), std::string::npos) << shown;
+  EXPECT_EQ(shown.find(told, shown.find(told) + 1), std::string::npos) << shown;
+  EXPECT_NE(shown.find("It is closed; what is typed is not sent."), std::string::npos) << shown;
+  // Opened again, it says that no line is open, and the loss is not told again.
+  const std::string again = r.look({characterKey('D')});
+  EXPECT_NE(again.find("No serial line is open"), std::string::npos) << again;
+  EXPECT_EQ(again.find(told, again.find(told) + 1), std::string::npos) << again;
 }
 
 TEST(TerminalWindow, WithoutALineItSaysSo) {
