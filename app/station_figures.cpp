@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/jarl_cut.h"
 #include "config/settings.h"
 #include "rules/dupe_check.h"
 #include "rules/exchange_rules.h"
@@ -85,6 +86,8 @@ void countStationQso(StationFigures& f, const Settings& s, const QsoRecord& q, i
   if (g.sum == 0 && g.cw.empty() && g.phone.empty()) f.groups.erase(key);
 }
 
+bool flagged(const QsoRecord& q) { return exchangeAfterFlagView({q.exchange.data(), q.exchange.size()}).has_value(); }
+
 void clearBookings(StationFigures& f, const MultiplierList& list) {
   f.list = list;
   resetMultiplierTables(f.list);
@@ -92,6 +95,7 @@ void clearBookings(StationFigures& f, const MultiplierList& list) {
   f.slotQsos.clear();
   for (auto& row : f.prefectureQsos) row.fill(0);
   f.groups.clear();
+  f.flaggedQsos = 0;
   f.own.clear();
 }
 
@@ -100,11 +104,13 @@ void clearBookings(StationFigures& f, const MultiplierList& list) {
 void bookStationQso(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q) {
   bookSlot(f, s, sw, q, +1);
   countStationQso(f, s, q, +1);
+  if (flagged(q)) ++f.flaggedQsos;
 }
 
 void unbookStationQso(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q) {
   bookSlot(f, s, sw, q, -1);
   countStationQso(f, s, q, -1);
+  if (flagged(q) && f.flaggedQsos > 0) --f.flaggedQsos;
 }
 
 void bookOwnQso(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q,
@@ -171,8 +177,15 @@ void rebookStation(StationFigures& f, const MultiplierList& list, const Settings
     for (const QsoRecord& q : records) bookStationQso(f, s, sw, q);
 }
 
-ScoreSheet stationClaimedSheet(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const LogNodes& own,
+ScoreSheet stationClaimedSheet(StationFigures& f, const Settings& s, const RuleSwitches& sw, const LogNodes& own,
                                const std::map<std::string, std::vector<QsoRecord>>& others) {
+  if (f.flaggedQsos == 0) return scoreSheetOf(f.statistics, f.list);
+  MultiplierList list = f.list;
+  return stationClaimReplay(list, s, sw, own, others);
+}
+
+ScoreSheet stationClaimReplay(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const LogNodes& own,
+                              const std::map<std::string, std::vector<QsoRecord>>& others) {
   LogNodes all;
   auto take = [&](const QsoRecord& q) {
     LogNode& n = all.emplace_back(LogNode{q});

@@ -47,6 +47,7 @@ struct StationFigures {
   std::unordered_map<std::string, std::uint32_t> slotQsos;   // the QSOs booked on each worked slot
   std::array<std::array<std::uint32_t, kPrefectureCount + 1>, kBandTableSize> prefectureQsos{};
   std::unordered_map<std::string, StationPointsGroup> groups;   // by call and band (COUNTHIGH, MODE)
+  std::uint32_t flaggedQsos = 0;   // booked QSOs flagged with "#" for a later check
   std::deque<QsoRecord> own;    // the own log's records as booked, in log order
   // The station's QSOs logged since start: the own ones as they are logged, another position's as
   // they come while they are new (logged this minute or the one before), at the second they came.
@@ -69,9 +70,13 @@ void stationQsoCame(StationFigures& f, const QsoRecord& q, int nowTime, std::int
 // The rates are left as they are.
 void rebookStation(StationFigures& f, const MultiplierList& list, const Settings& s, const RuleSwitches& sw,
                    const LogNodes& own, const std::map<std::string, std::vector<QsoRecord>>& others);
-// The score the station's submitted logs claim: claimedScoreSheet over the own log and the other
-// positions' QSOs, each QSO's points the station's (with COUNTHIGH and MODE across positions).
-ScoreSheet stationClaimedSheet(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const LogNodes& own,
+// The score the station's submitted logs claim (the Info window's): the figures' own sheet while no
+// QSO of the station is flagged with "#", else stationClaimReplay.
+ScoreSheet stationClaimedSheet(StationFigures& f, const Settings& s, const RuleSwitches& sw, const LogNodes& own,
                                const std::map<std::string, std::vector<QsoRecord>>& others);
+// claimedScoreSheet over the own log and the other positions' QSOs, each QSO's points the station's
+// (with COUNTHIGH and MODE across positions).
+ScoreSheet stationClaimReplay(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const LogNodes& own,
+                              const std::map<std::string, std::vector<QsoRecord>>& others);
 
 }  // namespace tarn

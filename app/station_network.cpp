@@ -22,7 +22,7 @@ void serveStationNetwork(Program& p, WaitStep& step) {
   if (!s.receiver) return;
   StationServe served = serveStationNet(s.net, *s.receiver);
   followStationChanges(s.dupes, served.changes);
-  followStationFigures(p, served.changes);
+  const bool figuresDue = followStationFigures(p, served.changes);
   for (const std::string& notice : served.notices) raiseNotice(p.t.wait, "Network", notice);
   // What came for the presence, and the network's state, for the presence's source that follows.
   Program::StationFeed& feed = p.stationFeed;
@@ -31,24 +31,28 @@ void serveStationNetwork(Program& p, WaitStep& step) {
   feed.connected = s.net.connected;
   feed.reason = s.net.reason;
   feed.waitingQsos = waitingOwnQsos(s.net);
-  if (served.more) step.again = true;
+  if (served.more || figuresDue) step.again = true;
 }
 
 }  // namespace
 
-void followStationFigures(Program& p, std::span<const StationChange> changes) {
+bool followStationFigures(Program& p, std::span<const StationChange> changes) {
   StationNetwork& s = p.station;
-  if (changes.empty()) return;
+  s.figuresDue.insert(s.figuresDue.end(), changes.begin(), changes.end());
+  if (s.figuresDue.empty()) return false;
   const Settings& settings = p.t.settings;
   const RuleSwitches& sw = p.t.ruleSwitches;
   const int seconds = secondsOfDay(p.t);
   const int now = seconds / 3600 * 100 + seconds / 60 % 60;
-  for (const StationChange& c : changes) {
+  for (std::size_t n = 0; n < kFiguresPerStep && !s.figuresDue.empty(); ++n) {
+    const StationChange& c = s.figuresDue.front();
     if (c.kind != StationChangeKind::kAdded) unbookStationQso(s.figures, settings, sw, c.before);
     if (c.kind != StationChangeKind::kRemoved) bookStationQso(s.figures, settings, sw, c.after);
     if (c.kind == StationChangeKind::kAdded) stationQsoCame(s.figures, c.after, now, seconds);
+    s.figuresDue.pop_front();
   }
   s.statusDue = true;
+  return !s.figuresDue.empty();
 }
 
 void attachStationFigures(Program& p) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 #include <string>
@@ -39,7 +40,7 @@ class StationDupeCheck : public StationQsos {
   MultiplierList* multipliers() override { return &figures_.list; }
   const RateHistory* rates() const override { return &figures_.rates; }
   std::optional<ScoreSheet> claimedScore() override {
-    return stationClaimedSheet(figures_.list, settings_, switches_, own_, others_);
+    return stationClaimedSheet(figures_, settings_, switches_, own_, others_);
   }
   const Positions* otherPositions() const override { return &others_; }
 
@@ -74,6 +75,7 @@ struct StationNetwork {
   StationFigures figures;                   // every position's QSOs, for the status table and the score
   std::unique_ptr<StationFiguresPanel> figuresPanel;
   bool statusDue = false;                   // the figures changed since the status was drawn
+  std::deque<StationChange> figuresDue;     // the other positions' changes not yet in the figures
 };
 
 // Starts it when NET is set: a setting it cannot use is told as a notice and the position logs alone.
@@ -84,8 +86,10 @@ void stopStationNetwork(Program& p);
 void attachStationFigures(Program& p);
 // The station's figures follow the other positions' QSOs that came, changed or went (the view holds
 // them already): each taken out as it was and booked as it is; a QSO that came while new counts in
-// the station's rates.
-void followStationFigures(Program& p, std::span<const StationChange> changes);
+// the station's rates. At most kFiguresPerStep changes a call, in the order they came, so a catch-up
+// of thousands holds no key: true when some are left for the next call.
+inline constexpr std::size_t kFiguresPerStep = 500;
+bool followStationFigures(Program& p, std::span<const StationChange> changes);
 // The wait's source of the station network.
 WaitSource stationNetworkSource(Program& p);
 // The network's state on the status window's free row, after the interlock's line: "NET" while

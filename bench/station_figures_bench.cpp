@@ -4,9 +4,11 @@
 //   booking all again   what a start costs (and what every change cost while it booked all again)
 //   another's change    a QSO of another position changed, then one deleted: taken out and booked
 //   another's QSO came  one more QSO of another position
+//   a catch-up's step   the changes one step of the wait books (the rest wait for the next step)
 //   own QSO logged      the "Multipliers Info" against the station's multipliers, then the booking
 //   edit mode ends      the own log followed after a change, a deletion and an insertion in its middle
-//   Info window         the station's claim counted over every position's QSOs when the window opens
+//   Info window         the station's claim when the window opens: from the figures, and counted over
+//                       every position's QSOs as it is while some QSO is flagged with "#"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "app/station_figures.h"
+#include "app/station_network.h"
 #include "config/settings.h"
 #include "device/host_files.h"
 #include "rules/exchange_rules.h"
@@ -106,6 +109,15 @@ int main() {
     bookStationQso(f, s, sw, mult.back());
     stationQsoCame(f, mult.back(), mult.back().time, 0);
   });
+  const double stepMs = worst(20, [&](int) {
+    for (std::size_t n = 0; n < kFiguresPerStep; ++n) {
+      const std::size_t k = rng() % mult.size();
+      const QsoRecord after = anyQso();
+      unbookStationQso(f, s, sw, mult[k]);
+      bookStationQso(f, s, sw, after);
+      mult[k] = after;
+    }
+  });
   const double ownMs = worst(200, [&](int i) {
     own.push_back({anyQso()});
     const MultiplierInfo info = multiplierInfoBeforeBooking(f.list, s, sw, own.back().qso);
@@ -119,9 +131,12 @@ int main() {
     followOwnLog(f, s, sw, own);
   });
   ScoreSheet claim;
-  const double infoMs = worst(5, [&](int) {
+  const double infoMs = worst(5, [&](int) { claim = stationClaimedSheet(f, s, sw, own, others); });
+  // With a QSO flagged with "#" somewhere in the station the claim is counted over every QSO.
+  const double replayMs = worst(5, [&](int) {
     MultiplierList claimList = f.list;
-    claim = stationClaimedSheet(claimList, s, sw, own, others);
+    const ScoreSheet replayed = stationClaimReplay(claimList, s, sw, own, others);
+    if (replayed != claim) std::printf("the claim's replay differs\n");
   });
   // The figures kept step by step are those of a booking from scratch.
   StationFigures whole;
@@ -136,9 +151,11 @@ int main() {
   std::printf("  another's change (out + in)      %8.4f ms\n", changeMs);
   std::printf("  another's deletion               %8.4f ms\n", deleteMs);
   std::printf("  another's QSO came               %8.4f ms\n", cameMs);
+  std::printf("  a catch-up's step (%zu changes)  %8.4f ms\n", kFiguresPerStep, stepMs);
   std::printf("  own QSO logged (info + booking)  %8.4f ms\n", ownMs);
   std::printf("  edit mode ends (3 edits)         %8.4f ms\n", editMs);
-  std::printf("  Info window (station's claim)    %8.2f ms\n", infoMs);
+  std::printf("  Info window (station's claim)    %8.4f ms\n", infoMs);
+  std::printf("  Info window, a QSO flagged \"#\"   %8.2f ms\n", replayMs);
   std::printf("  kept step by step = booked from scratch: %s (score %lld)\n", same ? "yes" : "NO",
               static_cast<long long>(totalScore(claim)));
   return same ? 0 : 1;

@@ -101,8 +101,9 @@ TEST(StationFigures, BookedStepByStepTheyAreTheFiguresOfTheWholeStation) {
       parseMultiplierList(own, "NON-AJA\nABC        Alpha\n99X        Beta\nQQ         Gamma\nend of file\n");
     }
     const RuleSwitches sw;
-    const std::vector<std::string> exchanges = c.openList ? std::vector<std::string>{"ZED", "ABC", "MMM", "BBB", "AAA"}
-                                                          : std::vector<std::string>{"ABC", "99X", "QQ"};
+    const std::vector<std::string> exchanges = c.openList
+                                                   ? std::vector<std::string>{"ZED", "ABC", "MMM", "BBB", "AAA", "Q#ABC"}
+                                                   : std::vector<std::string>{"ABC", "99X", "QQ", "Q#99X"};
     const std::vector<std::string> calls = {"JA1AAA", "JA2BBB", "JA3CCC"};
     const std::vector<int> bands = {kBand1_9, kBand7, kBand14};
     const std::vector<int> modes = {kModeCw, kModeSsb, kModeFm, kModeAm};
@@ -146,6 +147,9 @@ TEST(StationFigures, BookedStepByStepTheyAreTheFiguresOfTheWholeStation) {
       StationFigures whole;
       rebookStation(whole, own, s, sw, log, others);
       expectSameFigures(kept, whole, name);
+      MultiplierList claimList = kept.list;
+      EXPECT_EQ(stationClaimedSheet(kept, s, sw, log, others), stationClaimReplay(claimList, s, sw, log, others))
+          << name << (kept.flaggedQsos > 0 ? " (flagged)" : "");
       if (::testing::Test::HasFailure()) return;
     }
     EXPECT_EQ(own.bandMultCount, (std::array<std::uint32_t, kBandTableSize>{})) << "the position's own list untouched";
@@ -182,7 +186,8 @@ TEST(StationFigures, CountHighPairsAcrossPositions) {
     EXPECT_EQ(f.statistics.pointsTotal[kBand7], c.points7) << c.countHigh;
     EXPECT_EQ(f.statistics.pointsTotal[kBand14], 1) << "another band pairs nothing";
     MultiplierList claimList = own;
-    const ScoreSheet claim = stationClaimedSheet(claimList, s, sw, log, others);
+    const ScoreSheet claim = stationClaimReplay(claimList, s, sw, log, others);
+    EXPECT_EQ(stationClaimedSheet(f, s, sw, log, others), claim) << "nothing flagged: the figures' sheet";
     EXPECT_EQ(claim.bands[kBand7].points, c.points7) << c.countHigh;
     EXPECT_EQ(claim.bands[kBand7].qsos, 3);
     EXPECT_EQ(claim.bands[kBand7].multipliers, 1) << "ABC claimed once on the band";

@@ -357,5 +357,22 @@ TEST(StationProgram, EditModeShowsTheStationsLogAndChangesOnlyOwnQsos) {
   EXPECT_EQ(rowOfScreen(shots.at("left"), 24), rowOfScreen(shots.at("alone"), 24));
 }
 
+// A catch-up of thousands of QSOs is booked a step at a time, so the keys between the steps wait for
+// no more than one step's share.
+TEST(StationProgram, AManyQsosCatchUpIsBookedAStepAtATime) {
+  ProgramRig r("station_catch_up");
+  attachStationFigures(r.p);
+  std::vector<StationChange> came(kFiguresPerStep + 1);
+  for (std::size_t i = 0; i < came.size(); ++i) {
+    came[i].position = "MULT";
+    setField(came[i].after.call, "JA2BBB");
+    came[i].after.band = kBand7;
+  }
+  EXPECT_TRUE(followStationFigures(r.p, came)) << "one left for the next step";
+  EXPECT_EQ(r.p.station.figures.statistics.qsoCount[kBand7], static_cast<int>(kFiguresPerStep));
+  EXPECT_FALSE(followStationFigures(r.p, {}));
+  EXPECT_EQ(r.p.station.figures.statistics.qsoCount[kBand7], static_cast<int>(kFiguresPerStep + 1));
+}
+
 }  // namespace
 }  // namespace tarn
