@@ -73,7 +73,6 @@ struct LoggingState {
   Band currentBand = Band::k1_9;              // the band of the QSO being entered (serial line query)
   std::array<std::uint8_t, kBandTableSize> bandPower{};  // power remembered per band ("p", POWER)
   SerialCounters serials;
-  int exitCode = -1;                          // set when the program is to end
   int backupErrorTold = 0;                    // the backup folder's failure last told (errno); 0: none
   LoggingState() {
     lastCall.fill(' ');
