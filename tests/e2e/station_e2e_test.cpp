@@ -3,8 +3,9 @@
 // the multiplier position's files beside its log and is a duplicate there (on another band its
 // exchange is offered, as the own log's worked elsewhere is); with the broker stopped the
 // run position shows the network off and the QSOs waiting, and what it logged meanwhile arrives once
-// the broker is back; the station window shows both positions, and TXTLOG on the multiplier
-// position's log lists the run position's QSOs.
+// the broker is back; the station window shows both positions, the partial check and edit mode's
+// station log the run position's QSOs (read-only there), and TXTLOG on the multiplier position's log
+// lists them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -149,6 +150,42 @@ TEST(StationSession, QsoOfOnePositionIsADupeAtTheOtherAndInItsListing) {
     ASSERT_TRUE(mult.waitForText("network: connected")) << mult.lastCapture();
     EXPECT_NE(mult.lastCapture().find("RUN"), std::string::npos) << mult.lastCapture();
     EXPECT_NE(mult.lastCapture().find("MULT"), std::string::npos) << mult.lastCapture();
+    mult.sendKey("Escape");
+
+    // The partial check over all bands lists the run position's JA1ABC under its name after the own.
+    mult.typeText("ja1");
+    mult.sendKey("S-F10");
+    ASSERT_TRUE(mult.waitForText("── RUN ──")) << mult.lastCapture();
+    {
+      const std::string screen = mult.lastCapture();
+      const std::size_t own = screen.find("JA1ABC"), rule = screen.find("── RUN ──");
+      EXPECT_LT(own, rule) << screen;
+      EXPECT_NE(screen.find("JA1ABC", rule), std::string::npos) << screen;
+    }
+    mult.sendKey("Enter");  // "Hit any key"
+    mult.sendKey("C-k");
+    // Edit mode's station log: RUN's QSOs are there, marked, and cannot be changed here.
+    mult.sendKey("Up");
+    mult.sendKey("Tab");
+    ASSERT_TRUE(mult.waitForText(" station log ")) << mult.lastCapture();
+    EXPECT_NE(mult.lastCapture().find("JR2XYZ"), std::string::npos) << mult.lastCapture();
+    // The cursor starts on the own QSO; RUN's are before or after it as the minutes fell.
+    for (const char* move : {"Down", "Down", "Up", "Up", "Up"}) {
+      if (mult.lastCapture().find("at RUN, read-only") != std::string::npos) break;
+      mult.sendKey(move);
+      mult.waitForText("at RUN, read-only", 1000ms);
+    }
+    ASSERT_NE(mult.lastCapture().find("at RUN, read-only"), std::string::npos) << mult.lastCapture();
+    mult.sendKey("Enter");
+    ASSERT_TRUE(mult.waitForText("read-only: logged at RUN")) << mult.lastCapture();
+    mult.sendKey("Enter");  // closes the refusal
+    const std::string refused = mult.capture();
+    mult.sendKey("Escape");  // leaves edit mode: the own log again
+    ASSERT_TRUE(mult.waitForChange(refused)) << mult.lastCapture();
+    for (int i = 0; i < 50 && mult.capture().find("JR2XYZ") != std::string::npos; ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(mult.capture().find("JR2XYZ"), std::string::npos) << mult.lastCapture();
+    EXPECT_EQ(recordCount(multDir + "/LOG+RUN.bin"), 2u);
+    EXPECT_EQ(recordCount(multDir + "/LOG.bin"), 1u);
   }
   const std::string cmd = "cd '" + multDir + "' && printf '100110\\n' | timeout 20 '" + std::string(TARN_BIN_DIR) +
                           "/TXTLOG' LOG > txtlog.out 2>&1";
