@@ -113,11 +113,9 @@ void unbookStationQso(StationFigures& f, const Settings& s, const RuleSwitches& 
   if (flagged(q) && f.flaggedQsos > 0) --f.flaggedQsos;
 }
 
-void bookOwnQso(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q,
-                std::int32_t secondsOfDay) {
+void bookOwnQso(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q) {
   bookStationQso(f, s, sw, q);
   f.own.push_back(q);
-  recordRate(f.rates, f.rates.firstLogged + f.rates.logged.size(), secondsOfDay);
 }
 
 void followOwnLog(StationFigures& f, const Settings& s, const RuleSwitches& sw, const LogNodes& own) {
@@ -163,7 +161,27 @@ void stationQsoCame(StationFigures& f, const QsoRecord& q, int nowTime, std::int
   const int nowMinutes = nowTime / 100 * 60 + nowTime % 100;
   const int age = (nowMinutes - minutes + 24 * 60) % (24 * 60);
   if (age > 1) return;
-  recordRate(f.rates, f.rates.firstLogged + f.rates.logged.size(), secondsOfDay);
+  f.came.push_back(secondsOfDay);
+  if (f.came.size() > 2 * kRateSlots) f.came.erase(f.came.begin(), f.came.end() - kRateSlots);
+}
+
+RateHistory stationRates(const StationFigures& f, const RateHistory& own) {
+  // The last 100 of the two runs merged by time, taken from the end (a time up to 12 hours before
+  // another is before it, so the runs go on over midnight).
+  auto after = [](std::int32_t a, std::int32_t b) {
+    const std::int32_t d = ((a - b) % 86400 + 86400) % 86400;
+    return d > 0 && d < 43200;
+  };
+  std::vector<std::int32_t> last;
+  std::size_t i = own.logged.size();
+  std::size_t j = f.came.size();
+  while (last.size() < static_cast<std::size_t>(kRateSlots) && (i > 0 || j > 0)) {
+    const bool theirs = j > 0 && (i == 0 || after(f.came[j - 1], own.logged[i - 1]));
+    last.push_back(theirs ? f.came[--j] : own.logged[--i]);
+  }
+  RateHistory rates;
+  for (auto t = last.rbegin(); t != last.rend(); ++t) recordRate(rates, 0, *t);
+  return rates;
 }
 
 void rebookStation(StationFigures& f, const MultiplierList& list, const Settings& s, const RuleSwitches& sw,

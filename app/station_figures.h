@@ -49,25 +49,29 @@ struct StationFigures {
   std::unordered_map<std::string, StationPointsGroup> groups;   // by call and band (COUNTHIGH, MODE)
   std::uint32_t flaggedQsos = 0;   // booked QSOs flagged with "#" for a later check
   std::deque<QsoRecord> own;    // the own log's records as booked, in log order
-  // The station's QSOs logged since start: the own ones as they are logged, another position's as
-  // they come while they are new (logged this minute or the one before), at the second they came.
-  RateHistory rates;
+  // The seconds of day at which the other positions' QSOs came while new (logged this minute or the
+  // one before), for the station's rates; the last kRateSlots are enough.
+  std::vector<std::int32_t> came;
 };
 
 // One more QSO of the station / one QSO less (as it was booked).
 void bookStationQso(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q);
 void unbookStationQso(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q);
-// The own position logged q (at secondsOfDay): booked, and counted in the rates.
-void bookOwnQso(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q,
-                std::int32_t secondsOfDay);
+// The own position logged q: booked.
+void bookOwnQso(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q);
 // The own log as it is now (after edit mode): the records that differ from those booked (changed,
 // deleted, inserted) are taken out and the log's booked in their place; the rest is left as it is.
 void followOwnLog(StationFigures& f, const Settings& s, const RuleSwitches& sw, const LogNodes& own);
-// Another position's QSO came; counted in the rates when it was logged this minute or the one
-// before (hour * 100 + minute of the clock `nowTime`, at second `secondsOfDay`).
+// Another position's QSO came (the clock at hour * 100 + minute `nowTime`, second `secondsOfDay`):
+// kept for the rates when it was logged this minute or the one before (a catch-up's older QSOs are
+// not).
 void stationQsoCame(StationFigures& f, const QsoRecord& q, int nowTime, std::int32_t secondsOfDay);
+// The station's rates: the own QSOs logged since start as the position's rates hold them (they
+// follow edit mode's deletions and insertions) and the other positions' that came, merged by time,
+// the last 100 of them.
+RateHistory stationRates(const StationFigures& f, const RateHistory& own);
 // Everything again: the own log's nodes and the other positions' QSOs. `list` gives the entries.
-// The rates are left as they are.
+// What came for the rates is kept.
 void rebookStation(StationFigures& f, const MultiplierList& list, const Settings& s, const RuleSwitches& sw,
                    const LogNodes& own, const std::map<std::string, std::vector<QsoRecord>>& others);
 // The score the station's submitted logs claim (the Info window's): the figures' own sheet while no

@@ -59,7 +59,7 @@ void attachStationFigures(Program& p) {
   StationNetwork& s = p.station;
   rebookStation(s.figures, p.t.multipliers, p.t.settings, p.t.ruleSwitches, p.t.log.nodes, s.net.view);
   s.dupeCheck = std::make_unique<StationDupeCheck>(s.dupes, p.t.settings, p.t.ruleSwitches, p.t.log.nodes,
-                                                   s.net.view, s.figures);
+                                                   p.t.rates, s.net.view, s.figures);
   p.t.parts.station = s.dupeCheck.get();
   s.figuresPanel = std::make_unique<StationFiguresPanel>(p);
   p.t.parts.panels.push_back(s.figuresPanel.get());
@@ -132,7 +132,7 @@ std::string networkStateText(bool connected, std::size_t waiting) {
 }
 
 void StationFiguresPanel::qsoLogged(const QsoRecord& q) {
-  bookOwnQso(p_.station.figures, p_.t.settings, p_.t.ruleSwitches, q, secondsOfDay(p_.t));
+  bookOwnQso(p_.station.figures, p_.t.settings, p_.t.ruleSwitches, q);
   p_.station.statusDue = true;
 }
 

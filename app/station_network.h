@@ -30,15 +30,19 @@ class StationDupeCheck : public StationQsos {
  public:
   using Positions = std::map<std::string, std::vector<QsoRecord>>;
   StationDupeCheck(StationDupes& dupes, const Settings& settings, const RuleSwitches& switches, const LogNodes& own,
-                   const Positions& others, StationFigures& figures)
-      : dupes_(dupes), settings_(settings), switches_(switches), own_(own), others_(others), figures_(figures) {}
+                   const RateHistory& ownRates, const Positions& others, StationFigures& figures)
+      : dupes_(dupes), settings_(settings), switches_(switches), own_(own), ownRates_(ownRates), others_(others),
+        figures_(figures) {}
   std::optional<std::string> workedAt(const QsoRecord& q) override {
     return stationWorkedAt(dupes_, q, settings_.mode);
   }
   std::optional<std::string> exchangeElsewhere(const QsoRecord& q) override { return stationExchange(dupes_, q); }
   const Statistics* statistics() const override { return &figures_.statistics; }
   MultiplierList* multipliers() override { return &figures_.list; }
-  const RateHistory* rates() const override { return &figures_.rates; }
+  const RateHistory* rates() const override {
+    shownRates_ = stationRates(figures_, ownRates_);
+    return &shownRates_;
+  }
   std::optional<ScoreSheet> claimedScore() override {
     return stationClaimedSheet(figures_, settings_, switches_, own_, others_);
   }
@@ -49,8 +53,10 @@ class StationDupeCheck : public StationQsos {
   const Settings& settings_;
   const RuleSwitches& switches_;
   const LogNodes& own_;
+  const RateHistory& ownRates_;
   const Positions& others_;
   StationFigures& figures_;
+  mutable RateHistory shownRates_;   // as rates() last gave them
 };
 
 // Books the own QSOs into the station's figures: each logged QSO as it is logged, everything again

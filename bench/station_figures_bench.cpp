@@ -7,6 +7,7 @@
 //   a catch-up's step   the changes one step of the wait books (the rest wait for the next step)
 //   own QSO logged      the "Multipliers Info" against the station's multipliers, then the booking
 //   edit mode ends      the own log followed after a change, a deletion and an insertion in its middle
+//   station's rates     the rates the status table shows, merged from the own and the others' QSOs
 //   Info window         the station's claim when the window opens: from the figures, and counted over
 //                       every position's QSOs as it is while some QSO is flagged with "#"
 #include <algorithm>
@@ -118,11 +119,11 @@ int main() {
       mult[k] = after;
     }
   });
-  const double ownMs = worst(200, [&](int i) {
+  const double ownMs = worst(200, [&](int) {
     own.push_back({anyQso()});
     const MultiplierInfo info = multiplierInfoBeforeBooking(f.list, s, sw, own.back().qso);
     if (info.kind == MultiplierInfo::Kind::kNotChecked) std::printf("?");
-    bookOwnQso(f, s, sw, own.back().qso, i);
+    bookOwnQso(f, s, sw, own.back().qso);
   });
   const double editMs = worst(20, [&](int) {
     own[own.size() / 2].qso = anyQso();
@@ -130,6 +131,10 @@ int main() {
     own.insert(own.begin() + static_cast<std::ptrdiff_t>(own.size() * 2 / 3), LogNode{anyQso()});
     followOwnLog(f, s, sw, own);
   });
+  RateHistory ownRates;
+  for (int i = 0; i < kPerPosition; ++i) recordRate(ownRates, static_cast<std::size_t>(i), i);
+  double rate10 = 0;
+  const double ratesMs = worst(200, [&](int) { rate10 += stationRates(f, ownRates).rate10; });
   ScoreSheet claim;
   const double infoMs = worst(5, [&](int) { claim = stationClaimedSheet(f, s, sw, own, others); });
   // With a QSO flagged with "#" somewhere in the station the claim is counted over every QSO.
@@ -154,6 +159,7 @@ int main() {
   std::printf("  a catch-up's step (%zu changes)  %8.4f ms\n", kFiguresPerStep, stepMs);
   std::printf("  own QSO logged (info + booking)  %8.4f ms\n", ownMs);
   std::printf("  edit mode ends (3 edits)         %8.4f ms\n", editMs);
+  std::printf("  station's rates (status table)   %8.4f ms (%.0f)\n", ratesMs, rate10 / 200);
   std::printf("  Info window (station's claim)    %8.4f ms\n", infoMs);
   std::printf("  Info window, a QSO flagged \"#\"   %8.2f ms\n", replayMs);
   std::printf("  kept step by step = booked from scratch: %s (score %lld)\n", same ? "yes" : "NO",

@@ -137,7 +137,7 @@ TEST(StationFigures, BookedStepByStepTheyAreTheFiguresOfTheWholeStation) {
         }
       } else if (what < 5) {   // the own position logs
         log.push_back({anyQso()});
-        bookOwnQso(kept, s, sw, log.back().qso, step);
+        bookOwnQso(kept, s, sw, log.back().qso);
       } else {   // edit mode: a change, a deletion and an insertion, followed when it ends
         if (!log.empty()) log[pick(log.size())].qso = anyQso();
         if (!log.empty()) log.erase(log.begin() + static_cast<std::ptrdiff_t>(pick(log.size())));
@@ -200,30 +200,31 @@ TEST(StationFigures, CountHighPairsAcrossPositions) {
   EXPECT_EQ(others["MULT"][0].points, 2) << "the records are not settled by the station";
 }
 
-// The rates count a QSO of another position that comes while it is new, not one that comes late
-// (a catch-up after a partition), and the own QSOs as they are logged.
-TEST(StationFigures, RatesCountTheStationsNewQsos) {
+// The rates count a QSO of another position that comes while it is new, not one that comes late (a
+// catch-up after a partition), among the own QSOs by time, over midnight; an own QSO deleted in edit
+// mode leaves the station's rates as it leaves the position's.
+TEST(StationFigures, RatesCountTheStationsNewQsosAmongTheOwn) {
   StationFigures f;
-  MultiplierList own;
-  parseMultiplierList(own, "NON-AJA\nABC        Alpha\nend of file\n");
-  Settings s;
-  const RuleSwitches sw;
-  rebookStation(f, own, s, sw, {}, {});
+  RateHistory own;
   QsoRecord late = qso("ABC", kBand7, "JA9ZZZ");
   late.time = 1158;   // two minutes before the clock's 12:00
   stationQsoCame(f, late, 1200, 12 * 3600);
-  EXPECT_TRUE(f.rates.logged.empty());
-  QsoRecord midnight = qso("ABC", kBand7, "JA8YYY");
-  midnight.time = 2359;   // the minute before 00:00
-  stationQsoCame(f, midnight, 0, 5);
+  EXPECT_EQ(stationRates(f, own).rate10, 0.0);
+  recordRate(own, 0, 86395);   // the own QSO logged at 23:59:55, the others after 00:00
+  // Nine more, a minute apart, by turns another position's and the own.
   for (int i = 0; i < 9; ++i) {
     QsoRecord q = qso("ABC", kBand7, "JA1AAA");
     q.time = 1;
     if (i % 2 == 0) stationQsoCame(f, q, 1, 60 + 60 * i);
-    else bookOwnQso(f, s, sw, q, 60 + 60 * i);
+    else recordRate(own, own.logged.size(), 60 + 60 * i);
   }
-  ASSERT_EQ(f.rates.logged.size(), 10u);
-  EXPECT_DOUBLE_EQ(f.rates.rate10, 10.0 / (540 - 5) * 3600.0);
+  const RateHistory ten = stationRates(f, own);
+  EXPECT_DOUBLE_EQ(ten.rate10, 10.0 / (540 + 5) * 3600.0) << "from 23:59:55 to the tenth at 00:09:00";
+  EXPECT_DOUBLE_EQ(own.rate10, 0.0) << "the position's own: five QSOs";
+  rateQsoDeleted(own, 1);
+  EXPECT_DOUBLE_EQ(stationRates(f, own).rate10, 0.0) << "nine QSOs left";
+  recordRate(own, own.logged.size(), 600);
+  EXPECT_DOUBLE_EQ(stationRates(f, own).rate10, 10.0 / (600 + 5) * 3600.0);
 }
 
 }  // namespace
