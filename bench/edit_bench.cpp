@@ -6,6 +6,8 @@
 //     after a delete and insert, then one scored field at a time in a row (exchange, call, band, mode);
 //     a change of the report alone, which scores nothing, books nothing
 //   delete / insert: the full atomic rewrite (5.6 MB) with its syncs, the log replayed
+//   station log (the station network): the own log and three other positions of 100,000 QSOs each
+//     merged in time order, as edit mode's station log does at every key
 // Each figure once with the default rules and once with COUNTHIGH and MODE on (the costliest replay).
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -102,6 +105,21 @@ void run(bool countHigh, const std::filesystem::path& folder) {
     perKey.push_back(msSince(start));
   }
   print("move / page (5000 keys)", figuresOf(perKey));
+
+  std::map<std::string, std::vector<QsoRecord>> others;
+  for (const char* position : {"MULT", "P2", "P3"}) {
+    std::vector<QsoRecord>& records = others[position];
+    for (const LogNode& n : t.log.nodes) records.push_back(n.qso);
+  }
+  std::vector<double> merges;
+  std::size_t lines = 0;
+  for (int i = 0; i < 30; ++i) {
+    const auto start = Steady::now();
+    lines = stationLines(t.log.nodes, others).size();
+    merges.push_back(msSince(start));
+  }
+  std::printf("  station log of %zu QSOs (own and 3 positions):\n", lines);
+  print("  merged in time order (30)", figuresOf(merges));
 
   std::vector<double> change, del, ins;
   for (int i = 0; i < 20; ++i) {

@@ -131,20 +131,6 @@ void drawWindow(EditWindow& w, const EditCursor& c) {
   if (w.others) drawBottomFrame(w, c);
 }
 
-// The station's log as it now stands (another position's QSOs may have come, changed or gone while a
-// key was awaited, the own log changed); the cursor stays on its QSO where the log still holds it.
-void followStation(EditWindow& w, EditCursor& c) {
-  if (!w.station) return;
-  const StationLine* at = lineAt(w, c.record);
-  const std::optional<StationLine> was = at ? std::optional<StationLine>(*at) : std::nullopt;
-  w.lines = stationLines(w.t.log.nodes, *w.others);
-  if (was) {
-    const auto it = std::find(w.lines.begin(), w.lines.end(), *was);
-    if (it != w.lines.end()) c.record = it - w.lines.begin();
-  }
-  c.record = std::clamp(c.record, 0L, std::max(0L, countOf(w) - 1));
-}
-
 // The cursor on record k of a window of n records, on the row it was on where that leaves no blank
 // row the window could fill (bottom-aligned while the records do not fill it).
 void placeOn(EditCursor& c, long k, long n) {
@@ -152,6 +138,22 @@ void placeOn(EditCursor& c, long k, long n) {
   const int bottomAligned = static_cast<int>(kRows - (n - 1 - k));
   if (n <= kRows) c.row = bottomAligned;
   else c.row = static_cast<int>(std::clamp<long>(c.row, std::max(1, bottomAligned), std::min<long>(kRows, k + 1)));
+}
+
+// The station's log as it now stands (another position's QSOs may have come, changed or gone while a
+// key was awaited, the own log changed); the cursor stays on its QSO where the log still holds it.
+// True when the lines changed.
+bool followStation(EditWindow& w, EditCursor& c) {
+  if (!w.station) return false;
+  std::vector<StationLine> fresh = stationLines(w.t.log.nodes, *w.others);
+  if (fresh == w.lines) return false;
+  if (const StationLine* at = lineAt(w, c.record)) {
+    const auto it = std::find(fresh.begin(), fresh.end(), *at);
+    if (it != fresh.end()) c.record = it - fresh.begin();
+  }
+  w.lines = std::move(fresh);
+  placeOn(c, std::clamp(c.record, 0L, std::max(0L, countOf(w) - 1)), countOf(w));
+  return true;
 }
 
 // TAB: the own log or the station's, the cursor on the same QSO (from another position's QSO, on the
@@ -355,12 +357,8 @@ void runEditMode(Tarn& t) {
     placeCursor(t, c);
     presentScreen(*t.screen);
     const KeyCode key = waitKey(t.wait);
-    if (w.station) {
-      // What came from the other positions while the key was awaited is shown at once.
-      const std::vector<StationLine> shown = w.lines;
-      followStation(w, c);
-      if (w.lines != shown) drawWindow(w, c);
-    }
+    // What came from the other positions while the key was awaited is shown before the key acts.
+    if (followStation(w, c)) drawWindow(w, c);
     const EditModeKey* row = findEditModeKey(key);
     if (row == nullptr) continue;  // every other key is ignored
     if (row->action == EditAction::kStationLog) {
@@ -495,11 +493,12 @@ void insertRecord(Tarn& t, std::size_t k, const QsoRecord& q) {
 
 std::vector<StationLine> stationLines(const LogNodes& own, const std::map<std::string, std::vector<QsoRecord>>& others) {
   struct Source {
-    const std::string* position;
+    const std::string* position;              // null: the own log
+    const std::vector<QsoRecord>* records;    // the other position's
     std::size_t size;
     std::size_t next = 0;
   };
-  std::vector<Source> sources{{nullptr, own.size()}};
+  std::vector<Source> sources{{nullptr, nullptr, own.size()}};
   bool december = false, january = false;
   auto note = [&](const QsoRecord& q) {
     december |= q.month == 12;
@@ -507,33 +506,34 @@ std::vector<StationLine> stationLines(const LogNodes& own, const std::map<std::s
   };
   for (const LogNode& n : own) note(n.qso);
   for (const auto& [position, records] : others) {
-    sources.push_back({&position, records.size()});
+    sources.push_back({&position, &records, records.size()});
     for (const QsoRecord& q : records) note(q);
   }
   const bool yearTurns = december && january;
-  auto recordOf = [&](const Source& from) -> const QsoRecord& {
-    return from.position ? others.at(*from.position)[from.next] : own[from.next].qso;
-  };
   auto when = [yearTurns](const QsoRecord& q) {
     const int month = yearTurns && q.month <= 2 ? q.month + 12 : q.month;
     return (static_cast<long>(month) * 32 + q.day) * 2400 + q.time;
   };
-  std::vector<StationLine> lines;
+  auto head = [&](const Source& from) {
+    return when(from.records ? (*from.records)[from.next] : own[from.next].qso);
+  };
+  std::vector<long> heads;
   std::size_t total = 0;
-  for (const Source& from : sources) total += from.size;
+  for (const Source& from : sources) {
+    total += from.size;
+    heads.push_back(from.size > 0 ? head(from) : 0);
+  }
+  std::vector<StationLine> lines;
   lines.reserve(total);
   while (lines.size() < total) {
-    Source* earliest = nullptr;
-    long earliestWhen = 0;
-    for (Source& from : sources) {
-      if (from.next >= from.size) continue;
-      const long at = when(recordOf(from));
-      if (earliest == nullptr || at < earliestWhen) {
-        earliest = &from;
-        earliestWhen = at;
-      }
+    std::size_t earliest = sources.size();
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      if (sources[i].next >= sources[i].size) continue;
+      if (earliest == sources.size() || heads[i] < heads[earliest]) earliest = i;
     }
-    lines.push_back({earliest->position, earliest->next++});
+    Source& from = sources[earliest];
+    lines.push_back({from.position, from.next++});
+    if (from.next < from.size) heads[earliest] = head(from);
   }
   return lines;
 }

@@ -302,6 +302,7 @@ TEST(StationProgram, EditModeShowsTheStationsLogAndChangesOnlyOwnQsos) {
   r.keys.shot("own_log");
   r.keys.key(key::tab);
   r.keys.shot("station_edit_log");
+  r.keys.call([&] { others.view["MULT"].push_back(otherQso("JA4NEW", "100105L", 2132)); });   // it comes meanwhile
   r.keys.key(key::up);   // onto MULT's JA2XYZ
   r.keys.shot("on_mult");
   std::string before;
@@ -345,14 +346,16 @@ TEST(StationProgram, EditModeShowsTheStationsLogAndChangesOnlyOwnQsos) {
   EXPECT_EQ(rowOfScreen(shots.at("own_log"), 22), rowOfScreen(shots.at("alone"), 22));
   EXPECT_EQ(rowOfScreen(shots.at("own_log"), 24), rowOfScreen(shots.at("alone"), 24));
   r.expectShot("station_edit_log");
-  EXPECT_NE(rowOfScreen(shots.at("on_mult"), 24).find("station log: at MULT, read-only"), std::string::npos)
-      << shots.at("on_mult");
+  const std::string& onMult = shots.at("on_mult");
+  EXPECT_NE(rowOfScreen(onMult, 24).find("station log: at MULT, read-only"), std::string::npos) << onMult;
+  EXPECT_NE(rowOfScreen(onMult, 20).find("2130 JA2XYZ"), std::string::npos) << onMult;
+  EXPECT_NE(rowOfScreen(onMult, 22).find("2132 JA4NEW"), std::string::npos) << onMult;
   for (const char* shot : {"refused", "refused_last"})
     EXPECT_NE(rowOfScreen(shots.at(shot), 24).find("read-only: logged at MULT"), std::string::npos) << shots.at(shot);
   const std::string& changed = shots.at("own_changed");
-  EXPECT_NE(rowOfScreen(changed, 20).find("2130 JA1ABC    599100113P"), std::string::npos) << changed;
-  EXPECT_NE(rowOfScreen(changed, 21).find("2130 JA2XYZ"), std::string::npos) << changed;
-  EXPECT_EQ(rowOfScreen(shots.at("back_to_own"), 21), rowOfScreen(changed, 20));
+  EXPECT_NE(rowOfScreen(changed, 19).find("2130 JA1ABC    599100113P"), std::string::npos) << changed;
+  EXPECT_NE(rowOfScreen(changed, 20).find("2130 JA2XYZ"), std::string::npos) << changed;
+  EXPECT_EQ(rowOfScreen(shots.at("back_to_own"), 21).substr(0, 45), rowOfScreen(changed, 19).substr(0, 45));   // the log window's part
   EXPECT_EQ(rowOfScreen(shots.at("back_to_own"), 24), rowOfScreen(shots.at("alone"), 24)) << "the frame as it was";
   EXPECT_EQ(rowOfScreen(shots.at("left"), 24), rowOfScreen(shots.at("alone"), 24));
 }
