@@ -10,35 +10,39 @@
 namespace tarn {
 namespace {
 
-// Where a slot's QSOs are counted: the open list's entries move as it grows, so they go by name.
-std::string slotKey(const MultiplierList& list, const MultiplierSlot& slot) {
-  std::string key{static_cast<char>(slot.kind), static_cast<char>(slot.band)};
-  if (slot.kind == MultiplierSlot::kTable && list.openList) key += list.table[static_cast<std::size_t>(slot.index)].name;
-  else key += std::to_string(slot.index);
-  return key;
+// The count of a slot's QSOs: in place for a list file's entries and the variants' numbers; by name
+// for the open list's entries, which move as the list grows.
+std::uint32_t* slotCount(StationFigures& f, const MultiplierSlot& slot, bool add) {
+  if (slot.kind == MultiplierSlot::kTable && f.list.openList) {
+    std::string key{static_cast<char>(slot.band)};
+    key += f.list.table[static_cast<std::size_t>(slot.index)].name;
+    if (add) return &f.namedSlotQsos[key];
+    auto at = f.namedSlotQsos.find(key);
+    return at == f.namedSlotQsos.end() ? nullptr : &at->second;
+  }
+  constexpr int kPerBand = kMultiplierTableSize + kVariantIndexCount;
+  const int place = slot.kind == MultiplierSlot::kVariant ? kMultiplierTableSize + slot.index : slot.index;
+  if (f.slotQsos.empty()) f.slotQsos.resize(static_cast<std::size_t>(kBandTableSize * kPerBand));
+  return &f.slotQsos[static_cast<std::size_t>(bandIndex(slot.band) * kPerBand + place)];
 }
 
 // The multiplier of q booked (sign +1) or taken out (-1).
 void bookSlot(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q, int sign) {
   const MultiplierSlot slot = multiplierSlot(f.list, s, sw, q);
   if (slot.kind == MultiplierSlot::kNone) return;
-  const std::string key = slotKey(f.list, slot);
+  std::uint32_t* n = slotCount(f, slot, sign > 0);
   if (sign > 0) {
-    if (f.slotQsos[key]++ == 0) setSlotWorked(f.list, slot, true);
+    if ((*n)++ == 0) setSlotWorked(f.list, slot, true);
   } else {
-    auto at = f.slotQsos.find(key);
-    if (at == f.slotQsos.end()) return;   // never booked: nothing to take out
-    if (--at->second == 0) {
-      f.slotQsos.erase(at);
-      setSlotWorked(f.list, slot, false);
-    }
+    if (n == nullptr || *n == 0) return;   // never booked: nothing to take out
+    if (--*n == 0) setSlotWorked(f.list, slot, false);
   }
   if (slot.kind != MultiplierSlot::kTable) return;
   const auto band = static_cast<std::size_t>(slot.band);
   const auto pref = static_cast<std::size_t>(prefectureOf(s, sw, q));
-  std::uint32_t& n = f.prefectureQsos[band][pref];
-  n = sign > 0 ? n + 1 : (n > 0 ? n - 1 : 0);
-  f.list.prefWorked[band][pref] = n > 0 ? 1 : 0;
+  std::uint32_t& m = f.prefectureQsos[band][pref];
+  m = sign > 0 ? m + 1 : (m > 0 ? m - 1 : 0);
+  f.list.prefWorked[band][pref] = m > 0 ? 1 : 0;
 }
 
 bool countHighAcross(const Settings& s) { return s.countHigh && s.mode; }
@@ -92,7 +96,8 @@ void clearBookings(StationFigures& f, const MultiplierList& list) {
   f.list = list;
   resetMultiplierTables(f.list);
   clearStatistics(f.statistics);
-  f.slotQsos.clear();
+  f.slotQsos.assign(f.slotQsos.size(), 0);
+  f.namedSlotQsos.clear();
   for (auto& row : f.prefectureQsos) row.fill(0);
   f.groups.clear();
   f.flaggedQsos = 0;
@@ -187,6 +192,11 @@ RateHistory stationRates(const StationFigures& f, const RateHistory& own) {
 void rebookStation(StationFigures& f, const MultiplierList& list, const Settings& s, const RuleSwitches& sw,
                    const LogNodes& own, const std::map<std::string, std::vector<QsoRecord>>& others) {
   clearBookings(f, list);
+  if (countHighAcross(s)) {
+    std::size_t all = own.size();
+    for (const auto& [position, records] : others) all += records.size();
+    f.groups.reserve(all);
+  }
   for (const LogNode& n : own) {
     bookStationQso(f, s, sw, n.qso);
     f.own.push_back(n.qso);

@@ -44,7 +44,10 @@ struct StationPointsGroup {
 struct StationFigures {
   MultiplierList list;  // the position's list, its worked flags the station's
   Statistics statistics;
-  std::unordered_map<std::string, std::uint32_t> slotQsos;   // the QSOs booked on each worked slot
+  // The QSOs booked on each slot: [band * (table entries + variant numbers) + place], and the open
+  // list's entries by band and name.
+  std::vector<std::uint32_t> slotQsos;
+  std::unordered_map<std::string, std::uint32_t> namedSlotQsos;
   std::array<std::array<std::uint32_t, kPrefectureCount + 1>, kBandTableSize> prefectureQsos{};
   std::unordered_map<std::string, StationPointsGroup> groups;   // by call and band (COUNTHIGH, MODE)
   std::uint32_t flaggedQsos = 0;   // booked QSOs flagged with "#" for a later check
