@@ -79,6 +79,12 @@ std::string callText(const QsoRecord& q) {
   return std::string(s.substr(0, s.find(' ')));
 }
 
+std::string_view dupeCallOf(std::string_view call) {
+  // 1-based position 5 or later is index 4 or later.
+  auto slash = call.find('/', 4);
+  return slash == std::string_view::npos ? call : call.substr(0, slash);
+}
+
 std::string exchangeText(const QsoRecord& q) {
   std::string_view s(q.exchange.data(), kExchangeWidth);
   auto end = s.find_last_not_of(' ');

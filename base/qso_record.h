@@ -82,6 +82,8 @@ template <std::size_t N> void setField(std::array<char, N>& f, std::string_view 
 }
 // The call up to its first blank.
 std::string callText(const QsoRecord& q);
+// The duplicate key of a call text: a "/" at 1-based position 5 or later cuts from there.
+std::string_view dupeCallOf(std::string_view callText);
 // The exchange without trailing blanks.
 std::string exchangeText(const QsoRecord& q);
 

@@ -9,12 +9,6 @@ std::string_view callText(const LogNode& n) {
 
 std::string_view dupeCall(const LogNode& n) { return dupeCallOf(callText(n)); }
 
-std::string_view dupeCallOf(std::string_view call) {
-  // 1-based position 5 or later is index 4 or later.
-  auto slash = call.find('/', 4);
-  return slash == std::string_view::npos ? call : call.substr(0, slash);
-}
-
 void storeNode(LogNode& n, const QsoRecord& q) { n.qso = q; }
 
 }  // namespace tarn

@@ -25,8 +25,6 @@ using LogNodes = std::deque<LogNode>;
 
 std::string_view callText(const LogNode& n);
 std::string_view dupeCall(const LogNode& n);
-// The duplicate key of a call text: a "/" at 1-based position 5 or later cuts from there.
-std::string_view dupeCallOf(std::string_view callText);
 // Copies a record into a node.
 void storeNode(LogNode& n, const QsoRecord& q);
 

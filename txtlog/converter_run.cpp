@@ -353,7 +353,7 @@ std::unique_ptr<SubmittedRun> startSubmittedLogs(const RunSettings& s, std::vect
   time.offsetMinutes = s.utcOffsetMinutes;
   // The file's date in the log's own zone: the last QSO's day is that of the log's clock.
   if (logModified != 0) time.fileDate = dateInZone(logModified, s.utcOffsetMinutes);
-  run->plan = planExport(s, source, time);
+  run->plan = planExport(s, source, time, &positions);
   if (run->plan.qsos > 0) {
     run->before.push_back("QSO year " + std::to_string(run->plan.firstYear) +
                           (s.year ? std::string(" (-Y)") : " from the date of " + logShown + " (-Y<year> sets it)") +

@@ -113,7 +113,8 @@ void LogFileQsos::forEach(const Visit& visit, bool withMemos) const {
   }
 }
 
-ExportPlan planExport(const RunSettings& s, const QsoSource& source, const ExportTimeRule& time) {
+ExportPlan planExport(const RunSettings& s, const QsoSource& source, const ExportTimeRule& time,
+                      const QsoPositions* station) {
   ExportPlan p;
   p.offsetMinutes = time.offsetMinutes;
   int changes = 0, lastMonth = 0, lastDay = 0;
@@ -152,7 +153,8 @@ ExportPlan planExport(const RunSettings& s, const QsoSource& source, const Expor
             waitingFrom = p.repairs.size();
           }
         }
-        if (isClaimedQso(q)) countScore(p.claimed, q.band, q.points, !multipliers.of(s, q).empty());
+        if (isClaimedQso(q) && !(station && station->duplicateAt(index)))
+          countScore(p.claimed, q.band, q.points, !multipliers.of(s, q).empty());
         ++index;
       },
       false);

@@ -56,8 +56,10 @@ struct QsoPositions {
   std::vector<std::string> names;
   std::vector<std::uint16_t> of;  // per QSO of the source, by its index: its position's place in names
   std::size_t own = 0;            // the place of the position whose log this is
+  std::vector<bool> duplicate;    // per QSO: a duplicate of another position's, not counted
   // The place of the QSO at `index`, -1 outside a station log.
   int at(std::size_t index) const { return index < of.size() ? of[index] : -1; }
+  bool duplicateAt(std::size_t index) const { return index < duplicate.size() && duplicate[index]; }
 };
 
 // The records of a log in log order, each with its memo text when asked for (nullopt when it has
@@ -116,7 +118,9 @@ struct ExportPlan {
   std::set<std::pair<int, std::string>> bookedClaimed;
 };
 
-ExportPlan planExport(const RunSettings& s, const QsoSource& source, const ExportTimeRule& time);
+// On a station's log (station given), the duplicates across positions are not counted in the claim.
+ExportPlan planExport(const RunSettings& s, const QsoSource& source, const ExportTimeRule& time,
+                      const QsoPositions* station = nullptr);
 
 // One submitted log written a QSO at a time. Its header (with the plan's claim) is written when it
 // is made; qso() takes every QSO in log order; a writer that lists the QSOs not claimed apart, after

@@ -146,6 +146,10 @@ void applyConverterKeyword(RunSettings& s, std::string_view keyword, std::string
     if (value == "ON") s.jarl = true;
   } else if (keyword == "OLDPOWER") {
     if (value == "ON") s.oldPower = true;
+  } else if (keyword == "MODE") {
+    if (value == "ON") s.modeRule = true;
+  } else if (keyword == "COUNTHIGH") {
+    if (value == "ON") s.countHigh = true;
   } else if (keyword == "PXMULTI") {
     if (value == "NORMAL") s.pxMulti = 1;
     if (value == "WPX") s.pxMulti = 2;

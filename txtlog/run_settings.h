@@ -41,6 +41,8 @@ struct RunSettings {
   bool jarl = false;
   bool oldPower = false;
   int pxMulti = 0;            // 0 off, 1 NORMAL, 2 WPX
+  bool modeRule = false;      // MODE: CW and phone apart in the duplicate rule (a station's log)
+  bool countHigh = false;     // COUNTHIGH: a CW and phone pair keeps the higher points (a station's log)
   std::string sendNr;         // SENDNR template of the sent exchange
   std::string city;           // CITY, for $Q
   std::string prov;           // PROV, for $V (and $Q on the prefecture bands)

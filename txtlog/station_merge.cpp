@@ -1,6 +1,7 @@
 #include "txtlog/station_merge.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "base/qso_record.h"
@@ -16,6 +17,66 @@ bool positionName(std::string_view name) {
   return std::all_of(name.begin(), name.end(), [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
   });
+}
+
+// With MODE a CW QSO and an SSB or FM QSO of a station on one band are no duplicates (AM is in
+// neither group).
+bool apartByMode(bool modeRule, std::uint8_t a, std::uint8_t b) {
+  auto phone = [](std::uint8_t m) { return m == kModeSsb || m == kModeFm; };
+  return modeRule && ((a == kModeCw && phone(b)) || (b == kModeCw && phone(a)));
+}
+
+// What the station's one log would have held, settled over the merged QSOs as the logger settles its
+// own log. Each position's log is as its logger left it; between positions:
+// - a QSO of a station another position worked earlier on the band (and mode group, with MODE) is a
+//   duplicate, as the logger would have refused it had the positions been together: it keeps its place
+//   with 0 points and no multiplier, and later QSOs are not held against it;
+// - with COUNTHIGH, a CW and a phone QSO of a station on one band at two positions keep the higher
+//   points, the later one 0 at a tie, as the logger settles such a pair in its own log;
+// - a multiplier is marked on the station's first QSO of it on the band only; a mark a duplicate
+//   loses goes to the next QSO of that multiplier on the band.
+void settleStation(const RunSettings& s, std::vector<QsoRecord>& merged, StationLog& out) {
+  struct Counted {
+    std::size_t at;
+    std::uint16_t part;
+  };
+  std::map<std::pair<std::string, int>, std::vector<Counted>> counted;  // by duplicate key and band
+  std::set<std::pair<int, std::string>> marked, passing;
+  out.duplicate.assign(merged.size(), false);
+  for (std::size_t i = 0; i < merged.size(); ++i) {
+    QsoRecord& q = merged[i];
+    const std::uint16_t part = out.partOf[i];
+    std::vector<Counted>& earlier = counted[{std::string(dupeCallOf(callText(q))), q.band}];
+    const Counted* partner = nullptr;
+    bool duplicate = false;
+    for (const Counted& c : earlier) {
+      if (c.part == part) continue;  // its own logger settled those
+      if (!apartByMode(s.modeRule, merged[c.at].mode, q.mode)) {
+        duplicate = true;
+        break;
+      }
+      partner = &c;
+    }
+    auto multiplier = [&] { return std::pair<int, std::string>{q.band, multiplierKeyOf(s, q, exchangeText(q))}; };
+    if (duplicate) {
+      out.duplicate[i] = true;
+      if (q.newMulti != 0 && !marked.contains(multiplier())) passing.insert(multiplier());
+      q.points = 0;
+      q.newMulti = 0;
+      continue;
+    }
+    if (partner && s.countHigh) {
+      QsoRecord& theirs = merged[partner->at];
+      if (q.points > theirs.points) theirs.points = 0;
+      else q.points = 0;
+    }
+    earlier.push_back({i, part});
+    if (q.newMulti != 0) {
+      if (!marked.insert(multiplier()).second) q.newMulti = 0;
+    } else if (!passing.empty() && passing.contains(multiplier()) && marked.insert(multiplier()).second) {
+      q.newMulti = 1;
+    }
+  }
 }
 
 }  // namespace
@@ -62,7 +123,7 @@ StationLog mergeStationLog(const RunSettings& s, std::span<const StationPart> pa
     const int month = yearTurns && q.month <= 2 ? q.month + 12 : q.month;
     return (month * 32 + q.day) * 2400 + q.time;
   };
-  std::set<std::pair<int, std::string>> marked;
+  std::vector<QsoRecord> merged;
   while (true) {
     std::size_t best = all.size();
     for (std::size_t p = 0; p < all.size(); ++p) {
@@ -75,10 +136,13 @@ StationLog mergeStationLog(const RunSettings& s, std::span<const StationPart> pa
       const int moved = q.memoNo + all[best].memoOffset;
       q.memoNo = static_cast<std::int16_t>(moved <= 32767 ? moved : 0);
     }
-    if (q.newMulti != 0 && !marked.insert({q.band, multiplierKeyOf(s, q, exchangeText(q))}).second) q.newMulti = 0;
+    merged.push_back(q);
+    out.partOf.push_back(static_cast<std::uint16_t>(best));
+  }
+  settleStation(s, merged, out);
+  for (const QsoRecord& q : merged) {
     const RecordBytes b = encodeRecord(q);
     out.logBytes.append(reinterpret_cast<const char*>(b.data()), b.size());
-    out.partOf.push_back(static_cast<std::uint16_t>(best));
   }
   return out;
 }
@@ -94,6 +158,7 @@ QsoPositions stationQsoPositions(std::span<const StationPart> parts, const Stati
   if (!parts.empty()) out.own = place[0];
   out.of.reserve(merged.partOf.size());
   for (std::uint16_t part : merged.partOf) out.of.push_back(place[part]);
+  out.duplicate = merged.duplicate;
   return out;
 }
 

@@ -5,7 +5,11 @@
 // Each position's QSOs keep their order; between positions the earlier QSO comes first (the own
 // position first at the same minute). The memo files are joined and the memo numbers moved with them.
 // A multiplier marks its first QSO at each position that worked it: merged, only the station's first
-// QSO of each band and multiplier keeps the mark, so the claim counts it once.
+// QSO of each band and multiplier keeps the mark, so the claim counts it once. A station two positions
+// worked on the same band (and mode group, with MODE) while they were apart is in the merged log twice:
+// the later QSO is the station's duplicate, listed with 0 points and no multiplier and not counted as
+// a QSO of the claim; with COUNTHIGH a CW and a phone QSO of a station on one band at two positions
+// keep the higher points only, as in one position's log.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +35,7 @@ struct StationLog {
   std::string memoBytes;
   std::vector<std::pair<std::string, std::size_t>> counts;  // QSOs from each position, in the parts' order
   std::vector<std::uint16_t> partOf;  // per merged record: the part it came from
+  std::vector<bool> duplicate;        // per merged record: a duplicate of another position's QSO
 };
 
 // The positions of a merged log's QSOs, numbered in name order (the parts' names must differ).

@@ -59,6 +59,72 @@ TEST_F(TxtlogProgram, StationListingMergesEveryPositionInTimeOrder) {
   EXPECT_EQ(callsAndMarks(listingLines()), (std::vector<std::string>{"JA1AAA*", "JA1CCC*"}));
 }
 
+// The call, a "*" where the multiplier column is filled, and the points of each listing line.
+std::vector<std::string> callsMarksPoints(const std::vector<std::string>& lines) {
+  std::vector<std::string> out = callsAndMarks(lines);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::string points = lines[i].substr(68, 2);
+    points.erase(points.find_last_not_of(' ') + 1);
+    out[i - 1] += " " + points;
+  }
+  return out;
+}
+
+// Two positions apart for a while worked some stations twice. The station's listing keeps both QSOs;
+// the later is the station's duplicate (0 points, no multiplier, not a QSO of the claim), as the
+// logger treats a duplicate in one log: by call without its portable suffix, on the band, and with
+// MODE by mode group (AM in none); with COUNTHIGH a CW and a phone QSO keep the higher points.
+TEST_F(TxtlogProgram, StationDuplicatesAcrossPositionsCountOnce) {
+  auto qso = [](int time, const char* call, int band, int mode, const char* exchange, bool mark, int points) {
+    QsoRecord q = at(time, call, exchange, mark);
+    q.band = static_cast<std::uint8_t>(band);
+    q.mode = static_cast<std::uint8_t>(mode);
+    q.points = static_cast<std::uint8_t>(points);
+    return q;
+  };
+  struct Case {
+    const char* config;
+    int phonePoints;  // of MULT's SSB QSO of JA1ABC
+    std::vector<std::string> listing;
+    const char* total;  // the claim's total line
+  };
+  const Case cases[] = {
+      {"", 2,
+       {"JA1ABC* 1", "JA1DEF* 1", "JA1ABC/1 0", "JA1ABC 0", "JA2XYZ* 1", "JA1DEF* 1", "JA1DEF 0"},
+       "total     4      4     4   score 16"},
+      {"MODE ON\r\n", 2,
+       {"JA1ABC* 1", "JA1DEF* 1", "JA1ABC/1 0", "JA1ABC 2", "JA2XYZ* 1", "JA1DEF* 1", "JA1DEF 0"},
+       "total     5      6     4   score 24"},
+      {"MODE ON\r\nCOUNTHIGH ON\r\n", 2,
+       {"JA1ABC* 0", "JA1DEF* 1", "JA1ABC/1 0", "JA1ABC 2", "JA2XYZ* 1", "JA1DEF* 1", "JA1DEF 0"},
+       "total     5      5     4   score 20"},
+      {"MODE ON\r\nCOUNTHIGH ON\r\n", 1,  // a tie: the later QSO gets 0
+       {"JA1ABC* 1", "JA1DEF* 1", "JA1ABC/1 0", "JA1ABC 0", "JA2XYZ* 1", "JA1DEF* 1", "JA1DEF 0"},
+       "total     5      4     4   score 16"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    put("tarn.cfg", c.config);
+    put("LOG1.BIN", test::logBytes({qso(1230, "JA1ABC", kBand7, kModeCw, "100110M", true, 1),
+                                    qso(1232, "JA1DEF", kBand7, kModeCw, "2004H", true, 1)}));
+    put("LOG1.NET", "MULT\n");
+    // MULT's log as its logger left it: its first 1002 on 7 MHz was the duplicate, so the mark goes to
+    // the station's next QSO of 1002.
+    put("LOG1+MULT.bin",
+        test::logBytes({qso(1233, "JA1ABC/1", kBand7, kModeCw, "1002M", true, 1),
+                        qso(1235, "JA1ABC", kBand7, kModeSsb, "100110M", true, c.phonePoints),
+                        qso(1238, "JA2XYZ", kBand7, kModeCw, "1002M", false, 1),
+                        qso(1241, "JA1DEF", kBand3_5, kModeCw, "2004H", true, 1),
+                        qso(1242, "JA1DEF", kBand7, kModeAm, "2004H", false, 1)}));
+    std::filesystem::remove(dir_ / "LOG1.TXT");
+    std::filesystem::remove(dir_ / "LOG1.JRL");
+    const RunResult r = run("-EJ LOG1", "100110\n");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(callsMarksPoints(listingLines()), c.listing);
+    EXPECT_NE(r.out.find(c.total), std::string::npos) << r.out;
+  }
+}
+
 TEST(StationMerge, YearTurnAndPositionNames) {
   RunSettings s;
   const std::string dec = test::logBytes({at(2359, "JA1AAA", "1001", false)});
