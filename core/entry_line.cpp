@@ -685,6 +685,12 @@ bool exchangeIsValid(Tarn& t, const QsoRecord& q) {
   return t.parts.rules->exchangeValid(q);
 }
 
+DupeFinding checkNewQsoDuplicate(Tarn& t, const QsoRecord& q) {
+  DupeFinding found = t.parts.rules->checkDuplicate(q);
+  if (!found.duplicate && t.parts.station && t.parts.station->workedAt(q)) found = {true, std::nullopt};
+  return found;
+}
+
 void drawEntryLine(Tarn& t, const QsoRecord& q, int row, bool reverse) {
   TextScreen& s = *t.screen;
   int start = t.entry.exchangePosition - t.entry.exchangeColumn + 1;  // first position in the window

@@ -36,6 +36,7 @@
 
 #include "base/qso_record.h"
 #include "core/clock.h"
+#include "core/logger_parts.h"
 #include "rules/qso_line.h"
 #include "screen/keyboard.h"
 
@@ -162,6 +163,10 @@ void invalidExchangeNotice(Tarn& t);
 // True when the exchange passes: its first word (position 1 up to the first blank; empty when position
 // 1 is blank) holds "#", or the contest rules accept it.
 bool exchangeIsValid(Tarn& t, const QsoRecord& qso);
+// The duplicate check of a new QSO: the own log's, then the station's (a station another position
+// already worked on the band, and mode with MODE, is a duplicate too; its finding has no `previous`,
+// so the DUPE report shows that position's QSO, never the own log's last, where the own check stopped).
+DupeFinding checkNewQsoDuplicate(Tarn& t, const QsoRecord& qso);
 
 // Draws the whole entry line of qso at screen row `row` (reverse video in edit mode).
 void drawEntryLine(Tarn& t, const QsoRecord& qso, int row, bool reverse = false);

@@ -51,12 +51,8 @@ void entryCycle(Tarn& t, QsoRecord& q) {
     done = editCall(t, q);
     if (done && !exchangeIsValid(t, q)) bothNotices(t);
     while (!callEmpty(q) && !(t.logging.editMode && t.entry.escEnded)) {
-      DupeFinding found = t.logging.editMode ? t.parts.rules->checkDuplicateInEdit(q, t.logging.editedRecord)
-                                             : t.parts.rules->checkDuplicate(q);
-      // A station another position of the station already worked on this band is a duplicate too.
-      // Its report shows that position's QSO, never the own log's last, where the own check stopped.
-      if (!found.duplicate && !t.logging.editMode && t.parts.station && t.parts.station->workedAt(q))
-        found = {true, std::nullopt};
+      const DupeFinding found = t.logging.editMode ? t.parts.rules->checkDuplicateInEdit(q, t.logging.editedRecord)
+                                                   : checkNewQsoDuplicate(t, q);
       if (!found.duplicate) break;
       t.parts.display->reportDuplicate(q, found);
       // A refused QSO leaves nothing behind, its memo number included, for the next one typed.

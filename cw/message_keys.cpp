@@ -79,15 +79,11 @@ void tabMessage(Tarn& t, MessageModuleState& m, const QsoRecord& q, bool duplica
   else send(t, m, 1, n, q);
 }
 
-DupeFinding duplicateCheck(Tarn& t, const QsoRecord& q) {
-  return t.parts.rules->checkDuplicate(q);
-}
-
 EntryResult tabInCall(EntryContext& c, MessageModuleState& m) {
   Tarn& t = c.tarn;
   if (t.logging.editMode) return R::kContinue;
   // Message 8 goes out at once; the DUPE report waits for the repeat check at the next key wait.
-  const bool duplicate = duplicateCheck(t, c.qso).duplicate;
+  const bool duplicate = checkNewQsoDuplicate(t, c.qso).duplicate;
   tabMessage(t, m, c.qso, duplicate);
   m.tabSentDuplicate = duplicate;
   t.entry.tabPending = true;
@@ -123,7 +119,7 @@ std::optional<EntryResult> tabUpToDate(EntryContext& c, MessageModuleState& m) {
   if (!t.entry.tabPending) return std::nullopt;
   t.entry.tabPending = false;
   QsoRecord& q = c.qso;
-  const DupeFinding found = duplicateCheck(t, q);
+  const DupeFinding found = checkNewQsoDuplicate(t, q);
   if (!found.duplicate) {
     if (!phoneWithVoice(m, q)) {
       MacroContext ctx = macroContext(t, m);

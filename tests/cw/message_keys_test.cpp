@@ -222,6 +222,45 @@ TEST_F(KeysFixture, TabOnADuplicateSendsEightAtOnceAndReportsOnce) {
   EXPECT_TRUE(slotHolds(k, 2, '8'));
 }
 
+// A station another position worked on the band is a duplicate at TAB too: message 8 at once, the
+// report at the repeat check, the QSO cleared. One the station has not worked gets message 2.
+struct OtherPosition : StationQsos {
+  std::optional<std::string> workedAt(const QsoRecord& q) override {
+    if (callText(q) == "JA2XYZ" && q.band == kBand7) return "MULT";
+    return std::nullopt;
+  }
+  std::optional<std::string> exchangeElsewhere(const QsoRecord&) override { return std::nullopt; }
+};
+
+TEST_F(KeysFixture, TabOnADuplicateOfTheStationSendsEight) {
+  OtherPosition station;
+  t.parts.station = &station;
+  EntryContext c{t, qso(), EntryField::kCall, 0, false};
+  qso().band = kBand7;
+  setField(qso().call, "JA2XYZ");
+  press(key::tab);
+  EXPECT_TRUE(slotHolds(k, 1, 'A'));
+  EXPECT_TRUE(slotHolds(k, 2, '8'));
+  EXPECT_EQ(reports, 0);
+  k.callInsertPos = 0;
+  auto r = tabRepeatCheck(c, m, PendingMoment::kEntryKeyWait);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, EntryResult::kContinue);
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(callText(qso()), "");
+
+  qso().band = kBand3_5;   // the station has not worked it on this band
+  setField(qso().call, "JA2XYZ");
+  press(key::tab);
+  EXPECT_TRUE(slotHolds(k, 1, 'J'));   // message 2, the call first
+  k.callInsertPos = 0;
+  r = tabRepeatCheck(c, m, PendingMoment::kEntryKeyWait);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, EntryResult::kEndField);
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(callText(qso()), "JA2XYZ");
+}
+
 // Edit mode brings a pending TAB up to date at once, while the call is still ahead of the keyer: the
 // message is loaded again for the call as it now stands (the call's place kept across a speed prefix)
 // and the call field ends; a duplicate is reported and cleared; nothing pending gives no answer.
