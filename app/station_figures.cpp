@@ -10,33 +10,61 @@
 namespace tarn {
 namespace {
 
-// The count of a slot's QSOs: in place for a list file's entries and the variants' numbers; by name
-// for the open list's entries, which move as the list grows.
-std::uint32_t* slotCount(StationFigures& f, const MultiplierSlot& slot, bool add) {
-  if (slot.kind == MultiplierSlot::kTable && f.list.openList) {
+// What a slot holds: in place for a list file's entries and the variants' numbers; by name for the
+// open list's entries, which move as the list grows. Null when `add` is off and the slot holds
+// nothing yet.
+template <typename T>
+T* slotEntry(StationFigures::SlotTable<T>& c, const MultiplierList& list, const MultiplierSlot& slot, bool add) {
+  if (slot.kind == MultiplierSlot::kTable && list.openList) {
     std::string key{static_cast<char>(slot.band)};
-    key += f.list.table[static_cast<std::size_t>(slot.index)].name;
-    if (add) return &f.namedSlotQsos[key];
-    auto at = f.namedSlotQsos.find(key);
-    return at == f.namedSlotQsos.end() ? nullptr : &at->second;
+    key += list.table[static_cast<std::size_t>(slot.index)].name;
+    if (add) return &c.named[key];
+    auto at = c.named.find(key);
+    return at == c.named.end() ? nullptr : &at->second;
   }
   constexpr int kPerBand = kMultiplierTableSize + kVariantIndexCount;
   const int place = slot.kind == MultiplierSlot::kVariant ? kMultiplierTableSize + slot.index : slot.index;
-  if (f.slotQsos.empty()) f.slotQsos.resize(static_cast<std::size_t>(kBandTableSize * kPerBand));
-  return &f.slotQsos[static_cast<std::size_t>(bandIndex(slot.band) * kPerBand + place)];
+  if (c.inPlace.empty()) c.inPlace.resize(static_cast<std::size_t>(kBandTableSize * kPerBand));
+  return &c.inPlace[static_cast<std::size_t>(bandIndex(slot.band) * kPerBand + place)];
 }
 
-// The multiplier of q booked (sign +1) or taken out (-1).
-void bookSlot(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q, int sign) {
+// One more QSO on a slot (sign +1) or one less (-1): true when the slot became worked or no longer is.
+bool countSlot(StationFigures& f, const MultiplierSlot& slot, int sign) {
+  std::uint32_t* n = slotEntry(f.slotQsos, f.list, slot, sign > 0);
+  if (sign > 0) return (*n)++ == 0;
+  if (n == nullptr || *n == 0) return false;   // never booked: nothing to take out
+  return --*n == 0;
+}
+
+// When a QSO was logged, in an order that holds within a contest (month, day, hour and minute).
+std::uint32_t loggedAt(const QsoRecord& q) {
+  return (static_cast<std::uint32_t>(q.month) * 32 + q.day) * 2400 + static_cast<std::uint32_t>(std::max<int>(q.time, 0));
+}
+
+// Another position's QSO on a slot (sign +1), or one less (-1).
+void timeSlot(StationFigures& f, const MultiplierSlot& slot, const QsoRecord& q, int sign) {
+  std::vector<std::uint32_t>* times = slotEntry(f.othersSlotTimes, f.list, slot, sign > 0);
+  if (sign > 0) {
+    times->push_back(loggedAt(q));
+  } else if (times != nullptr) {
+    auto at = std::find(times->begin(), times->end(), loggedAt(q));
+    if (at != times->end()) times->erase(at);
+  }
+}
+
+template <typename T>
+void clearSlots(StationFigures::SlotTable<T>& c) {
+  for (T& v : c.inPlace) v = T{};
+  c.named.clear();
+}
+
+// The multiplier of q booked (sign +1) or taken out (-1); `other`: a QSO of another position.
+void bookSlot(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q, int sign, bool other) {
   const MultiplierSlot slot = multiplierSlot(f.list, s, sw, q);
   if (slot.kind == MultiplierSlot::kNone) return;
-  std::uint32_t* n = slotCount(f, slot, sign > 0);
-  if (sign > 0) {
-    if ((*n)++ == 0) setSlotWorked(f.list, slot, true);
-  } else {
-    if (n == nullptr || *n == 0) return;   // never booked: nothing to take out
-    if (--*n == 0) setSlotWorked(f.list, slot, false);
-  }
+  if (other) timeSlot(f, slot, q, sign);
+  if (!countSlot(f, slot, sign)) return;
+  setSlotWorked(f.list, slot, sign > 0);
   if (slot.kind != MultiplierSlot::kTable) return;
   const auto band = static_cast<std::size_t>(slot.band);
   const auto pref = static_cast<std::size_t>(prefectureOf(s, sw, q));
@@ -96,30 +124,35 @@ void clearBookings(StationFigures& f, const MultiplierList& list) {
   f.list = list;
   resetMultiplierTables(f.list);
   clearStatistics(f.statistics);
-  f.slotQsos.assign(f.slotQsos.size(), 0);
-  f.namedSlotQsos.clear();
+  clearSlots(f.slotQsos);
+  clearSlots(f.othersSlotTimes);
   for (auto& row : f.prefectureQsos) row.fill(0);
   f.groups.clear();
   f.flaggedQsos = 0;
   f.own.clear();
 }
 
+// q booked (sign +1) or taken out (-1); `other`: a QSO of another position.
+void book(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q, int sign, bool other) {
+  bookSlot(f, s, sw, q, sign, other);
+  countStationQso(f, s, q, sign);
+  if (!flagged(q)) return;
+  if (sign > 0) ++f.flaggedQsos;
+  else if (f.flaggedQsos > 0) --f.flaggedQsos;
+}
+
 }  // namespace
 
 void bookStationQso(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q) {
-  bookSlot(f, s, sw, q, +1);
-  countStationQso(f, s, q, +1);
-  if (flagged(q)) ++f.flaggedQsos;
+  book(f, s, sw, q, +1, true);
 }
 
 void unbookStationQso(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q) {
-  bookSlot(f, s, sw, q, -1);
-  countStationQso(f, s, q, -1);
-  if (flagged(q) && f.flaggedQsos > 0) --f.flaggedQsos;
+  book(f, s, sw, q, -1, true);
 }
 
 void bookOwnQso(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q) {
-  bookStationQso(f, s, sw, q);
+  book(f, s, sw, q, +1, false);
   f.own.push_back(q);
 }
 
@@ -152,13 +185,31 @@ void followOwnLog(StationFigures& f, const Settings& s, const RuleSwitches& sw, 
       skipOld = i < was ? 1 : 0;
       skipNew = j < now ? 1 : 0;
     }
-    for (std::size_t k = 0; k < skipOld; ++k) unbookStationQso(f, s, sw, f.own[i + k]);
-    for (std::size_t k = 0; k < skipNew; ++k) bookStationQso(f, s, sw, own[j + k].qso);
+    for (std::size_t k = 0; k < skipOld; ++k) book(f, s, sw, f.own[i + k], -1, false);
+    for (std::size_t k = 0; k < skipNew; ++k) book(f, s, sw, own[j + k].qso, +1, false);
     i += skipOld;
     j += skipNew;
   }
   f.own.clear();
   for (const LogNode& n : own) f.own.push_back(n.qso);
+}
+
+MultiplierInfo stationMultiplierInfo(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q,
+                                     MultiplierInfo own) {
+  if (own.kind != MultiplierInfo::Kind::kMultiplier) return own;
+  const MultiplierSlot slot = multiplierSlot(f.list, s, sw, q);
+  if (slot.kind == MultiplierSlot::kNone) return own;
+  for (int b = 0; b < kBandTableSize; ++b) {
+    MultiplierSlot onBand = slot;
+    onBand.band = static_cast<Band>(b);
+    if (slot.kind == MultiplierSlot::kVariant && b >= kVariantBands) continue;
+    const std::vector<std::uint32_t>* times = slotEntry(f.othersSlotTimes, f.list, onBand, false);
+    if (times == nullptr || times->empty()) continue;
+    own.worked[static_cast<std::size_t>(b)] = true;
+    if (onBand.band == slot.band && *std::min_element(times->begin(), times->end()) <= loggedAt(q))
+      own.newMultiplier = false;
+  }
+  return own;
 }
 
 void stationQsoCame(StationFigures& f, const QsoRecord& q, int nowTime, std::int32_t secondsOfDay) {
@@ -197,10 +248,7 @@ void rebookStation(StationFigures& f, const MultiplierList& list, const Settings
     for (const auto& [position, records] : others) all += records.size();
     f.groups.reserve(all);
   }
-  for (const LogNode& n : own) {
-    bookStationQso(f, s, sw, n.qso);
-    f.own.push_back(n.qso);
-  }
+  for (const LogNode& n : own) bookOwnQso(f, s, sw, n.qso);
   for (const auto& [position, records] : others)
     for (const QsoRecord& q : records) bookStationQso(f, s, sw, q);
 }

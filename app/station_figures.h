@@ -26,6 +26,7 @@
 #include "base/qso_record.h"
 #include "base/score_sheet.h"
 #include "rules/log_nodes.h"
+#include "rules/multiplier_info.h"
 #include "rules/multiplier_list.h"
 #include "rules/statistics.h"
 
@@ -44,10 +45,15 @@ struct StationPointsGroup {
 struct StationFigures {
   MultiplierList list;  // the position's list, its worked flags the station's
   Statistics statistics;
-  // The QSOs booked on each slot: [band * (table entries + variant numbers) + place], and the open
-  // list's entries by band and name.
-  std::vector<std::uint32_t> slotQsos;
-  std::unordered_map<std::string, std::uint32_t> namedSlotQsos;
+  // What each slot holds: [band * (table entries + variant numbers) + place], and the open list's
+  // entries by band and name.
+  template <typename T>
+  struct SlotTable {
+    std::vector<T> inPlace;
+    std::unordered_map<std::string, T> named;
+  };
+  SlotTable<std::uint32_t> slotQsos;                     // the QSOs booked there, of every position
+  SlotTable<std::vector<std::uint32_t>> othersSlotTimes;   // when the other positions' were logged
   std::array<std::array<std::uint32_t, kPrefectureCount + 1>, kBandTableSize> prefectureQsos{};
   std::unordered_map<std::string, StationPointsGroup> groups;   // by call and band (COUNTHIGH, MODE)
   std::uint32_t flaggedQsos = 0;   // booked QSOs flagged with "#" for a later check
@@ -57,7 +63,7 @@ struct StationFigures {
   std::vector<std::int32_t> came;
 };
 
-// One more QSO of the station / one QSO less (as it was booked).
+// One more QSO of another position / one QSO less (as it was booked).
 void bookStationQso(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q);
 void unbookStationQso(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q);
 // The own position logged q: booked.
@@ -69,6 +75,12 @@ void followOwnLog(StationFigures& f, const Settings& s, const RuleSwitches& sw, 
 // kept for the rates when it was logged this minute or the one before (a catch-up's older QSOs are
 // not).
 void stationQsoCame(StationFigures& f, const QsoRecord& q, int nowTime, std::int32_t secondsOfDay);
+// The "Multipliers Info" line of an own QSO as the station has it, from the position's own line
+// (`own`, as the position's tables stand): its multiplier marked worked on every band another
+// position worked it, and not new where another position logged it on the QSO's band before it (or
+// in the same minute).
+MultiplierInfo stationMultiplierInfo(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q,
+                                     MultiplierInfo own);
 // The station's rates: the own QSOs logged since start as the position's rates hold them (they
 // follow edit mode's deletions and insertions) and the other positions' that came, merged by time,
 // the last 100 of them.

@@ -39,6 +39,9 @@ class StationDupeCheck : public StationQsos {
   std::optional<std::string> exchangeElsewhere(const QsoRecord& q) override { return stationExchange(dupes_, q); }
   const Statistics* statistics() const override { return &figures_.statistics; }
   MultiplierList* multipliers() override { return &figures_.list; }
+  MultiplierInfo multiplierInfo(const QsoRecord& q, const MultiplierInfo& own) override {
+    return stationMultiplierInfo(figures_, settings_, switches_, q, own);
+  }
   const RateHistory* rates() const override {
     shownRates_ = stationRates(figures_, ownRates_);
     return &shownRates_;

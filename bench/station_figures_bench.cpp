@@ -5,7 +5,7 @@
 //   another's change    a QSO of another position changed, then one deleted: taken out and booked
 //   another's QSO came  one more QSO of another position
 //   a catch-up's step   the changes one step of the wait books (the rest wait for the next step)
-//   own QSO logged      the "Multipliers Info" against the station's multipliers, then the booking
+//   own QSO logged      the position's "Multipliers Info" and the station's, then the booking
 //   edit mode ends      the own log followed after a change, a deletion and an insertion in its middle
 //   station's rates     the rates the status table shows, merged from the own and the others' QSOs
 //   Info window         the station's claim when the window opens: from the figures, and counted over
@@ -121,7 +121,8 @@ int main() {
   });
   const double ownMs = worst(200, [&](int) {
     own.push_back({anyQso()});
-    const MultiplierInfo info = multiplierInfoBeforeBooking(f.list, s, sw, own.back().qso);
+    const QsoRecord& q = own.back().qso;
+    const MultiplierInfo info = stationMultiplierInfo(f, s, sw, q, multiplierInfo(list, s, sw, q));
     if (info.kind == MultiplierInfo::Kind::kNotChecked) std::printf("?");
     bookOwnQso(f, s, sw, own.back().qso);
   });

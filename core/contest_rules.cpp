@@ -110,11 +110,7 @@ Booking ListRules::book(QsoRecord& q) {
   bookMultiplier(t_.bookings, t_.multipliers, t_.settings, t_.ruleSwitches, t_.log.nodes.size(), q);
   recordRate(t_.rates, t_.log.nodes.size(), secondsOfDay(t_));
   Booking booking;
-  // With the station network the line tells of the station's multipliers as they stood before the
-  // QSO: one another position already has on the band is not new.
-  MultiplierList* station = t_.parts.station ? t_.parts.station->multipliers() : nullptr;
-  booking.info = station ? multiplierInfoBeforeBooking(*station, t_.settings, t_.ruleSwitches, q)
-                         : tarn::multiplierInfo(t_.multipliers, t_.settings, t_.ruleSwitches, q);
+  booking.info = multiplierInfo(q);
   std::optional<std::size_t> partner;
   if (t_.settings.countHigh)
     partner = tarn::checkDuplicate(t_.dupes.index, t_.log.nodes, q, modeRule(t_), true).countHighPartner;
@@ -128,7 +124,9 @@ Booking ListRules::book(QsoRecord& q) {
 }
 
 MultiplierInfo ListRules::multiplierInfo(const QsoRecord& q) {
-  return tarn::multiplierInfo(t_.multipliers, t_.settings, t_.ruleSwitches, q);
+  const MultiplierInfo own = tarn::multiplierInfo(t_.multipliers, t_.settings, t_.ruleSwitches, q);
+  // With the station network, the station's: a multiplier another position has on the band is not new.
+  return t_.parts.station ? t_.parts.station->multiplierInfo(q, own) : own;
 }
 
 std::vector<std::size_t> ListRules::replayLog() {

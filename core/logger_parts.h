@@ -206,6 +206,10 @@ class StationQsos {
   // multiplier status windows show; null: the position's own.
   virtual const Statistics* statistics() const { return nullptr; }
   virtual MultiplierList* multipliers() { return nullptr; }
+  // The "Multipliers Info" line of an own QSO as the station has it, from the position's own line:
+  // marked worked on the bands another position worked its multiplier, not new where another
+  // position has it on the QSO's band.
+  virtual MultiplierInfo multiplierInfo(const QsoRecord& /*q*/, const MultiplierInfo& own) { return own; }
   // The station's QSO rates (the status table's, with the network on); null: the position's own.
   virtual const RateHistory* rates() const { return nullptr; }
   // The score the station's submitted logs claim (the Info window's); nullopt: the position's own.

@@ -43,14 +43,4 @@ MultiplierInfo multiplierInfo(MultiplierList& list, const Settings& s, const Rul
   return info;
 }
 
-MultiplierInfo multiplierInfoBeforeBooking(MultiplierList& list, const Settings& s, const RuleSwitches& sw,
-                                           const QsoRecord& qso) {
-  const MultiplierSlot slot = multiplierSlot(list, s, sw, qso);
-  QsoRecord booked = qso;
-  booked.newMulti = slot.kind != MultiplierSlot::kNone && !slotWorked(list, slot) ? 1 : 0;
-  MultiplierInfo info = multiplierInfo(list, s, sw, booked);
-  if (slot.kind != MultiplierSlot::kNone) info.worked[static_cast<std::size_t>(bandIndex(slot.band))] = true;
-  return info;
-}
-
 }  // namespace tarn

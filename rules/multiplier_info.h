@@ -40,9 +40,5 @@ bool variantNumberWorked(const MultiplierList& list, Band band, int number);
 // The line for a QSO (a QSO flagged with "#" is the multiplier of what follows the "#"). The look-up
 // may grow the open list, as every look-up does.
 MultiplierInfo multiplierInfo(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const QsoRecord& qso);
-// The line for a QSO that `list` has not booked yet (the tables another owner keeps, such as the
-// station's): new when its multiplier is not yet worked on its band, and its band marked worked.
-MultiplierInfo multiplierInfoBeforeBooking(MultiplierList& list, const Settings& s, const RuleSwitches& sw,
-                                           const QsoRecord& qso);
 
 }  // namespace tarn

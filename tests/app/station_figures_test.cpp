@@ -200,6 +200,49 @@ TEST(StationFigures, CountHighPairsAcrossPositions) {
   EXPECT_EQ(others["MULT"][0].points, 2) << "the records are not settled by the station";
 }
 
+// The "Multipliers Info" line of an own QSO as the station has it: the bands another position worked
+// its multiplier on are marked, and it is not new where another position logged it on the QSO's band
+// first, as long as that position's QSO is there.
+TEST(StationFigures, MultipliersInfoOfAnOwnQsoCountsTheOtherPositions) {
+  MultiplierList own;
+  parseMultiplierList(own, "NON-AJA\nABC        Alpha\n99X        Beta\nend of file\n");
+  resetMultiplierTables(own);
+  Settings s;
+  s.cut = 0;
+  const RuleSwitches sw;
+  LogNodes log;
+  for (const char* exchange : {"ABC", "99X"}) {
+    log.push_back({qso(exchange, kBand1_9, "JA1AAA")});
+    log.back().qso.time = 2110;
+    markMultiplier(own, s, sw, log.back().qso);   // as the position booked it: new
+  }
+  QsoRecord abc1_9 = qso("ABC", kBand1_9, "JA2BBB"), abc3_5 = qso("ABC", kBand3_5, "JA2BBB");
+  abc1_9.time = 2105;
+  abc3_5.time = 2120;
+  StationFigures f;
+  rebookStation(f, own, s, sw, log, {});
+  bookStationQso(f, s, sw, abc1_9);
+  bookStationQso(f, s, sw, abc3_5);
+  auto line = [&](const QsoRecord& q) { return stationMultiplierInfo(f, s, sw, q, multiplierInfo(own, s, sw, q)); };
+  const MultiplierInfo abc = line(log[0].qso);
+  EXPECT_FALSE(abc.newMultiplier) << "MULT has ABC on 1.9 MHz";
+  EXPECT_TRUE(abc.worked[kBand1_9]);
+  EXPECT_TRUE(abc.worked[kBand3_5]) << "worked on 3.5 MHz at MULT only";
+  EXPECT_FALSE(abc.worked[kBand7]);
+  const MultiplierInfo beta = line(log[1].qso);
+  EXPECT_TRUE(beta.newMultiplier);
+  EXPECT_FALSE(beta.worked[kBand3_5]);
+  EXPECT_TRUE(multiplierInfo(own, s, sw, log[0].qso).newMultiplier) << "the position's own line unchanged";
+  unbookStationQso(f, s, sw, abc1_9);
+  EXPECT_TRUE(line(log[0].qso).newMultiplier) << "MULT's QSO on 1.9 MHz gone";
+  EXPECT_TRUE(line(log[0].qso).worked[kBand3_5]);
+  QsoRecord later = abc1_9;
+  later.time = 2111;
+  bookStationQso(f, s, sw, later);
+  EXPECT_TRUE(line(log[0].qso).newMultiplier) << "MULT worked ABC on 1.9 MHz after the position did";
+  EXPECT_TRUE(line(log[0].qso).worked[kBand1_9]);
+}
+
 // The rates count a QSO of another position that comes while it is new, not one that comes late (a
 // catch-up after a partition), among the own QSOs by time, over midnight; an own QSO deleted in edit
 // mode leaves the station's rates as it leaves the position's.

@@ -134,6 +134,18 @@ TEST(StationProgram, PresenceTalkOccupancyAndInterlockThroughTheStationNetworksF
   EXPECT_EQ(off.find('\x1b'), std::string::npos);
 }
 
+// A QSO another position logged on 1.9 MHz in CW at 21:30, a point.
+QsoRecord multQso(const std::string& call, const std::string& exchange) {
+  QsoRecord q;
+  setField(q.call, call);
+  setField(q.exchange, exchange);
+  q.band = kBand1_9;
+  q.mode = kModeCw;
+  q.points = 1;
+  q.time = 2130;
+  return q;
+}
+
 // The station's multipliers as the position shows them: another position worked 100110 on 1.9 MHz, so
 // Needed says it is worked on the band and the multiplier status window marks it.
 struct FakeStation : StationQsos {
@@ -149,11 +161,7 @@ TEST(StationProgram, NeededAndTheMultiplierStatusShowTheStationsMultipliers) {
   FakeStation station;
   r.keys.key(key::enter);  // the title box
   r.keys.call([&] {
-    QsoRecord elsewhere;
-    setField(elsewhere.call, "JA2BBB");
-    setField(elsewhere.exchange, "100110H");
-    elsewhere.band = kBand1_9;
-    elsewhere.mode = kModeCw;
+    const QsoRecord elsewhere = multQso("JA2BBB", "100110H");
     rebookStation(station.figures, r.p.t.multipliers, r.p.t.settings, r.p.t.ruleSwitches, r.p.t.log.nodes, {});
     bookStationQso(station.figures, r.p.t.settings, r.p.t.ruleSwitches, elsewhere);
     r.p.t.parts.station = &station;
@@ -188,8 +196,8 @@ TEST(StationProgram, NeededAndTheMultiplierStatusShowTheStationsMultipliers) {
 
 // The station's figures as the program wires them, fed as the station network's serve feeds them:
 // MULT logged nine QSOs this minute, 100110 among them, on 1.9 MHz. A QSO logged here with 100110 is
-// no new multiplier, one with 100104 is; the status table's rate and the Info window count MULT's QSOs
-// (QSOs, score, claim) until the position stands alone again.
+// no new multiplier, one with 100104 is until MULT's earlier 100104 comes; the status table's rate and
+// the Info window count MULT's QSOs (QSOs, score, claim) until the position stands alone again.
 TEST(StationProgram, MultipliersInfoRatesAndTheInfoWindowCountTheStation) {
   ProgramRig r("station_figures");
   r.keys.key(key::enter);  // the title box
@@ -197,13 +205,7 @@ TEST(StationProgram, MultipliersInfoRatesAndTheInfoWindowCountTheStation) {
     attachStationFigures(r.p);
     std::vector<StationChange> came;
     for (int i = 0; i < 9; ++i) {
-      QsoRecord q;
-      setField(q.call, std::string("JA2BB") + static_cast<char>('A' + i));
-      setField(q.exchange, "100110H");
-      q.band = kBand1_9;
-      q.mode = kModeCw;
-      q.points = 1;
-      q.time = 2130;
+      const QsoRecord q = multQso(std::string("JA2BB") + static_cast<char>('A' + i), "100110H");
       r.p.station.net.view["MULT"].push_back(q);
       came.push_back({StationChangeKind::kAdded, "MULT", static_cast<std::size_t>(i), {}, q});
     }
@@ -219,6 +221,18 @@ TEST(StationProgram, MultipliersInfoRatesAndTheInfoWindowCountTheStation) {
   });
   r.keys.type("JA1ABC 100104M\r");
   r.keys.shot("new");
+  // MULT's QSO of 100104 logged a minute before JA1ABC comes late; an edit of JA1XYZ shows the line
+  // of the last QSO again, as the station's tables now stand.
+  r.keys.call([&] {
+    const QsoRecord q = multQso("JA2CCC", "100104H");
+    r.p.station.net.view["MULT"].push_back(q);
+    const StationChange came{StationChangeKind::kAdded, "MULT", 9, {}, q};
+    followStationFigures(r.p, std::span(&came, 1));
+  });
+  r.keys.keys({key::up, key::up, key::enter, key::space, key::ctrlW});   // edit mode, JA1XYZ's exchange
+  r.keys.type("100110M\r");
+  r.keys.shot("edited");
+  r.keys.key(key::esc);
   r.keys.key(key::grphI);
   r.keys.shot("info");
   r.keys.key(key::esc);
@@ -232,11 +246,14 @@ TEST(StationProgram, MultipliersInfoRatesAndTheInfoWindowCountTheStation) {
   EXPECT_EQ(known.find("New Multiplier !"), std::string::npos) << known;
   const std::string& fresh = r.keys.shots["new"];
   EXPECT_NE(fresh.find("New Multiplier !"), std::string::npos) << fresh;
-  // 11 QSOs of a point each, two multipliers on 1.9 MHz; the position alone: 2 QSOs.
+  const std::string& edited = r.keys.shots["edited"];
+  EXPECT_NE(edited.find("100110M"), std::string::npos) << edited;
+  EXPECT_EQ(edited.find("New Multiplier !"), std::string::npos) << edited;
+  // 12 QSOs of a point each, two multipliers on 1.9 MHz; the position alone: 2 QSOs.
   const std::string& info = r.keys.shots["info"];
-  EXPECT_NE(info.find("Total QSO (SSB/CW) :       11 (   0/  11)"), std::string::npos) << info;
-  EXPECT_NE(info.find("Total Score        :       22"), std::string::npos) << info;
-  EXPECT_NE(info.find("Claimed, no # :       22"), std::string::npos) << info;
+  EXPECT_NE(info.find("Total QSO (SSB/CW) :       12 (   0/  12)"), std::string::npos) << info;
+  EXPECT_NE(info.find("Total Score        :       24"), std::string::npos) << info;
+  EXPECT_NE(info.find("Claimed, no # :       24"), std::string::npos) << info;
   const std::string& alone = r.keys.shots["info_alone"];
   EXPECT_NE(alone.find("Total QSO (SSB/CW) :        2 (   0/   2)"), std::string::npos) << alone;
   EXPECT_NE(alone.find("Claimed, no # :        4"), std::string::npos) << alone;
