@@ -11,19 +11,26 @@ namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
-std::string strictFirstWord(std::string_view exchange) {
+std::string_view strictFirstWordView(std::string_view exchange) {
   std::size_t end = exchange.find(' ');
-  return std::string(exchange.substr(0, end == std::string_view::npos ? exchange.size() : end));
+  return exchange.substr(0, end == std::string_view::npos ? exchange.size() : end);
 }
 
-std::string lenientFirstWord(std::string_view exchange) {
+std::string strictFirstWord(std::string_view exchange) { return std::string(strictFirstWordView(exchange)); }
+
+std::string_view lenientFirstWordView(std::string_view exchange) {
   if (exchange.empty()) return {};
   std::size_t end = exchange.find(' ', 1);
-  return std::string(exchange.substr(0, end == std::string_view::npos ? exchange.size() : end));
+  return exchange.substr(0, end == std::string_view::npos ? exchange.size() : end);
 }
 
+std::string lenientFirstWord(std::string_view exchange) { return std::string(lenientFirstWordView(exchange)); }
+
 std::optional<std::string_view> exchangeAfterFlagView(std::string_view exchange) {
-  const std::size_t flag = exchange.substr(0, exchange.find(' ')).rfind('#');
+  // The last "#" before the first blank.
+  std::size_t flag = std::string_view::npos;
+  for (std::size_t i = 0; i < exchange.size() && exchange[i] != ' '; ++i)
+    if (exchange[i] == '#') flag = i;
   if (flag == std::string_view::npos) return std::nullopt;
   return exchange.substr(flag + 1);
 }
@@ -43,35 +50,44 @@ std::string joinedNonBlank(std::string_view exchange) {
   return out;
 }
 
-std::string jarlCut(std::string_view text) { return leadingNumber(text); }
+std::string_view jarlCutView(std::string_view text) { return leadingNumberView(text); }
 
-std::string applyCut(std::string_view text, int c) {
+std::string jarlCut(std::string_view text) { return std::string(jarlCutView(text)); }
+
+std::string_view applyCutView(std::string_view text, int c) {
   const std::size_t n = text.size();
   if (c < 0) {
     const std::size_t k = std::min<std::size_t>(n, static_cast<std::size_t>(-static_cast<long>(c)));
-    return std::string(text.substr(k));
+    return text.substr(k);
   }
   const std::size_t k = std::min<std::size_t>(n, static_cast<std::size_t>(c));
-  return std::string(text.substr(0, n - k));
+  return text.substr(0, n - k);
 }
 
-std::string applyTail(std::string_view text, int t) {
+std::string applyCut(std::string_view text, int c) { return std::string(applyCutView(text, c)); }
+
+std::string_view applyTailView(std::string_view text, int t) {
   const std::size_t n = text.size();
   if (t > 0) {
     const std::size_t k = std::min<std::size_t>(n, static_cast<std::size_t>(t));
-    return std::string(text.substr(n - k));
+    return text.substr(n - k);
   }
   if (t < 0) {
     const std::size_t k = std::min<std::size_t>(n, static_cast<std::size_t>(-static_cast<long>(t)));
-    return std::string(text.substr(0, k));
+    return text.substr(0, k);
   }
-  return std::string(text);
+  return text;
+}
+
+std::string applyTail(std::string_view text, int t) { return std::string(applyTailView(text, t)); }
+
+std::string_view shapeKeyView(std::string_view word, bool local, const KeyShape& shape, bool cutEnabled) {
+  if (cutEnabled) word = applyCutView(word, local ? shape.lcut : shape.cut);
+  return applyTailView(word, local ? shape.ltail : shape.tail);
 }
 
 std::string shapeKey(std::string_view word, bool local, const KeyShape& shape, bool cutEnabled) {
-  std::string w(word);
-  if (cutEnabled) w = applyCut(w, local ? shape.lcut : shape.cut);
-  return applyTail(w, local ? shape.ltail : shape.tail);
+  return std::string(shapeKeyView(word, local, shape, cutEnabled));
 }
 
 bool localListActive(std::span<const std::string> localList) {

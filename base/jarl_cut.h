@@ -18,8 +18,10 @@ inline constexpr int kLocalCodeWidth = 6;
 
 // The strict first word: positions 1.. up to the first blank; empty when position 1 is blank.
 std::string strictFirstWord(std::string_view exchange);
+std::string_view strictFirstWordView(std::string_view exchange);
 // The lenient first word: position 1 is always taken (a blank included), then up to the next blank.
 std::string lenientFirstWord(std::string_view exchange);
+std::string_view lenientFirstWordView(std::string_view exchange);
 // The non-blank characters of the exchange, joined in order (the text of the points rule).
 std::string joinedNonBlank(std::string_view exchange);
 
@@ -38,6 +40,11 @@ std::string jarlCut(std::string_view text);
 std::string applyCut(std::string_view text, int c);
 // TAIL rule: t > 0 keeps the last t characters, t < 0 the first |t| (all when shorter), 0 nothing.
 std::string applyTail(std::string_view text, int t);
+// Each of these rules keeps a part of the text as it is, so the views below point into the text:
+// the multiplier key of an exchange is built without a copy.
+std::string_view jarlCutView(std::string_view text);
+std::string_view applyCutView(std::string_view text, int c);
+std::string_view applyTailView(std::string_view text, int t);
 
 // The CUT/LCUT/TAIL/LTAIL values of the exchange rules.
 struct KeyShape {
@@ -48,6 +55,7 @@ struct KeyShape {
 };
 // Shapes a multiplier key: LCUT/LTAIL when local, else CUT/TAIL; the cut only when cutEnabled.
 std::string shapeKey(std::string_view word, bool local, const KeyShape& shape, bool cutEnabled);
+std::string_view shapeKeyView(std::string_view word, bool local, const KeyShape& shape, bool cutEnabled);
 
 // The local list is active only when its entry 1 is not empty.
 bool localListActive(std::span<const std::string> localList);

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -118,16 +119,20 @@ bool patternMatch(std::string_view pattern, std::string_view text) {
   return true;
 }
 
-std::string leadingNumber(std::string_view text) {
-  std::string s = cutText(text);
-  std::size_t token = s.find("1KW");
-  if (token != std::string::npos) s.replace(token, 3, "%%%");
+std::string_view leadingNumberView(std::string_view text) {
+  text = text.substr(0, std::min(text.size(), kMaxText));
+  // The first "1KW" counts as three digits wherever it stands; a "%" of the text counts as one.
+  const std::size_t token = text.find("1KW");
   std::size_t n = 0;
-  while (n < s.size() && ((s[n] >= '0' && s[n] <= '9') || s[n] == '%')) ++n;
-  std::string out = s.substr(0, n);
-  if (token != std::string::npos && token + 3 <= out.size()) out.replace(token, 3, "1KW");
-  return out;
+  while (n < text.size()) {
+    if (n == token) n += 3;
+    else if ((text[n] >= '0' && text[n] <= '9') || text[n] == '%') ++n;
+    else break;
+  }
+  return text.substr(0, n);
 }
+
+std::string leadingNumber(std::string_view text) { return std::string(leadingNumberView(text)); }
 
 std::uint16_t todayMonth(std::time_t now) {
   std::tm tm{};

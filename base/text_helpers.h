@@ -61,8 +61,10 @@ bool lessOrEqual(std::string_view a, std::string_view b);
 bool patternMatch(std::string_view pattern, std::string_view text);
 
 // The leading run of digits, the power token "1KW" counted as part of it:
-// 1005H -> 1005, 10051KW -> 10051KW, 1KW -> 1KW, H1005 -> "".
+// 1005H -> 1005, 10051KW -> 10051KW, 1KW -> 1KW, H1005 -> "". Always the start of the text (of its
+// first 255 bytes); the view form points into it.
 std::string leadingNumber(std::string_view text);
+std::string_view leadingNumberView(std::string_view text);
 
 // Month (1..12) and day of the month of the system date (local time); `now` for tests.
 std::uint16_t todayMonth(std::time_t now = std::time(nullptr));

@@ -136,9 +136,10 @@ std::vector<std::size_t> ListRules::replayLog() {
   recomputeStatistics(t_.statistics, t_.multipliers, t_.dupes.index, t_.log.nodes, t_.settings, t_.ruleSwitches,
                       &t_.bookings);
   std::vector<std::size_t> settled;
-  for (std::size_t i = 0; i < t_.log.nodes.size(); ++i) {
-    const QsoRecord& q = t_.log.nodes[i].qso;
-    if (before[i] != std::pair{q.points, q.newMulti}) settled.push_back(i);
+  std::size_t i = 0;
+  for (const LogNode& n : t_.log.nodes) {
+    if (before[i] != std::pair{n.qso.points, n.qso.newMulti}) settled.push_back(i);
+    ++i;
   }
   return settled;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -163,17 +164,19 @@ void loadLog(LogStore& log, SerialCounters& counters, int serialMode) {
     files.syncData(log.fd, path);
   }
   log.nodes.clear();
-  constexpr std::size_t kChunk = 4096;
-  std::vector<std::uint8_t> buffer(kChunk * kRecordSize);
+  // Read in pieces small enough to come from the heap (and go back to it for what follows), not
+  // zeroed first: the reads fill them.
+  constexpr std::size_t kChunk = 1024;
+  const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kChunk * kRecordSize]);
   for (std::uint64_t k = 0; k < whole; k += kChunk) {
     std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, whole - k));
-    if (files.readAt(log.fd, k * kRecordSize, buffer.data(), count * kRecordSize, path) != count * kRecordSize) {
+    if (files.readAt(log.fd, k * kRecordSize, buffer.get(), count * kRecordSize, path) != count * kRecordSize) {
       errno = EIO;
       fail("read " + path);
     }
     for (std::size_t i = 0; i < count; ++i) {
       LogNode& n = log.nodes.emplace_back();
-      storeNode(n, decodeRecord(buffer.data() + i * kRecordSize));
+      storeNode(n, decodeRecord(buffer.get() + i * kRecordSize));
       followRecord(counters, serialMode, n.qso);
     }
   }

@@ -11,19 +11,20 @@
 
 namespace tarn {
 
-std::string dupeKey(const QsoRecord& qso) { return std::string(dupeCallOf(callText(qso))); }
+std::string dupeKey(const QsoRecord& qso) { return std::string(dupeCall(qso)); }
 
 PackedCall packCall(std::string_view call) {
-  PackedCall k;
   const std::size_t n = std::min<std::size_t>(call.size(), kCallWidth);
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto c = static_cast<std::uint8_t>(call[i]);
-    if (i < 4) k.low |= std::uint32_t{c} << (8 * i);
-    else if (i < 8) k.mid |= std::uint32_t{c} << (8 * (i - 4));
-    else k.high = static_cast<std::uint16_t>(k.high | (c << (8 * (i - 8))));
-  }
+  std::uint8_t b[kCallWidth] = {};
+  std::copy_n(call.data(), n, b);
+  auto word = [&b](std::size_t i) {
+    return std::uint32_t{b[i]} | std::uint32_t{b[i + 1]} << 8 | std::uint32_t{b[i + 2]} << 16 | std::uint32_t{b[i + 3]} << 24;
+  };
+  PackedCall k;
+  k.low = word(0);
+  k.mid = word(4);
   // The length keeps "AB" apart from "AB" followed by a zero byte.
-  k.high = static_cast<std::uint16_t>(k.high ^ (n << 12));
+  k.high = static_cast<std::uint16_t>((b[8] | b[9] << 8) ^ (n << 12));
   return k;
 }
 
@@ -35,7 +36,13 @@ std::size_t slotOf(const PackedCall& k, std::size_t mask) {
   return static_cast<std::size_t>(h >> 20) & mask;
 }
 
+// Whether the table holds `keys` keys at most three quarters full.
+bool roomFor(const DupeIndex& index, std::size_t keys) {
+  return index.slots.size() >= 64 && index.slots.size() * 3 >= keys * 4;
+}
+
 void growSlots(DupeIndex& index, std::size_t keys) {
+  if (roomFor(index, keys)) return;
   std::size_t size = 64;
   while (size * 3 < keys * 4) size *= 2;  // at most three quarters full
   if (size <= index.slots.size()) return;
@@ -68,7 +75,7 @@ const DupeIndex::Chain* findChain(const DupeIndex& index, const PackedCall& key)
 }
 
 DupeIndex::Chain& chainOf(DupeIndex& index, const PackedCall& key) {
-  growSlots(index, index.keys + 1);
+  if (!roomFor(index, index.keys + 1)) growSlots(index, index.keys + 1);
   const std::size_t mask = index.slots.size() - 1;
   for (std::size_t i = slotOf(key, mask);; i = (i + 1) & mask) {
     DupeIndex::Slot& s = index.slots[i];
@@ -189,14 +196,14 @@ std::uint32_t freshChain(DupeIndex& index, const LogNodes& nodes, std::string_vi
 DupeCheckResult checkDuplicate(DupeIndex& index, const LogNodes& nodes, const QsoRecord& qso, bool modeRule,
                                bool countHigh) {
   if (nodes.empty()) return DupeCheckResult{};
-  DupeCheckResult r = walkChain(index, freshChain(index, nodes, dupeKey(qso)), qso, modeRule, countHigh);
+  DupeCheckResult r = walkChain(index, freshChain(index, nodes, dupeCall(qso)), qso, modeRule, countHigh);
   if (!r.duplicate) r.previous = nodes.size() - 1;   // the walk ended there
   return r;
 }
 
 DupeCheckResult checkDuplicateAmongEarlier(DupeIndex& index, std::size_t position, const QsoRecord& qso,
                                            bool modeRule, bool countHigh) {
-  DupeIndex::Chain& chain = chainOf(index, packCall(dupeKey(qso)));
+  DupeIndex::Chain& chain = chainOf(index, packCall(dupeCall(qso)));
   DupeCheckResult r = walkChain(index, chain.first, qso, modeRule, countHigh);
   if (index.links.size() <= position) growLinks(index, position + 1);
   appendToChain(index, chain, position, qso);
@@ -206,7 +213,7 @@ DupeCheckResult checkDuplicateAmongEarlier(DupeIndex& index, std::size_t positio
 
 DupeCheckResult checkDuplicateBefore(const DupeIndex& index, std::size_t position, const QsoRecord& qso,
                                      bool modeRule, bool countHigh) {
-  const DupeIndex::Chain* chain = findChain(index, packCall(dupeKey(qso)));
+  const DupeIndex::Chain* chain = findChain(index, packCall(dupeCall(qso)));
   if (chain == nullptr) return DupeCheckResult{};
   return walkChain(index, chain->first, qso, modeRule, countHigh, static_cast<std::uint32_t>(position));
 }
@@ -216,7 +223,7 @@ DupeCheckResult checkDuplicateInEdit(DupeIndex& index, const LogNodes& nodes, co
   DupeCheckResult r;
   if (nodes.empty()) return r;
   r.previous = nodes.size() - 1;   // the walk of the whole log ends there
-  for (std::uint32_t p = freshChain(index, nodes, dupeKey(qso)); p != DupeIndex::kNoNode; p = index.links[p].next) {
+  for (std::uint32_t p = freshChain(index, nodes, dupeCall(qso)); p != DupeIndex::kNoNode; p = index.links[p].next) {
     const DupeIndex::Link& n = index.links[p];
     if (editedPosition == p || n.band != qso.band) continue;
     if (modeRule && n.mode != qso.mode) continue;
@@ -287,11 +294,11 @@ void linkNode(DupeIndex& index, const PackedCall& key, std::uint32_t p, const Qs
 void relinkDupeIndex(DupeIndex& index, const LogNodes& nodes, std::size_t position, const QsoRecord& was) {
   const auto p = static_cast<std::uint32_t>(position);
   const QsoRecord& now = nodes.at(position).qso;
-  if (index.indexed != nodes.size() || !unlinkNode(index, packCall(dupeKey(was)), p)) {
+  if (index.indexed != nodes.size() || !unlinkNode(index, packCall(dupeCall(was)), p)) {
     rebuildDupeIndex(index, nodes);
     return;
   }
-  linkNode(index, packCall(dupeKey(now)), p, now);
+  linkNode(index, packCall(dupeCall(now)), p, now);
 }
 
 std::vector<std::size_t> keyPositionsOnBand(const DupeIndex& index, std::string_view key, Band band) {
@@ -304,7 +311,7 @@ std::vector<std::size_t> keyPositionsOnBand(const DupeIndex& index, std::string_
 }
 
 std::string earlierExchange(DupeIndex& index, const LogNodes& nodes, const QsoRecord& qso) {
-  const std::uint32_t p = freshChain(index, nodes, dupeKey(qso));
+  const std::uint32_t p = freshChain(index, nodes, dupeCall(qso));
   if (p == DupeIndex::kNoNode) return {};
   const QsoRecord& first = nodes[p].qso;
   return std::string(first.exchange.data(), first.exchange.size());

@@ -10,13 +10,13 @@ std::string_view exchangeOf(const QsoRecord& q) { return {q.exchange.data(), q.e
 
 // The text read as a decimal number; 0 when it is not one. Long runs saturate (they match nothing).
 long decimalValue(std::string_view t) {
-  if (t.empty() || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) return 0;
+  constexpr long kSaturated = 1'000'000'000L;
   long v = 0;
   for (char c : t) {
-    v = v * 10 + (c - '0');
-    if (v > 1'000'000'000L) return 1'000'000'000L;
+    if (c < '0' || c > '9') return 0;
+    if (v <= kSaturated) v = v * 10 + (c - '0');
   }
-  return v;
+  return std::min(v, kSaturated);
 }
 
 bool isDecimal(std::string_view t) {
@@ -27,37 +27,44 @@ bool subprefectureNumber(long v) { return v >= 101 && v <= 114; }
 
 }  // namespace
 
-MultiplierKey multiplierKey(const Settings& s, const RuleSwitches& sw, const QsoRecord& qso) {
-  std::string w = lenientFirstWord(exchangeOf(qso));
-  if (s.jarl) w = jarlCut(w);
-  MultiplierKey k;
+namespace {
+
+// The multiplier key of an exchange as a view into it (each rule keeps a part of the text).
+struct KeyView {
+  std::string_view key;
+  int prefectureDigits = 0;
+  long keyValue = 0;
+};
+
+KeyView keyOf(const Settings& s, const RuleSwitches& sw, std::string_view exchange) {
+  std::string_view w = lenientFirstWordView(exchange);
+  if (s.jarl) w = jarlCutView(w);
+  KeyView k;
   k.prefectureDigits = prefectureDigits(w);
   const bool local = isLocalText(s.local, s.locMin, w);
-  k.key = shapeKey(w, local, KeyShape{s.cut, s.lcut, s.tail, s.ltail}, sw.cutEnabled);
+  k.key = shapeKeyView(w, local, KeyShape{s.cut, s.lcut, s.tail, s.ltail}, sw.cutEnabled);
   k.keyValue = decimalValue(k.key);
   return k;
 }
 
-int lookupMultiplier(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const QsoRecord& qso) {
-  if (!sw.multiplierCheck) return 1;
+// The look-up of an exchange: the QSO's own, or of a flagged QSO what follows the "#".
+int lookupExchange(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const QsoRecord& qso,
+                   std::string_view exchange) {
   // A QSO flagged with "#" always passes. It counts as the multiplier of what follows the "#" when
   // that is one, and as no multiplier otherwise: never as an entry it does not name.
-  if (std::optional<std::string> rest = exchangeAfterFlag(exchangeOf(qso))) {
-    if (strictFirstWord(*rest).empty()) return kNoMultiplier;
-    QsoRecord unflagged = qso;
-    setField(unflagged.exchange, *rest);
-    const int index = lookupMultiplier(list, s, sw, unflagged);
+  if (std::optional<std::string_view> rest = exchangeAfterFlagView(exchange)) {
+    if (rest->empty() || rest->front() == ' ') return kNoMultiplier;
+    const int index = lookupExchange(list, s, sw, qso, *rest);
     return index != kNotValid ? index : kNoMultiplier;
   }
-  MultiplierKey k = multiplierKey(s, sw, qso);
-  int result = 0;
-  int bucket = 1;
+  const KeyView k = keyOf(s, sw, exchange);
   if (list.openList) {
-    if (s.pxMulti != 0) k.key = prefixMultiplier({qso.call.data(), qso.call.size()}, s.pxMulti);
-    result = findOrInsertOpenEntry(list, k.key);
+    const int result = s.pxMulti != 0 ? findOrInsertOpenEntry(list, prefixMultiplier({qso.call.data(), qso.call.size()}, s.pxMulti))
+                                      : findOrInsertOpenEntry(list, k.key);
     // A full open list still accepts the QSO, without a multiplier.
     return result > 0 ? result : kNoMultiplier;
   }
+  int bucket = 1;
   if (!list.nonAja) {
     bucket = k.prefectureDigits;
     if (bucket < 1 || bucket > kPrefectureCount) return kNotValid;
@@ -68,14 +75,21 @@ int lookupMultiplier(MultiplierList& list, const Settings& s, const RuleSwitches
       return number ? static_cast<int>(k.keyValue) : kNotValid;
     }
   }
-  for (const BucketNode& node : list.buckets[bucket]) {
-    if (!node.longCode && node.code == k.key) {
-      result = node.index;
-      break;
-    }
-  }
+  const int result = findBucketCode(list, bucket, k.key);
   if (result == kNotValid && s.unlistedMulti) return kNoMultiplier;
   return result;
+}
+
+}  // namespace
+
+MultiplierKey multiplierKey(const Settings& s, const RuleSwitches& sw, const QsoRecord& qso) {
+  const KeyView k = keyOf(s, sw, exchangeOf(qso));
+  return MultiplierKey{std::string(k.key), k.prefectureDigits, k.keyValue};
+}
+
+int lookupMultiplier(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const QsoRecord& qso) {
+  if (!sw.multiplierCheck) return 1;
+  return lookupExchange(list, s, sw, qso, exchangeOf(qso));
 }
 
 bool exchangeValid(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const QsoRecord& qso) {
@@ -139,24 +153,28 @@ void markMultiplier(MultiplierList& list, const Settings& s, const RuleSwitches&
   markSlot(list, s, sw, multiplierSlot(list, s, sw, qso), qso);
 }
 
-int prefectureOf(const Settings& s, const RuleSwitches& sw, const QsoRecord& qso) {
+namespace {
+
+int prefectureOfExchange(const Settings& s, const RuleSwitches& sw, std::string_view exchange) {
   // A QSO flagged with "#" is the multiplier of what follows the "#", and so of its prefecture.
-  if (std::optional<std::string> rest = exchangeAfterFlag(exchangeOf(qso))) {
-    QsoRecord unflagged = qso;
-    setField(unflagged.exchange, *rest);
-    return prefectureOf(s, sw, unflagged);
-  }
-  std::string w = lenientFirstWord(exchangeOf(qso));
-  if (s.jarl) w = jarlCut(w);
-  if (sw.cutEnabled && s.cut > 0) w = applyCut(w, s.cut);
+  if (std::optional<std::string_view> rest = exchangeAfterFlagView(exchange)) return prefectureOfExchange(s, sw, *rest);
+  std::string_view w = lenientFirstWordView(exchange);
+  if (s.jarl) w = jarlCutView(w);
+  if (sw.cutEnabled && s.cut > 0) w = applyCutView(w, s.cut);
   if (!isDecimal(w)) return 0;
   if (subprefectureNumber(decimalValue(w))) return 1;
-  const int n = prefectureDigits(exchangeOf(qso));
+  const int n = prefectureDigits(exchange);
   return n <= kPrefectureCount ? n : 0;   // codes such as 99 name no prefecture
 }
 
+}  // namespace
+
+int prefectureOf(const Settings& s, const RuleSwitches& sw, const QsoRecord& qso) {
+  return prefectureOfExchange(s, sw, exchangeOf(qso));
+}
+
 bool isLocal(const Settings& s, const QsoRecord& qso) {
-  return isLocalText(s.local, s.locMin, strictFirstWord(exchangeOf(qso)));
+  return isLocalText(s.local, s.locMin, strictFirstWordView(exchangeOf(qso)));
 }
 
 bool isLocalForPoints(const Settings& s, const QsoRecord& qso) {

@@ -2,12 +2,20 @@
 
 namespace tarn {
 
-std::string_view callText(const LogNode& n) {
-  const std::string_view call(n.qso.call.data(), kCallWidth);
+namespace {
+
+std::string_view callOf(const QsoRecord& q) {
+  const std::string_view call(q.call.data(), kCallWidth);
   return call.substr(0, call.find(' '));
 }
 
-std::string_view dupeCall(const LogNode& n) { return dupeCallOf(callText(n)); }
+}  // namespace
+
+std::string_view callText(const LogNode& n) { return callOf(n.qso); }
+
+std::string_view dupeCall(const LogNode& n) { return dupeCallOf(callOf(n.qso)); }
+
+std::string_view dupeCall(const QsoRecord& q) { return dupeCallOf(callOf(q)); }
 
 void storeNode(LogNode& n, const QsoRecord& q) { n.qso = q; }
 

@@ -25,6 +25,8 @@ using LogNodes = std::deque<LogNode>;
 
 std::string_view callText(const LogNode& n);
 std::string_view dupeCall(const LogNode& n);
+// The duplicate key of a record, as a view into its call.
+std::string_view dupeCall(const QsoRecord& q);
 // Copies a record into a node.
 void storeNode(LogNode& n, const QsoRecord& q);
 

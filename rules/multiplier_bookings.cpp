@@ -7,9 +7,19 @@ namespace tarn {
 
 namespace {
 
-std::vector<std::uint32_t>& positionsOf(MultiplierBookings& b, const MultiplierSlot& slot) {
+std::uint16_t& listOf(MultiplierBookings& b, const MultiplierSlot& slot) {
   const int n = slot.kind == MultiplierSlot::kVariant ? kMultiplierTableSize + slot.index : slot.index;
-  return b.positions[static_cast<std::size_t>(bandIndex(slot.band) * MultiplierBookings::kSlotsPerBand + n)];
+  return b.listOf[static_cast<std::size_t>(bandIndex(slot.band) * MultiplierBookings::kSlotsPerBand + n)];
+}
+
+// The positions booked on a slot; a slot not booked at since the bookings were cleared gets its list.
+std::vector<std::uint32_t>& positionsOf(MultiplierBookings& b, const MultiplierSlot& slot) {
+  std::uint16_t& list = listOf(b, slot);
+  if (list == 0) {
+    if (b.listsInUse == b.lists.size()) b.lists.emplace_back();
+    list = static_cast<std::uint16_t>(++b.listsInUse);
+  }
+  return b.lists[list - 1u];
 }
 
 // The mark of a table entry's QSO counted for its prefecture (delta +1) or no longer (-1).
@@ -50,7 +60,7 @@ void followOpenList(MultiplierBookings& b, const MultiplierList& list) {
       const int to = moved[static_cast<std::size_t>(i)];
       if (to == i) continue;
       const Band onBand = static_cast<Band>(band);
-      std::swap(positionsOf(b, {MultiplierSlot::kTable, onBand, i}), positionsOf(b, {MultiplierSlot::kTable, onBand, to}));
+      std::swap(listOf(b, {MultiplierSlot::kTable, onBand, i}), listOf(b, {MultiplierSlot::kTable, onBand, to}));
     }
   }
   snapshotOpenNames(b, list);
@@ -59,8 +69,9 @@ void followOpenList(MultiplierBookings& b, const MultiplierList& list) {
 }  // namespace
 
 void clearBookings(MultiplierBookings& b, const MultiplierList& list) {
-  b.positions.resize(static_cast<std::size_t>(kBandTableSize * MultiplierBookings::kSlotsPerBand));
-  for (auto& v : b.positions) v.clear();
+  b.listOf.assign(static_cast<std::size_t>(kBandTableSize * MultiplierBookings::kSlotsPerBand), 0);
+  for (std::size_t i = 0; i < b.listsInUse; ++i) b.lists[i].clear();
+  b.listsInUse = 0;
   for (auto& row : b.prefMarks) row.fill(0);
   snapshotOpenNames(b, list);
   b.booked = 0;

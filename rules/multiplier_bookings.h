@@ -9,12 +9,14 @@
 // node and have followed every QSO booked since (booked == the number of nodes). The open list's
 // entries are inserted by any look-up (an exchange checked on the entry line too), which moves the
 // entries after them: the bookings keep the entry names they last saw and follow the moves.
-// Memory: 4 bytes per QSO plus one small vector per band and slot (about 0.5 MB).
+// Memory: 4 bytes per QSO, a small vector per band and slot booked at, and 2 bytes per band and slot
+// (40 KB) that lead to them.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -27,12 +29,19 @@ namespace tarn {
 
 struct MultiplierBookings {
   static constexpr int kSlotsPerBand = kMultiplierTableSize + kVariantIndexCount;
-  std::vector<std::vector<std::uint32_t>> positions;   // [band * kSlotsPerBand + slot]
+  // For each band and slot ([band * kSlotsPerBand + slot]) the number of its list of positions plus
+  // one; 0 while nothing was booked there since the bookings were cleared.
+  std::vector<std::uint16_t> listOf;
+  // The positions of the QSOs booked on a slot, in log order: lists [0, listsInUse) belong to slots,
+  // the others are kept empty for the next replay. A deque: a list taken never moves the others.
+  std::deque<std::vector<std::uint32_t>> lists;
+  std::size_t listsInUse = 0;
   std::array<std::array<std::uint32_t, kPrefectureCount + 1>, kBandTableSize> prefMarks{};
   std::vector<std::string> openNames;                   // open list: the names of entries 1..count
   std::size_t booked = 0;                               // nodes taken in
   bool standing = false;
 };
+static_assert(kBandTableSize * MultiplierBookings::kSlotsPerBand < 0xFFFF, "a list's number fits in listOf");
 
 // Empty bookings for a replay from the first node (the multiplier tables just reset).
 void clearBookings(MultiplierBookings& b, const MultiplierList& list);

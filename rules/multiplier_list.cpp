@@ -25,6 +25,36 @@ long numberOf(std::string_view t) {
   return v;
 }
 
+// A bucket 1..50 and a code of up to 6 bytes as one number, never 0.
+std::uint64_t packBucketCode(int bucket, std::string_view code) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < code.size(); ++i) key |= std::uint64_t{static_cast<std::uint8_t>(code[i])} << (8 * i);
+  return key | (std::uint64_t{code.size()} << 48) | (std::uint64_t(bucket) << 56);
+}
+
+std::size_t homeSlot(std::uint64_t key, std::size_t mask) {
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+}
+
+// The index of the buckets' codes, each code taken at its first node in file order.
+void indexBucketCodes(MultiplierList& list) {
+  std::size_t codes = 0;
+  for (const auto& bucket : list.buckets) codes += bucket.size();
+  std::size_t size = 16;
+  while (size < 2 * codes) size *= 2;
+  list.codes.slots.assign(size, BucketCodeIndex::Slot{});
+  const std::size_t mask = size - 1;
+  for (int b = 1; b <= kPrefectureCount; ++b) {
+    for (const BucketNode& node : list.buckets[static_cast<std::size_t>(b)]) {
+      if (node.longCode) continue;
+      const std::uint64_t key = packBucketCode(b, node.code);
+      std::size_t i = homeSlot(key, mask);
+      while (list.codes.slots[i].key != 0 && list.codes.slots[i].key != key) i = (i + 1) & mask;
+      if (list.codes.slots[i].key == 0) list.codes.slots[i] = {key, node.index};
+    }
+  }
+}
+
 void finishTable(MultiplierList& list) {
   list.table[0].name = "???";
   if (list.multiplierCount + 1 < kMultiplierTableSize) list.table[list.multiplierCount + 1].name = "***";
@@ -99,6 +129,7 @@ MultiplierLoadReport parseMultiplierList(MultiplierList& list, std::string_view 
   list.multiplierCount = i - 1;
   report.entriesTaken = list.multiplierCount;
   finishTable(list);
+  indexBucketCodes(list);
 
   report.messages.push_back(countText(list.multiplierCount) + " AJA data read");
   if (report.linesOverLimit > 0)
@@ -118,6 +149,7 @@ MultiplierLoadReport openMultiplierList(MultiplierList& list) {
   list.openList = true;
   list.freeExchange = true;
   for (auto& b : list.buckets) b.clear();
+  list.codes.slots.clear();
   for (auto& e : list.table) e = MultiplierEntry{};
   list.multiplierCount = 0;
   list.table[1].name = "***";
@@ -157,6 +189,18 @@ int findOrInsertOpenEntry(MultiplierList& list, std::string_view keyText) {
   list.multiplierCount = count + 1;
   finishTable(list);
   return k;
+}
+
+int findBucketCode(const MultiplierList& list, int bucket, std::string_view code) {
+  if (code.size() > kMultiplierCodeWidth || bucket < 1 || bucket > kPrefectureCount || list.codes.slots.empty())
+    return 0;
+  const std::uint64_t key = packBucketCode(bucket, code);
+  const std::size_t mask = list.codes.slots.size() - 1;
+  for (std::size_t i = homeSlot(key, mask);; i = (i + 1) & mask) {
+    const BucketCodeIndex::Slot& slot = list.codes.slots[i];
+    if (slot.key == key) return slot.index;
+    if (slot.key == 0) return 0;
+  }
 }
 
 std::string_view multiplierName(const MultiplierList& list, int index) {

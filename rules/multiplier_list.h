@@ -37,10 +37,23 @@ struct BucketNode {
   bool longCode = false; // the file's code was longer than 6: listed, but never matched
 };
 
+// The look-up's index of the bucket codes: a bucket and one of its codes packed into one number (the
+// code's up to 6 bytes, its length, the bucket), in an open-addressing table; each names the first
+// entry of the bucket in file order with that code. Long codes, never matched, are not in it. The
+// loader builds it with the buckets.
+struct BucketCodeIndex {
+  struct Slot {
+    std::uint64_t key = 0;   // 0: free
+    std::int16_t index = 0;
+  };
+  std::vector<Slot> slots;   // size a power of two, at most half full
+};
+
 struct MultiplierList {
   std::vector<MultiplierEntry> table = std::vector<MultiplierEntry>(kMultiplierTableSize);
   int multiplierCount = 0;
   std::array<std::vector<BucketNode>, kPrefectureCount + 1> buckets;   // [1..50]; [0] stays empty
+  BucketCodeIndex codes;      // the buckets' codes for the look-up
   bool nonAja = false;        // NON-AJA mode: arbitrary codes, all in bucket 1
   bool openList = false;      // UNDEFMULTI: no file, keys are added in sorted order by the look-up
   bool freeExchange = false;  // exchange field accepts every letter and half-width katakana
@@ -79,6 +92,10 @@ void resetMultiplierTables(MultiplierList& list);
 // Returns 0 when the key is new and the table is full (counted in entriesRefused); the look-up then
 // takes the QSO as valid without a multiplier.
 int findOrInsertOpenEntry(MultiplierList& list, std::string_view key);
+
+// The entry of the first node of the bucket (1..50) in file order whose code is `code` and not a long
+// one; 0 when there is none (a code of more than 6 characters never matches).
+int findBucketCode(const MultiplierList& list, int bucket, std::string_view code);
 
 // The name of an entry ("" outside 0..1500).
 std::string_view multiplierName(const MultiplierList& list, int index);

@@ -23,7 +23,7 @@ bool settlePoints(const Settings& s, QsoRecord& qso, QsoRecord* partner) {
   const auto& table = local ? s.lpt : s.pt;
   if (local) qso.points = s.lpt[band][mode];
   if (s.alphaPt) {
-    const std::string w = strictFirstWord({qso.exchange.data(), qso.exchange.size()});
+    const std::string_view w = strictFirstWordView({qso.exchange.data(), qso.exchange.size()});
     if (!w.empty()) {
       const int c = static_cast<unsigned char>(w.back());
       if (c >= 0x30 && c <= 0x5A) qso.points = s.charPoints[c - 0x30];
@@ -60,13 +60,15 @@ void recomputeStatistics(Statistics& stats, MultiplierList& list, DupeIndex& ind
   if (bookings != nullptr) clearBookings(*bookings, list);
   // The index is built again on the way, each node joining it after its own check.
   clearDupeIndex(index, nodes.size());
-  for (std::size_t p = 0; p < nodes.size(); ++p) {
-    QsoRecord& q = nodes[p].qso;
+  std::size_t p = 0;
+  for (LogNode& node : nodes) {
+    QsoRecord& q = node.qso;
     if (bookings != nullptr) bookMultiplier(*bookings, list, s, sw, p, q);
     else markMultiplier(list, s, sw, q);
     const DupeCheckResult r = checkDuplicateAmongEarlier(index, p, q, s.mode, s.countHigh);
-    QsoRecord* partner = r.countHighPartner ? &nodes[*r.countHighPartner].qso : nullptr;
-    countQso(stats, s, q, s.countHigh ? partner : nullptr);
+    QsoRecord* partner = s.countHigh && r.countHighPartner ? &nodes[*r.countHighPartner].qso : nullptr;
+    countQso(stats, s, q, partner);
+    ++p;
   }
 }
 
@@ -99,8 +101,8 @@ bool rebookChangedQso(const LogFigures& f, std::size_t position, const QsoRecord
   // order from the points they hold, as the replay settles them.
   std::vector<std::size_t> group{position};
   if (s.countHigh) {
-    for (std::size_t p : keyPositionsOnBand(f.index, dupeKey(was), bandOf(was))) group.push_back(p);
-    for (std::size_t p : keyPositionsOnBand(f.index, dupeKey(now), bandOf(now))) group.push_back(p);
+    for (std::size_t p : keyPositionsOnBand(f.index, dupeCall(was), bandOf(was))) group.push_back(p);
+    for (std::size_t p : keyPositionsOnBand(f.index, dupeCall(now), bandOf(now))) group.push_back(p);
     std::sort(group.begin(), group.end());
     group.erase(std::unique(group.begin(), group.end()), group.end());
   }

@@ -80,6 +80,66 @@ TEST(MultiplierList, BucketsCodesAndEndLine) {
   EXPECT_EQ(r.messages[1], "    3 lines without a prefecture number 1..50 can never match");
 }
 
+// The look-up's rule over the buckets: the first node of the bucket in file order with the code, long
+// codes never; 0 when there is none.
+int firstNodeOf(const MultiplierList& list, int bucket, std::string_view code) {
+  for (const BucketNode& n : list.buckets[bucket])
+    if (!n.longCode && n.code == code) return n.index;
+  return 0;
+}
+
+TEST(MultiplierList, CodeIndexFindsTheFirstNodeOfItsBucket) {
+  MultiplierList list;
+  parseMultiplierList(list,
+                      "list\n"
+                      "1001       first\n"         // 1
+                      "1001       listed again\n"  // 2: never found
+                      "1234567    long\n"          // 3: cut to 123456, never matched
+                      "123456     short\n"         // 4: the one 123456 finds
+                      "101        Soya\n"          // 5: bucket 1
+                      "10         ten\n"           // 6
+                      "1001\n"                     // 7: again
+                      "end of file\n");
+  const struct {
+    int bucket;
+    const char* code;
+    int entry;
+  } cases[] = {{10, "1001", 1}, {12, "123456", 4}, {12, "1234567", 0}, {1, "101", 5}, {10, "101", 0},
+               {10, "10", 6},   {11, "10", 0},     {10, "100", 0},     {10, "", 0},   {0, "1001", 0},
+               {51, "1001", 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(findBucketCode(list, c.bucket, c.code), c.entry) << c.bucket << " " << c.code;
+    EXPECT_EQ(findBucketCode(list, c.bucket, c.code), c.bucket >= 1 && c.bucket <= 50 ? firstNodeOf(list, c.bucket, c.code) : 0);
+  }
+  // NON-AJA: every code in bucket 1, an empty line an entry with the empty code.
+  parseMultiplierList(list, "NON-AJA\nABC\n\nABC        again\nend of file\n");
+  EXPECT_EQ(findBucketCode(list, 1, "ABC"), 1);
+  EXPECT_EQ(findBucketCode(list, 1, ""), 2);
+  EXPECT_EQ(findBucketCode(list, 2, "ABC"), 0);
+  // The open list has no codes.
+  openMultiplierList(list);
+  EXPECT_EQ(findBucketCode(list, 1, "ABC"), 0);
+}
+
+TEST(MultiplierList, CodeIndexAgreesWithTheBucketsOfTheRealList) {
+  if (!std::filesystem::exists(TARN_SHARED_DATA "/ACAG.DAT"))
+    GTEST_SKIP() << "the full JARL list " TARN_SHARED_DATA "/ACAG.DAT is not here (optional test data)";
+  MultiplierList list;
+  loadMultiplierList(list, fileBytes(TARN_SHARED_DATA "/ACAG.DAT"));
+  int found = 0;
+  for (int b = 1; b <= kPrefectureCount; ++b) {
+    for (const BucketNode& n : list.buckets[b]) {
+      // Each code, and the codes a digit or a letter longer or shorter, as the look-up may be asked.
+      for (const std::string& code : {n.code, n.code + "0", n.code + "H", n.code.substr(0, n.code.size() - 1)}) {
+        const int entry = findBucketCode(list, b, code);
+        ASSERT_EQ(entry, firstNodeOf(list, b, code)) << b << " " << code;
+        found += entry != 0 ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GE(found, 1345);
+}
+
 TEST(MultiplierList, NonAjaHeaderInLowerCase) {
   MultiplierList list;
   parseMultiplierList(list, "my non-aja list\nABC        Alpha\n4711       Beta\nend of file\n");
