@@ -30,37 +30,39 @@ PackedCall packCall(std::string_view call) {
 
 namespace {
 
-std::size_t slotOf(const PackedCall& k, std::size_t mask) {
+// The home slot of a key in a table of `size` slots: the high bits of its hash scaled to the size.
+std::size_t slotOf(const PackedCall& k, std::size_t size) {
   const std::uint64_t low = k.low | (std::uint64_t{k.mid} << 32);
   const std::uint64_t h = (low ^ (low >> 29) ^ (std::uint64_t{k.high} << 47)) * 0x9E3779B97F4A7C15ull;
-  return static_cast<std::size_t>(h >> 20) & mask;
+  return static_cast<std::size_t>((static_cast<unsigned __int128>(h) * size) >> 64);
 }
 
-// Whether the table holds `keys` keys at most three quarters full.
+std::size_t nextSlot(std::size_t i, std::size_t size) { return i + 1 == size ? 0 : i + 1; }
+
+// The slots `keys` keys need: at most three quarters full, 64 at least.
+std::size_t slotsFor(std::size_t keys) { return std::max<std::size_t>(64, (keys * 4 + 2) / 3); }
+
 bool roomFor(const DupeIndex& index, std::size_t keys) {
   return index.slots.size() >= 64 && index.slots.size() * 3 >= keys * 4;
 }
 
-void growSlots(DupeIndex& index, std::size_t keys) {
-  if (roomFor(index, keys)) return;
-  std::size_t size = 64;
-  while (size * 3 < keys * 4) size *= 2;  // at most three quarters full
-  if (size <= index.slots.size()) return;
+// The table built again at `size` slots, its keys taken over.
+void resizeSlots(DupeIndex& index, std::size_t size) {
   std::vector<DupeIndex::Slot> old = std::move(index.slots);
   index.slots.assign(size, DupeIndex::Slot{});
   for (const DupeIndex::Slot& s : old) {
     if (s.chain.first == DupeIndex::kNoNode) continue;
-    std::size_t i = slotOf(s.key, size - 1);
-    while (index.slots[i].chain.first != DupeIndex::kNoNode) i = (i + 1) & (size - 1);
+    std::size_t i = slotOf(s.key, size);
+    while (index.slots[i].chain.first != DupeIndex::kNoNode) i = nextSlot(i, size);
     index.slots[i] = s;
   }
 }
 
 // The slot that holds a key; the size of the table when none does.
 std::size_t slotHolding(const DupeIndex& index, const PackedCall& key) {
-  if (index.slots.empty()) return 0;
-  const std::size_t mask = index.slots.size() - 1;
-  for (std::size_t i = slotOf(key, mask);; i = (i + 1) & mask) {
+  const std::size_t size = index.slots.size();
+  if (size == 0) return 0;
+  for (std::size_t i = slotOf(key, size);; i = nextSlot(i, size)) {
     const DupeIndex::Slot& s = index.slots[i];
     if (s.chain.first == DupeIndex::kNoNode) return index.slots.size();
     if (s.key == key) return i;
@@ -75,9 +77,10 @@ const DupeIndex::Chain* findChain(const DupeIndex& index, const PackedCall& key)
 }
 
 DupeIndex::Chain& chainOf(DupeIndex& index, const PackedCall& key) {
-  if (!roomFor(index, index.keys + 1)) growSlots(index, index.keys + 1);
-  const std::size_t mask = index.slots.size() - 1;
-  for (std::size_t i = slotOf(key, mask);; i = (i + 1) & mask) {
+  // Past the room it was built with the table doubles, so a long log rarely moves its keys.
+  if (!roomFor(index, index.keys + 1)) resizeSlots(index, std::max(slotsFor(index.keys + 1), 2 * index.slots.size()));
+  const std::size_t size = index.slots.size();
+  for (std::size_t i = slotOf(key, size);; i = nextSlot(i, size)) {
     DupeIndex::Slot& s = index.slots[i];
     if (s.chain.first == DupeIndex::kNoNode) {
       s.key = key;
@@ -105,9 +108,11 @@ void growLinks(DupeIndex& index, std::size_t size) {
 }  // namespace
 
 void clearDupeIndex(DupeIndex& index, std::size_t nodes) {
-  index.slots.assign(index.slots.size(), DupeIndex::Slot{});
+  // Room for a key per node and the headroom the links get, unless the table has room for the
+  // nodes already: built once for the whole log.
+  const std::size_t size = roomFor(index, nodes) ? index.slots.size() : slotsFor(nodes + nodes / 8);
+  index.slots.assign(size, DupeIndex::Slot{});
   index.keys = 0;
-  growSlots(index, nodes);
   reserveLinks(index, nodes + 1);
   index.links.assign(nodes, DupeIndex::Link{});
   index.indexed = 0;
@@ -239,11 +244,11 @@ namespace {
 // Frees the slot of a key whose chain became empty; the keys after it in its run of slots move back,
 // so that every look-up still finds its key before the first free slot.
 void eraseSlot(DupeIndex& index, std::size_t hole) {
-  const std::size_t mask = index.slots.size() - 1;
+  const std::size_t size = index.slots.size();
   index.slots[hole] = DupeIndex::Slot{};
   --index.keys;
-  for (std::size_t j = (hole + 1) & mask; index.slots[j].chain.first != DupeIndex::kNoNode; j = (j + 1) & mask) {
-    const std::size_t home = slotOf(index.slots[j].key, mask);
+  for (std::size_t j = nextSlot(hole, size); index.slots[j].chain.first != DupeIndex::kNoNode; j = nextSlot(j, size)) {
+    const std::size_t home = slotOf(index.slots[j].key, size);
     // The key at j stays where it is when its home lies in (hole, j].
     const bool homeBetween = hole < j ? (home > hole && home <= j) : (home > hole || home <= j);
     if (homeBetween) continue;

@@ -50,7 +50,7 @@ struct DupeIndex {
     std::uint8_t band = 0;
     std::uint8_t mode = 0;
   };
-  std::vector<Slot> slots;     // size a power of two, at most three quarters full
+  std::vector<Slot> slots;     // at most three quarters full
   std::size_t keys = 0;
   std::vector<Link> links;
   std::size_t indexed = 0;     // nodes taken in so far
