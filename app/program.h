@@ -79,7 +79,7 @@ struct Program {
   CwSending sending{t, messages, keyerKeys};
   ToolMenus toolMenus{t, tools};
   SuperCheckPanel superCheckPanel{screen, tools.scp};
-  CheckCallPanel checkCallPanel{screen, t.dupes.index, t.log.nodes, t.settings.bandInUse};
+  CheckCallPanel checkCallPanel{screen, t.dupes.index, t.log.nodes, t.settings.bandInUse, &t.parts.station};
   OperatorIndicator operatorIndicator{screen, tools.operators};
   ConfigHooks configHooks;
   std::string endMessage;  // what the end of the run leaves on the plain terminal (UTF-8), "" for none

@@ -5,6 +5,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,30 @@ tarn::QsoRecord typed(const std::string& call) {
   tarn::QsoRecord q;
   tarn::setField(q.call, call);
   return q;
+}
+
+// The time of `draw` at each key of the calls typed key by key, `rounds` times over, sorted.
+std::vector<double> perKeyMs(const std::vector<std::string>& calls, int rounds,
+                             const std::function<void(const tarn::QsoRecord&)>& draw) {
+  std::vector<double> ms;
+  for (int round = 0; round < rounds; ++round)
+    for (const std::string& call : calls)
+      for (std::size_t n = 1; n <= std::min<std::size_t>(call.size(), 10); ++n) {
+        const tarn::QsoRecord q = typed(call.substr(0, n));
+        const auto start = Clock::now();
+        draw(q);
+        ms.push_back(msSince(start));
+      }
+  std::sort(ms.begin(), ms.end());
+  return ms;
+}
+
+void printPerKey(const char* what, const char* target, const std::vector<double>& ms) {
+  double sum = 0;
+  for (double v : ms) sum += v;
+  std::printf("%s: mean %.3f ms, median %.3f ms, 99th percentile %.3f ms, max %.3f ms over %zu keys%s\n", what,
+              sum / static_cast<double>(ms.size()), ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back(), ms.size(),
+              target);
 }
 
 }  // namespace
@@ -74,22 +101,28 @@ int main() {
   calls.push_back(std::string(list.entry(0)));
   calls.push_back(std::string(list.entry(list.size() / 2)));
   calls.push_back(std::string(list.entry(list.size() - 1)));
-  std::vector<double> perKey;
-  for (int round = 0; round < 20; ++round)
-    for (const std::string& call : calls)
-      for (std::size_t n = 1; n <= std::min<std::size_t>(call.size(), 10); ++n) {
-        const tarn::QsoRecord q = typed(call.substr(0, n));
-        const auto start = Clock::now();
-        superCheck.drawFor(&q);
-        checkCall.drawFor(&q);
-        perKey.push_back(msSince(start));
-      }
-  std::sort(perKey.begin(), perKey.end());
-  double sum = 0;
-  for (double v : perKey) sum += v;
-  std::printf("100,000-QSO log, both panels per key of the call field: mean %.3f ms, median %.3f ms, "
-              "99th percentile %.3f ms, max %.3f ms over %zu keys (target <= 1 ms)\n",
-              sum / static_cast<double>(perKey.size()), perKey[perKey.size() / 2],
-              perKey[perKey.size() * 99 / 100], perKey.back(), perKey.size());
+  printPerKey("100,000-QSO log, both panels per key of the call field", " (target <= 1 ms)",
+              perKeyMs(calls, 20, [&](const tarn::QsoRecord& q) {
+                superCheck.drawFor(&q);
+                checkCall.drawFor(&q);
+              }));
+
+  // A position of a station: three other positions of 100,000 QSOs each, walked by the CheckCall panel
+  // after the own log at every key.
+  struct Others : tarn::StationQsos {
+    std::map<std::string, std::vector<tarn::QsoRecord>> view;
+    std::optional<std::string> workedAt(const tarn::QsoRecord&) override { return std::nullopt; }
+    std::optional<std::string> exchangeElsewhere(const tarn::QsoRecord&) override { return std::nullopt; }
+    const std::map<std::string, std::vector<tarn::QsoRecord>>* otherPositions() const override { return &view; }
+  } others;
+  for (const char* position : {"MULT", "P2", "P3"}) {
+    std::vector<tarn::QsoRecord>& records = others.view[position];
+    for (const tarn::LogNode& n : nodes) records.push_back(n.qso);
+  }
+  tarn::StationQsos* station = &others;
+  tarn::CheckCallPanel stationCheckCall(screen, index, nodes, inUse, &station);
+  stationCheckCall.toggle(typed("JA1ABC"));
+  printPerKey("own 100,000 + 3 x 100,000 QSOs of other positions, the CheckCall panel per key", "",
+              perKeyMs(calls, 5, [&](const tarn::QsoRecord& q) { stationCheckCall.drawFor(&q); }));
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "screen/windows.h"
 #include "core/logger_parts.h"
 #include "core/main_menu.h"
+#include "rules/check_windows.h"
 
 namespace tarn {
 
@@ -82,7 +83,7 @@ const QsoRecord* otherRecord(const EditWindow& w, const StationLine& line) {
   return &it->second[line.record];
 }
 
-constexpr int kMarkColumn = 38, kMarkWidth = 3;   // over the power letter and the points
+constexpr int kMarkColumn = 38;   // the position's mark, over the power letter and the points
 
 // Window rows from..to of the station's log: the own QSOs read from the log file, the others' from
 // what the station network filed, marked with (the first letters of) their position's name.
@@ -97,9 +98,7 @@ void drawStationRows(EditWindow& w, const EditCursor& c, int from, int to) {
       else drawRecord(t, read.front(), r);
     } else if (other) {
       drawRecord(t, *other, r);
-      std::string mark = line->position->substr(0, kMarkWidth);
-      mark.resize(kMarkWidth, ' ');
-      writeAt(*t.screen, kMarkColumn, r + 2, kAttrMagenta, mark);
+      writeAt(*t.screen, kMarkColumn, r + 2, kAttrMagenta, positionMark(*line->position));
     } else {
       blankRow(t, r);
     }

@@ -62,16 +62,13 @@ struct PartialItem {
 std::vector<PartialItem> partialItems(const CheckView& v, const QsoRecord& typed, PartialKind kind, bool allBands) {
   std::vector<PartialItem> items;
   for (std::size_t p : partialMatchesOf(v.nodes, kind, typed, allBands)) items.push_back({&v.nodes[p].qso, nullptr});
-  if (v.others == nullptr) return items;
-  for (const auto& [position, records] : *v.others) {
-    bool named = false;
-    for (const QsoRecord& q : records) {
-      if (!allBands && q.band != typed.band) continue;
-      if (!partialMatches(kind, typed, q)) continue;
-      if (!named) items.push_back({nullptr, &position});
-      named = true;
-      items.push_back({&q, &position});
-    }
+  const std::string* named = nullptr;
+  for (const PositionQso& o : otherPositionsQsos(v.others, [&](const QsoRecord& q) {
+         return (allBands || q.band == typed.band) && partialMatches(kind, typed, q);
+       })) {
+    if (o.position != named) items.push_back({nullptr, o.position});
+    named = o.position;
+    items.push_back({o.qso, o.position});
   }
   return items;
 }
@@ -86,6 +83,16 @@ void drawPositionLine(TextScreen& screen, int x, int y, std::uint8_t frameColour
 }
 
 }  // namespace
+
+std::vector<PositionQso> otherPositionsQsos(const std::map<std::string, std::vector<QsoRecord>>* others,
+                                            const std::function<bool(const QsoRecord&)>& take) {
+  std::vector<PositionQso> out;
+  if (others == nullptr) return out;
+  for (const auto& [position, records] : *others)
+    for (const QsoRecord& q : records)
+      if (take(q)) out.push_back({&position, &q});
+  return out;
+}
 
 void reportDuplicate(const CheckView& v, const QsoRecord& qso, const DupeReport& report) {
   TextScreen& screen = *v.wait.page;

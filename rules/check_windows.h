@@ -35,6 +35,25 @@ struct CheckView {
   const std::map<std::string, std::vector<QsoRecord>>* others = nullptr;
 };
 
+// Another position's QSO as the station's checks list it.
+struct PositionQso {
+  const std::string* position;
+  const QsoRecord* qso;
+};
+// The other positions' QSOs that `take` accepts, position by position in name order, each position's
+// in the order of its file: the order in which the checks list them after the own log's. None when
+// `others` is null.
+std::vector<PositionQso> otherPositionsQsos(const std::map<std::string, std::vector<QsoRecord>>* others,
+                                            const std::function<bool(const QsoRecord&)>& take);
+// Where a line has no room for another position's name: its first three letters (blanks after a
+// shorter name).
+inline constexpr std::size_t kPositionMarkWidth = 3;
+inline std::string positionMark(const std::string& position) {
+  std::string mark = position.substr(0, kPositionMarkWidth);
+  mark.resize(kPositionMarkWidth, ' ');
+  return mark;
+}
+
 // Where the DUPE report shows and what it sounds.
 struct DupeReport {
   std::optional<std::size_t> previous;   // the earlier QSO the check found (DupeCheckResult::previous)

@@ -377,6 +377,33 @@ TEST(StationProgram, EditModeShowsTheStationsLogAndChangesOnlyOwnQsos) {
   EXPECT_EQ(rowOfScreen(shots.at("left"), 24), rowOfScreen(shots.at("alone"), 24));
 }
 
+// The CheckCall panel of a position of the station lists another position's QSO of the call on a band
+// the own log has not worked, marked with that position; once it stands alone, the own log's only.
+TEST(StationProgram, CheckCallPanelListsTheOtherPositionsQsos) {
+  ProgramRig r("station_check_call");
+  FakeOthers others;
+  others.view = {{"MULT", {otherQso("JA2XYZ", "100110H", 2125)}}};
+  r.keys.key(key::enter);  // the title box
+  r.keys.call([&] { r.p.t.parts.station = &others; });
+  r.keys.key(key::grphP);
+  r.keys.type("JA2XYZ");
+  r.keys.shot("station", true);
+  r.keys.call([&] {
+    for (int x = 72; x <= 74; ++x) EXPECT_EQ(cellAt(r.p.screen, x, 4)->attribute, kAttrMagenta) << x;
+    r.p.t.parts.station = nullptr;
+  });
+  r.keys.key(key::bs);
+  r.keys.type("Z");
+  r.keys.shot("alone");
+  r.keys.keys({key::grphP, key::ctrlK, key::grphX, key::enter});
+  EXPECT_EQ(r.run({"DEMO"}), 1);
+  const std::string& station = r.keys.shots["station"];
+  EXPECT_NE(rowOfScreen(station, 4).find("1.9  2125 JA2XYZ    100110H MUL"), std::string::npos) << station;
+  const std::string& alone = r.keys.shots["alone"];
+  EXPECT_NE(rowOfScreen(alone, 3).find("CheckCall"), std::string::npos) << alone;
+  EXPECT_EQ(alone.find("2125 JA2XYZ"), std::string::npos) << alone;
+}
+
 // A catch-up of thousands of QSOs is booked a step at a time, so the keys between the steps wait for
 // no more than one step's share.
 TEST(StationProgram, AManyQsosCatchUpIsBookedAStepAtATime) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "tool_bench.h"
 #include "tools/check_call.h"
@@ -160,13 +162,13 @@ TEST(CheckCallTest, PortableSuffixDroppedPrefixFormKeptEarliestFirst) {
                                 {"JA1ABC", 13, 1300, 1}});   // 10 MHz: no line
   DupeIndex index;
   auto lines = checkCallLines(index, nodes, withCall("JA1ABC/1"));
-  EXPECT_EQ(lines[2], "0905 JA1ABC    100110H CW 1010 ");   // the earlier 7 MHz QSO first, cut at 31
-  EXPECT_EQ(lines[4], "");
-  EXPECT_EQ(lines[5], "1200 JA1ABC    100110H CW ");
+  EXPECT_EQ(lines[2].text, "0905 JA1ABC    100110H CW 1010 ");   // the earlier 7 MHz QSO first, cut at 31
+  EXPECT_EQ(lines[4].text, "");
+  EXPECT_EQ(lines[5].text, "1200 JA1ABC    100110H CW ");
   lines = checkCallLines(index, nodes, withCall("JD1/JA1ABC"));
-  EXPECT_EQ(lines[2], "");
-  EXPECT_EQ(lines[4], "1100 JD1/JA1ABC100110H CW ");
-  for (const std::string& line : checkCallLines(index, nodes, withCall(" JA1ABC"))) EXPECT_EQ(line, "");
+  EXPECT_EQ(lines[2].text, "");
+  EXPECT_EQ(lines[4].text, "1100 JD1/JA1ABC100110H CW ");
+  for (const CheckCallLine& line : checkCallLines(index, nodes, withCall(" JA1ABC"))) EXPECT_EQ(line.text, "");
 }
 
 TEST(CheckCallTest, PanelHasOneRowPerBandInUse) {
@@ -187,6 +189,62 @@ TEST(CheckCallTest, PanelHasOneRowPerBandInUse) {
   EXPECT_EQ(cellAt(b.screen, 44, 5)->attribute, 0xA1);
   panel.toggle(withCall("JA1ABC"));
   for (int y = 3; y <= 16; ++y) EXPECT_EQ(trimmed(cells(b.screen, y, 43, 75)), "") << y;
+}
+
+// The other positions' QSOs as the station network holds them.
+std::map<std::string, std::vector<QsoRecord>> othersOf(
+    std::initializer_list<std::pair<std::string, std::initializer_list<std::tuple<std::string_view, int, int, int>>>> positions) {
+  std::map<std::string, std::vector<QsoRecord>> out;
+  for (const auto& [name, qsos] : positions)
+    for (const LogNode& n : logOf(qsos)) out[name].push_back(n.qso);
+  return out;
+}
+
+// With the station network a band's line goes on after the own log's QSOs with the other positions'
+// (name order), each marked with its position in place of the mode: a band the own log has not worked
+// opens with the first other position's QSO, and the line says whose it is.
+TEST(CheckCallTest, OtherPositionsQsosAfterTheOwnLogsMarkedWithTheirPosition) {
+  const LogNodes nodes = logOf({{"JA1ABC", 2, 905, 1}});
+  const auto others = othersOf({{"RUN", {{"JA1ABC", 4, 1105, 1}, {"JA1ABC/3", 2, 1000, 0}, {"JA1XYZ", 5, 900, 1}}},
+                                {"M2", {{"JA1ABC", 4, 1110, 0}, {"JA1ABC", 13, 1300, 1}}},
+                                {"P", {{"JA1ABC", 6, 1200, 0}}}});
+  DupeIndex index;
+  const auto lines = checkCallLines(index, nodes, withCall("JA1ABC"), &others);
+  EXPECT_EQ(lines[2].text, "0905 JA1ABC    100110H CW 1000 ");   // the own first, cut at 31
+  EXPECT_EQ(lines[2].position, "");
+  EXPECT_EQ(lines[4].text, "1110 JA1ABC    100110H M2 1105 ");   // M2 before RUN, whatever the time
+  EXPECT_EQ(lines[4].position, "M2");
+  EXPECT_EQ(lines[5].text, "");
+  EXPECT_EQ(lines[6].text, "1200 JA1ABC    100110H P  ");
+  EXPECT_EQ(lines[6].position, "P");
+  for (const CheckCallLine& line : checkCallLines(index, nodes, withCall("JA1XY"), &others)) EXPECT_EQ(line.text, "");
+
+  // The panel asks the station at each drawing; without one it shows the own log as it always did.
+  ToolBench b;
+  std::array<bool, kBandTableSize> inUse{};
+  inUse.fill(true);
+  StationQsos* station = nullptr;
+  CheckCallPanel panel(b.screen, index, nodes, inUse, &station);
+  panel.toggle(withCall("JA1ABC"));
+  EXPECT_EQ(cells(b.screen, 8, 44, 74), "21   " + std::string(26, ' '));
+  struct Others : StationQsos {
+    const std::map<std::string, std::vector<QsoRecord>>* view;
+    std::optional<std::string> workedAt(const QsoRecord&) override { return std::nullopt; }
+    std::optional<std::string> exchangeElsewhere(const QsoRecord&) override { return std::nullopt; }
+    const std::map<std::string, std::vector<QsoRecord>>* otherPositions() const override { return view; }
+  } fed;
+  fed.view = &others;
+  station = &fed;
+  drawPanel(panel, withCall("JA1ABC"));
+  EXPECT_EQ(cells(b.screen, 6, 44, 74), "7    0905 JA1ABC    100110H CW ");
+  EXPECT_EQ(cells(b.screen, 8, 44, 74), "21   1110 JA1ABC    100110H M2 ");
+  EXPECT_EQ(cellAt(b.screen, 49, 8)->attribute, 0xE1);
+  for (int x = 72; x <= 74; ++x) EXPECT_EQ(cellAt(b.screen, x, 8)->attribute, kAttrMagenta) << x;
+  EXPECT_EQ(cellAt(b.screen, 72, 6)->attribute, 0xE1) << "the own QSO's mode";
+  station = nullptr;
+  drawPanel(panel, withCall("JA1ABC"));
+  EXPECT_EQ(cells(b.screen, 8, 44, 74), "21   " + std::string(26, ' '));
+  EXPECT_EQ(cellAt(b.screen, 72, 8)->attribute, 0xE1);
 }
 
 }  // namespace
