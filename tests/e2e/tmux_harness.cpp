@@ -180,6 +180,10 @@ bool TmuxSession::waitForText(const std::string& text, std::chrono::milliseconds
   return pollScreen([&](const std::string& screen) { return screen.find(text) != std::string::npos; }, timeout);
 }
 
+bool TmuxSession::waitForTextGone(const std::string& text, std::chrono::milliseconds timeout) {
+  return pollScreen([&](const std::string& screen) { return screen.find(text) == std::string::npos; }, timeout);
+}
+
 bool TmuxSession::waitForChange(const std::string& before, std::chrono::milliseconds timeout) {
   return pollScreen([&](const std::string& screen) { return screen != before; }, timeout);
 }

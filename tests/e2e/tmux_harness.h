@@ -50,6 +50,9 @@ class TmuxSession {
   // Polls until the screen contains `text`; false after `timeout` (the last capture in lastCapture()).
   bool waitForText(const std::string& text,
                    std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+  // Polls until the screen no longer contains `text`.
+  bool waitForTextGone(const std::string& text,
+                       std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
   // Polls until the screen differs from `before`.
   bool waitForChange(const std::string& before,
                      std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
