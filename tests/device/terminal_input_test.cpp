@@ -195,14 +195,15 @@ TEST(TerminalInput, EscapeWaitingIsToldWhileAnEscMayStillBeAlone) {
   ASSERT_TRUE(esc);
   EXPECT_EQ(esc->code, key::esc);
   EXPECT_EQ(told, (std::vector<bool>{true, false}));
+  // The rest of a key's sequence comes once the ESC is seen waiting: typed any sooner, a busy
+  // machine may hand the whole sequence over in one read, and then no ESC ever waits.
   told.clear();
+  input.onEscapeWaiting = [&](bool waiting) {
+    told.push_back(waiting);
+    if (waiting) pty.type("[A");
+  };
   pty.type("\x1b");
-  std::thread rest([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    pty.type("[A");
-  });
   const auto up = input.nextKey(1000);
-  rest.join();
   ASSERT_TRUE(up);
   EXPECT_EQ(up->code, key::up);
   EXPECT_EQ(told, (std::vector<bool>{true, false}));
