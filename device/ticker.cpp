@@ -18,15 +18,6 @@
 #include "device/paddle_input.h"
 
 namespace tarn {
-namespace {
-
-std::int64_t monotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-}  // namespace
 
 PiMutex::PiMutex() {
   pthread_mutexattr_t attr;
@@ -42,7 +33,7 @@ void PiMutex::lock() { pthread_mutex_lock(&m_); }
 void PiMutex::unlock() { pthread_mutex_unlock(&m_); }
 
 Ticker::Ticker(KeyerState& keyer, TickerDevices devices, TickerOptions options)
-    : k_(keyer), dev_(std::move(devices)), opt_(options) {
+    : k_(keyer), dev_(std::move(devices)), opt_(std::move(options)) {
   pthread_condattr_t attr;
   pthread_condattr_init(&attr);
   pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
@@ -72,7 +63,7 @@ void Ticker::notify() { pthread_cond_broadcast(&wake_); }
 bool Ticker::start() {
   std::lock_guard<PiMutex> lock(mutex_);
   if (running_) return true;
-  originNs_ = monotonicNs();
+  originNs_ = nowNs();
   played_ = 0;
   nextPoll_ = 0;
   stopRequested_ = false;
@@ -101,8 +92,15 @@ void Ticker::stop() {
   applyOutputsLocked();
 }
 
+std::int64_t Ticker::nowNs() const {
+  if (opt_.clockNs) return opt_.clockNs();
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
 std::int64_t Ticker::gridTickNow() const {
-  const std::int64_t elapsed = monotonicNs() - originNs_;
+  const std::int64_t elapsed = nowNs() - originNs_;
   return elapsed <= 0 ? 0 : elapsed / (std::int64_t{k_.source.tickMicros} * 1000);
 }
 
@@ -143,13 +141,14 @@ void Ticker::catchUpLocked(std::int64_t target) {
   }
 }
 
-void Ticker::absorbLatenessLocked() {
+std::int64_t Ticker::absorbLatenessLocked(std::int64_t nowTick) {
   const std::int64_t due = nextDueLocked();
-  if (due == kNoTickDue) return;
-  const std::int64_t late = gridTickNow() - (played_ + due);
-  if (late < 1) return;
+  if (due == kNoTickDue) return nowTick;
+  const std::int64_t late = nowTick - (played_ + due);
+  if (late < 1) return nowTick;
   originNs_ += late * std::int64_t{k_.source.tickMicros} * 1000;
   if (stalls_.size() < 1000) stalls_.push_back({played_ + due, late});
+  return nowTick - late;
 }
 
 void Ticker::noticeLocked() {
@@ -229,7 +228,7 @@ void Ticker::run() {
     if (stopRequested_) break;
     if (changed_) continue;  // the main thread caught up and changed the plan
     ++wakeups_;
-    absorbLatenessLocked();
+    absorbLatenessLocked(gridTickNow());
     catchUpLocked(target);
   }
 }
@@ -241,10 +240,9 @@ std::int64_t Ticker::nextChangeTickLocked() const {
 
 int Ticker::withKeyer(const std::function<void(KeyerState&)>& fn) {
   std::lock_guard<PiMutex> lock(mutex_);
-  if (running_) {
-    absorbLatenessLocked();
-    catchUpLocked(gridTickNow());
-  }
+  // One look at the clock: read again after the lateness was taken out, it would count the time
+  // this thread was held up in between, and what came due meanwhile would be played at once.
+  if (running_) catchUpLocked(absorbLatenessLocked(gridTickNow()));
   // The thread sleeps until the grid tick of the state's next change (or until woken, when nothing
   // is due). Only a change that moves that tick wakes it: a look at the state (the sending indicator
   // at every key wait, the -CL clock's each second) leaves it asleep.

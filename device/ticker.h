@@ -74,6 +74,9 @@ struct TickerDevices {
 struct TickerOptions {
   bool realTime = true;        // ask for SCHED_FIFO
   int realTimePriority = 80;
+  // CLOCK_MONOTONIC in ns (empty: the clock itself). The thread's sleeps are on CLOCK_MONOTONIC, so
+  // a replacement must follow it; tests use one to hold a reading up.
+  std::function<std::int64_t()> clockNs;
 };
 
 class Ticker : public KeyerControl {
@@ -123,12 +126,15 @@ class Ticker : public KeyerControl {
  private:
   void run();
   int applyOutputsLocked();
-  void absorbLatenessLocked();
+  // Moves the grid's origin by how late the change due next is at grid tick `nowTick` (the thread
+  // stalled), and returns the grid tick now on the moved grid.
+  std::int64_t absorbLatenessLocked(std::int64_t nowTick);
   void noticeLocked();
   void catchUpLocked(std::int64_t targetTick);
   std::int64_t nextDueLocked() const;
   // The grid tick the thread sleeps until (kNoTickDue: until woken).
   std::int64_t nextChangeTickLocked() const;
+  std::int64_t nowNs() const;
   std::int64_t gridTickNow() const;
   bool paddlePolled() const;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -301,29 +302,109 @@ TEST(TickerPaddle, AHeldLeverRepeatsAtTheSetSpeedWithinOneTick) {
   }
 }
 
-// A stalled keyer thread (here: the keyer lock held for 80 ms while a message plays) does not make
-// up the missed time: every element and space after the stall keeps its length.
-TEST_F(RecordFixture, AStallIsNotMadeUpByCompressingTheElementsAfterIt) {
-  KeyerState k = startedKeyer(30);  // dot 40 ms
+// A 30 WPM keyer (dot 40 ms, dash 120 ms) on a record port that notes, beside each change's
+// wall-clock stamp, the grid tick the keyer was at (under the keyer lock).
+struct GridRecordFixture : ::testing::Test {
+  const std::string path = test::tempPath("ticker_grid_record");
+  KeyerState k = startedKeyer(30);
+  const std::int64_t tickUs = k.source.tickMicros;
+  std::vector<test::PortChange> grid;
+  std::unique_ptr<KeyPort> port;
+  std::int64_t startUs = 0;
+  void SetUp() override {
+    auto open = openRecordKeyPort(path, [this] {
+      grid.push_back({static_cast<std::int64_t>(k.tickCount) * tickUs, 0});
+      return monotonicNs() / 1000;
+    });
+    ASSERT_TRUE(open.port) << open.error;
+    port = std::move(open.port);
+  }
+  void TearDown() override { std::filesystem::remove(path); }
+  static std::int64_t monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+  }
+  void startText(Ticker& ticker, const std::string& text) {
+    ticker.withKeyer([&](KeyerState& s) {
+      startUs = static_cast<std::int64_t>(s.tickCount) * tickUs;
+      startMessage(s, text);
+    });
+  }
+  // Runs `fn` in the first look at the keyer that finds a mark playing `afterUs` or more into the
+  // message: at most a dash of it is then left.
+  bool onAMarkAfter(Ticker& ticker, std::int64_t afterUs, const std::function<void()>& fn) {
+    bool ran = false;
+    return waitFor([&] {
+      ticker.withKeyer([&](KeyerState& s) {
+        const std::int64_t at = static_cast<std::int64_t>(s.tickCount) * tickUs - startUs;
+        if (at < afterUs || !(s.portValue & kKeyLine)) return;
+        fn();
+        ran = true;
+      });
+      return ran;
+    });
+  }
+  // Once the ticker has stopped: the message reads back on the grid, and no interval of the wall
+  // clock is more than half a dot shorter than on the grid. A loaded machine may write an edge late,
+  // which shortens the next interval by that much; time made up after the keyer was late would
+  // shorten what follows by all of it, down to nothing.
+  void expectTheTextWithNothingCompressed(const std::string& text) {
+    port.reset();
+    const auto wall = test::readRecordFile(path);
+    ASSERT_EQ(wall.size(), grid.size());
+    for (std::size_t i = 0; i < wall.size(); ++i) grid[i].value = wall[i].value;
+    EXPECT_EQ(test::readMorse(grid), text);
+    const auto onGrid = test::intervals(grid);
+    const auto onWall = test::intervals(wall);
+    ASSERT_EQ(onWall.size(), onGrid.size());
+    const std::int64_t halfDot = keyerTiming(k).dotTicks * tickUs / 2;
+    for (std::size_t i = 0; i < onWall.size(); ++i)
+      EXPECT_GE(onWall[i], onGrid[i] - halfDot) << "interval " << i << " compressed";
+  }
+};
+
+// A stalled keyer thread (here: the keyer lock held for 200 ms while a mark plays, three times) does
+// not make up the missed time: every element and space after a stall keeps its length.
+TEST_F(GridRecordFixture, AStallIsNotMadeUpByCompressingTheElementsAfterIt) {
   Ticker ticker(k, devices(port.get()), withoutRealTime());
   ASSERT_TRUE(ticker.start());
-  const std::string text = "PARIS PARIS";
-  ticker.withKeyer([&](KeyerState& s) { startMessage(s, text); });
-  for (int stall = 0; stall < 3; ++stall) {
-    std::this_thread::sleep_for(300ms);
-    ticker.withKeyer([](KeyerState&) { std::this_thread::sleep_for(80ms); });
+  startText(ticker, "PARIS PARIS");
+  for (int stall = 1; stall <= 3; ++stall)
+    ASSERT_TRUE(onAMarkAfter(ticker, stall * 700'000, [] { std::this_thread::sleep_for(200ms); }));
+  ASSERT_TRUE(waitIdle(ticker));
+  ticker.stop();
+  expectTheTextWithNothingCompressed("PARIS PARIS");
+  const auto stalls = ticker.stalls();
+  const auto late = std::count_if(stalls.begin(), stalls.end(),
+                                  [&](const Ticker::Stall& s) { return s.ticks * tickUs >= 80'000; });
+  EXPECT_GE(late, 3) << "the keyer was not found 80 ms late three times: the test did not stall it";
+}
+
+// The main thread held up between its look at the clock and playing the keyer up to it (a loaded
+// machine; the keyer lock is held meanwhile): what came due in between is late, not played at once.
+TEST_F(GridRecordFixture, AMainThreadHeldUpInItsLookAtTheKeyerDoesNotBunchTheElements) {
+  const auto mainThread = std::this_thread::get_id();
+  int heldUpReading = 0;  // the main thread's clock reading that takes 200 ms, counted from 1
+  TickerOptions options = withoutRealTime();
+  options.clockNs = [&] {
+    if (std::this_thread::get_id() == mainThread && heldUpReading > 0 && --heldUpReading == 0)
+      std::this_thread::sleep_for(200ms);
+    return monotonicNs();
+  };
+  Ticker ticker(k, devices(port.get()), options);
+  ASSERT_TRUE(ticker.start());
+  startText(ticker, "PARIS PARIS");
+  for (int look = 1; look <= 3; ++look) {
+    // From here the main thread's second clock reading takes 200 ms: inside the next look, were
+    // it to read the clock twice.
+    ASSERT_TRUE(onAMarkAfter(ticker, look * 700'000, [&] { heldUpReading = 2; }));
+    ticker.withKeyer([](KeyerState&) {});
   }
   ASSERT_TRUE(waitIdle(ticker));
   ticker.stop();
-  const auto changes = test::readRecordFile(path);
-  EXPECT_EQ(test::readMorse(changes), text);
-  const KeyerTiming& t = keyerTiming(k);
-  const std::int64_t shortest = std::min(t.dotTicks, t.spaceTicks) * 300;
-  // A loaded machine may write an edge late, which shortens the next interval by that much; a
-  // burst after the stall would make it a few microseconds long.
-  for (std::int64_t interval : test::intervals(changes))
-    EXPECT_GE(interval, shortest - 3000) << "an interval compressed after a stall";
-  EXPECT_FALSE(ticker.stalls().empty()) << "the stalls were not seen: the test did not stall the thread";
+  expectTheTextWithNothingCompressed("PARIS PARIS");
+  EXPECT_EQ(heldUpReading, 0) << "the last held-up reading did not come";
 }
 
 }  // namespace
