@@ -79,9 +79,9 @@ void run(bool countHigh, const std::filesystem::path& folder) {
   openMemoFile(t.log);
   rules.replayLog();
   std::printf("%s, %zu QSOs:\n", countHigh ? "COUNTHIGH and MODE on" : "default rules", t.log.nodes.size());
-  std::size_t bookingBytes = sizeof(t.bookings) + t.bookings.listOf.capacity() * sizeof(std::uint16_t) +
-                            t.bookings.lists.size() * sizeof(std::vector<std::uint32_t>);
-  for (const auto& v : t.bookings.lists) bookingBytes += v.capacity() * sizeof(std::uint32_t);
+  const std::size_t bookingBytes = sizeof(t.bookings) + t.bookings.chainOf.capacity() * sizeof(std::uint16_t) +
+                                  t.bookings.chains.capacity() * sizeof(MultiplierBookings::Chain) +
+                                  t.bookings.next.capacity() * sizeof(std::uint32_t);
   std::printf("  multiplier bookings after the replay: %.0f KB\n", static_cast<double>(bookingBytes) / 1024.0);
 
   std::mt19937 rng(5);

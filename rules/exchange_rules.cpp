@@ -133,20 +133,22 @@ void setSlotWorked(MultiplierList& list, const MultiplierSlot& slot, bool worked
   else --list.bandMultCount[band];
 }
 
-void markSlot(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const MultiplierSlot& slot,
-              QsoRecord& qso) {
+int markSlot(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const MultiplierSlot& slot,
+             QsoRecord& qso) {
   qso.newMulti = 0;
-  if (slot.kind == MultiplierSlot::kNone || slotWorked(list, slot)) return;
+  if (slot.kind == MultiplierSlot::kNone || slotWorked(list, slot)) return -1;
   const auto band = static_cast<std::size_t>(slot.band);
   const auto i = static_cast<std::size_t>(slot.index);
   ++list.bandMultCount[band];
   qso.newMulti = 1;
   if (slot.kind == MultiplierSlot::kVariant) {
     list.variantWorked[band][i] = 1;
-    return;
+    return -1;
   }
   list.table[i].worked[band] = 1;
-  list.prefWorked[band][static_cast<std::size_t>(prefectureOf(s, sw, qso))] = 1;
+  const int prefecture = prefectureOf(s, sw, qso);
+  list.prefWorked[band][static_cast<std::size_t>(prefecture)] = 1;
+  return prefecture;
 }
 
 void markMultiplier(MultiplierList& list, const Settings& s, const RuleSwitches& sw, QsoRecord& qso) {

@@ -64,9 +64,10 @@ bool slotWorked(const MultiplierList& list, const MultiplierSlot& slot);
 // Marks a slot worked on its band or no longer, with bandMultCount (not for kNone).
 void setSlotWorked(MultiplierList& list, const MultiplierSlot& slot, bool worked);
 // Books the QSO on its slot: newMulti is set when the slot was not yet worked on the band, which it
-// then is (bandMultCount, and for a table entry prefWorked of the QSO's prefecture).
-void markSlot(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const MultiplierSlot& slot,
-              QsoRecord& qso);
+// then is (bandMultCount, and for a table entry prefWorked of the QSO's prefecture). The prefecture
+// marked; -1 when none was (no new multiplier, or one of the variants' places).
+int markSlot(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const MultiplierSlot& slot,
+             QsoRecord& qso);
 // Books the QSO's multiplier on its band and sets its newMulti (markSlot of its multiplierSlot).
 void markMultiplier(MultiplierList& list, const Settings& s, const RuleSwitches& sw, QsoRecord& qso);
 // Prefecture number 1..50 of the exchange (of a flagged QSO: of what follows the "#"), or 0.

@@ -7,19 +7,58 @@ namespace tarn {
 
 namespace {
 
-std::uint16_t& listOf(MultiplierBookings& b, const MultiplierSlot& slot) {
+using Chain = MultiplierBookings::Chain;
+constexpr std::uint32_t kEnd = MultiplierBookings::kEnd;
+
+std::uint16_t& chainNumber(MultiplierBookings& b, const MultiplierSlot& slot) {
   const int n = slot.kind == MultiplierSlot::kVariant ? kMultiplierTableSize + slot.index : slot.index;
-  return b.listOf[static_cast<std::size_t>(bandIndex(slot.band) * MultiplierBookings::kSlotsPerBand + n)];
+  return b.chainOf[static_cast<std::size_t>(bandIndex(slot.band) * MultiplierBookings::kSlotsPerBand + n)];
 }
 
-// The positions booked on a slot; a slot not booked at since the bookings were cleared gets its list.
-std::vector<std::uint32_t>& positionsOf(MultiplierBookings& b, const MultiplierSlot& slot) {
-  std::uint16_t& list = listOf(b, slot);
-  if (list == 0) {
-    if (b.listsInUse == b.lists.size()) b.lists.emplace_back();
-    list = static_cast<std::uint16_t>(++b.listsInUse);
+// The chain of a slot; a slot not booked at since the bookings were cleared gets an empty one. A
+// reference holds until the next slot gets its chain.
+Chain& chainOf(MultiplierBookings& b, const MultiplierSlot& slot) {
+  std::uint16_t& number = chainNumber(b, slot);
+  if (number == 0) {
+    b.chains.emplace_back();
+    number = static_cast<std::uint16_t>(b.chains.size());
   }
-  return b.lists[list - 1u];
+  return b.chains[number - 1u];
+}
+
+// Where position p stands in a chain: the position before it (kEnd when it would be first) and
+// whether the chain holds p.
+struct ChainPlace {
+  std::uint32_t before = kEnd;
+  bool held = false;
+};
+ChainPlace placeIn(const MultiplierBookings& b, const Chain& c, std::uint32_t p) {
+  ChainPlace place;
+  for (std::uint32_t at = c.first; at != kEnd && at <= p; at = b.next[at]) {
+    if (at == p) {
+      place.held = true;
+      break;
+    }
+    place.before = at;
+  }
+  return place;
+}
+
+void unlink(MultiplierBookings& b, Chain& c, std::uint32_t p, std::uint32_t before) {
+  const std::uint32_t after = b.next[p];
+  if (before == kEnd) c.first = after;
+  else b.next[before] = after;
+  if (c.last == p) c.last = before;
+  b.next[p] = kEnd;
+}
+
+// Links p into a chain after `before` (kEnd: first); `next` grows to hold p.
+void link(MultiplierBookings& b, Chain& c, std::uint32_t p, std::uint32_t before) {
+  if (b.next.size() <= p) b.next.resize(p + std::size_t{1}, kEnd);
+  std::uint32_t& into = before == kEnd ? c.first : b.next[before];
+  b.next[p] = into;
+  into = p;
+  if (b.next[p] == kEnd) c.last = p;
 }
 
 // The mark of a table entry's QSO counted for its prefecture (delta +1) or no longer (-1).
@@ -60,7 +99,7 @@ void followOpenList(MultiplierBookings& b, const MultiplierList& list) {
       const int to = moved[static_cast<std::size_t>(i)];
       if (to == i) continue;
       const Band onBand = static_cast<Band>(band);
-      std::swap(listOf(b, {MultiplierSlot::kTable, onBand, i}), listOf(b, {MultiplierSlot::kTable, onBand, to}));
+      std::swap(chainNumber(b, {MultiplierSlot::kTable, onBand, i}), chainNumber(b, {MultiplierSlot::kTable, onBand, to}));
     }
   }
   snapshotOpenNames(b, list);
@@ -68,10 +107,12 @@ void followOpenList(MultiplierBookings& b, const MultiplierList& list) {
 
 }  // namespace
 
-void clearBookings(MultiplierBookings& b, const MultiplierList& list) {
-  b.listOf.assign(static_cast<std::size_t>(kBandTableSize * MultiplierBookings::kSlotsPerBand), 0);
-  for (std::size_t i = 0; i < b.listsInUse; ++i) b.lists[i].clear();
-  b.listsInUse = 0;
+void clearBookings(MultiplierBookings& b, const MultiplierList& list, std::size_t nodes) {
+  b.chainOf.assign(static_cast<std::size_t>(kBandTableSize * MultiplierBookings::kSlotsPerBand), 0);
+  b.chains.clear();
+  b.next.clear();
+  // The headroom the duplicate index's links get: the first QSOs after a replay copy nothing.
+  if (b.next.capacity() < nodes) b.next.reserve(nodes + nodes / 8);
   for (auto& row : b.prefMarks) row.fill(0);
   snapshotOpenNames(b, list);
   b.booked = 0;
@@ -83,7 +124,7 @@ bool bookingsStand(const MultiplierBookings& b, std::size_t nodes) { return b.st
 void bookMultiplier(MultiplierBookings& b, MultiplierList& list, const Settings& s, const RuleSwitches& sw,
                     std::size_t position, QsoRecord& q) {
   const MultiplierSlot slot = multiplierSlot(list, s, sw, q);
-  markSlot(list, s, sw, slot, q);
+  const int prefecture = markSlot(list, s, sw, slot, q);
   if (!b.standing || position != b.booked) {
     b.standing = false;
     return;
@@ -91,11 +132,9 @@ void bookMultiplier(MultiplierBookings& b, MultiplierList& list, const Settings&
   followOpenList(b, list);
   ++b.booked;
   if (slot.kind == MultiplierSlot::kNone) return;
-  positionsOf(b, slot).push_back(static_cast<std::uint32_t>(position));
-  if (q.newMulti != 0 && slot.kind == MultiplierSlot::kTable) {
-    const auto band = static_cast<std::size_t>(slot.band);
-    ++b.prefMarks[band][static_cast<std::size_t>(prefectureOf(s, sw, q))];
-  }
+  Chain& c = chainOf(b, slot);
+  link(b, c, static_cast<std::uint32_t>(position), c.last);
+  if (prefecture >= 0) ++b.prefMarks[static_cast<std::size_t>(slot.band)][static_cast<std::size_t>(prefecture)];
 }
 
 bool moveBooking(MultiplierBookings& b, MultiplierList& list, const Settings& s, const RuleSwitches& sw,
@@ -109,12 +148,9 @@ bool moveBooking(MultiplierBookings& b, MultiplierList& list, const Settings& s,
   const MultiplierSlot from = multiplierSlot(list, s, sw, was);
   if (!b.standing) return false;
   // The old booking must be where the replay put it: booked at its place, first exactly when marked.
-  std::vector<std::uint32_t>* old = nullptr;
-  std::vector<std::uint32_t>::iterator at;
   if (from.kind != MultiplierSlot::kNone) {
-    old = &positionsOf(b, from);
-    at = std::lower_bound(old->begin(), old->end(), p);
-    if (at == old->end() || *at != p || (at == old->begin()) != (was.newMulti != 0)) {
+    const ChainPlace at = placeIn(b, chainOf(b, from), p);
+    if (!at.held || (at.before == kEnd) != (was.newMulti != 0)) {
       b.standing = false;
       return false;
     }
@@ -130,34 +166,37 @@ bool moveBooking(MultiplierBookings& b, MultiplierList& list, const Settings& s,
     }
     return true;
   }
+  // Both slots have their chains before either is held: a slot getting its chain may move the others.
+  if (to.kind != MultiplierSlot::kNone) chainOf(b, to);
+  Chain* old = from.kind != MultiplierSlot::kNone ? &chainOf(b, from) : nullptr;
+  Chain* booked = to.kind != MultiplierSlot::kNone ? &chainOf(b, to) : nullptr;
   if (old != nullptr) {
-    old->erase(at);
+    unlink(b, *old, p, placeIn(b, *old, p).before);
     if (was.newMulti != 0) {
       countPrefecture(b, list, s, sw, from, was, -1);
-      if (old->empty()) {
+      if (old->first == kEnd) {
         setSlotWorked(list, from, false);
       } else {  // the next QSO of the slot in log order takes the mark over
-        QsoRecord& next = nodes[old->front()].qso;
-        next.newMulti = 1;
-        countPrefecture(b, list, s, sw, from, next, +1);
-        marked.push_back(old->front());
+        QsoRecord& following = nodes[old->first].qso;
+        following.newMulti = 1;
+        countPrefecture(b, list, s, sw, from, following, +1);
+        marked.push_back(old->first);
       }
     }
   }
   now.newMulti = 0;
-  if (to.kind == MultiplierSlot::kNone) return true;
-  std::vector<std::uint32_t>& booked = positionsOf(b, to);
-  auto place = std::lower_bound(booked.begin(), booked.end(), p);
-  const bool first = place == booked.begin();
-  booked.insert(place, p);
-  if (!first) return true;
-  if (booked.size() == 1) {
+  if (booked == nullptr) return true;
+  const std::uint32_t before = placeIn(b, *booked, p).before;
+  link(b, *booked, p, before);
+  if (before != kEnd) return true;
+  const std::uint32_t later = b.next[p];
+  if (later == kEnd) {
     setSlotWorked(list, to, true);
   } else {  // the QSO that carried the mark comes later now
-    QsoRecord& later = nodes[booked[1]].qso;
-    later.newMulti = 0;
-    countPrefecture(b, list, s, sw, to, later, -1);
-    marked.push_back(booked[1]);
+    QsoRecord& q = nodes[later].qso;
+    q.newMulti = 0;
+    countPrefecture(b, list, s, sw, to, q, -1);
+    marked.push_back(later);
   }
   now.newMulti = 1;
   countPrefecture(b, list, s, sw, to, now, +1);

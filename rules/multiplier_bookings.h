@@ -9,14 +9,14 @@
 // node and have followed every QSO booked since (booked == the number of nodes). The open list's
 // entries are inserted by any look-up (an exchange checked on the entry line too), which moves the
 // entries after them: the bookings keep the entry names they last saw and follow the moves.
-// Memory: 4 bytes per QSO, a small vector per band and slot booked at, and 2 bytes per band and slot
-// (40 KB) that lead to them.
+// The positions of a slot are a chain in log order: the slot's first and last position, and for every
+// position the next one booked on its slot. Memory: 4 bytes per QSO, 8 per band and slot booked at, and
+// 2 per band and slot (40 KB) that lead to them.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -29,22 +29,27 @@ namespace tarn {
 
 struct MultiplierBookings {
   static constexpr int kSlotsPerBand = kMultiplierTableSize + kVariantIndexCount;
-  // For each band and slot ([band * kSlotsPerBand + slot]) the number of its list of positions plus
-  // one; 0 while nothing was booked there since the bookings were cleared.
-  std::vector<std::uint16_t> listOf;
-  // The positions of the QSOs booked on a slot, in log order: lists [0, listsInUse) belong to slots,
-  // the others are kept empty for the next replay. A deque: a list taken never moves the others.
-  std::deque<std::vector<std::uint32_t>> lists;
-  std::size_t listsInUse = 0;
+  static constexpr std::uint32_t kEnd = 0xFFFFFFFFu;
+  struct Chain {
+    std::uint32_t first = kEnd;   // kEnd: nothing booked on the slot
+    std::uint32_t last = kEnd;
+  };
+  // For each band and slot ([band * kSlotsPerBand + slot]) the number of its chain plus one; 0 while
+  // nothing was booked there since the bookings were cleared.
+  std::vector<std::uint16_t> chainOf;
+  std::vector<Chain> chains;
+  std::vector<std::uint32_t> next;   // [position]: the next position booked on its slot, or kEnd (up to
+                                     // the last position booked)
   std::array<std::array<std::uint32_t, kPrefectureCount + 1>, kBandTableSize> prefMarks{};
   std::vector<std::string> openNames;                   // open list: the names of entries 1..count
   std::size_t booked = 0;                               // nodes taken in
   bool standing = false;
 };
-static_assert(kBandTableSize * MultiplierBookings::kSlotsPerBand < 0xFFFF, "a list's number fits in listOf");
+static_assert(kBandTableSize * MultiplierBookings::kSlotsPerBand < 0xFFFF, "a chain's number fits in chainOf");
 
-// Empty bookings for a replay from the first node (the multiplier tables just reset).
-void clearBookings(MultiplierBookings& b, const MultiplierList& list);
+// Empty bookings for a replay from the first node (the multiplier tables just reset), with room for a
+// log of `nodes` nodes.
+void clearBookings(MultiplierBookings& b, const MultiplierList& list, std::size_t nodes = 0);
 // Whether the bookings stand for a log of `nodes` nodes.
 bool bookingsStand(const MultiplierBookings& b, std::size_t nodes);
 // markMultiplier of the QSO that is or becomes node `position`, remembered when it is the next node the

@@ -57,7 +57,7 @@ void recomputeStatistics(Statistics& stats, MultiplierList& list, DupeIndex& ind
                          const Settings& s, const RuleSwitches& sw, MultiplierBookings* bookings) {
   resetMultiplierTables(list);
   clearStatistics(stats);
-  if (bookings != nullptr) clearBookings(*bookings, list);
+  if (bookings != nullptr) clearBookings(*bookings, list, nodes.size());
   // The index is built again on the way, each node joining it after its own check.
   clearDupeIndex(index, nodes.size());
   std::size_t p = 0;
