@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/jarl_cut.h"
+#include "base/station_duplicates.h"
 #include "config/settings.h"
 #include "rules/dupe_check.h"
 #include "rules/exchange_rules.h"
@@ -75,12 +76,6 @@ void bookSlot(StationFigures& f, const Settings& s, const RuleSwitches& sw, cons
 
 bool countHighAcross(const Settings& s) { return s.countHigh && s.mode; }
 
-// The points one call's QSOs on one band count together.
-std::int32_t groupPoints(const StationPointsGroup& g) {
-  if (g.cw.empty() || g.phone.empty()) return g.sum;
-  return g.sum - std::min(*std::max_element(g.cw.begin(), g.cw.end()), *std::max_element(g.phone.begin(), g.phone.end()));
-}
-
 std::string groupKey(const QsoRecord& q) { return dupeKey(q) + static_cast<char>(q.band); }
 
 // A counted QSO's points as the station counts them, before any count-high pairing.
@@ -90,37 +85,86 @@ std::uint8_t stationPoints(const Settings& s, const QsoRecord& q) {
   return copy.points;
 }
 
-void countStationQso(StationFigures& f, const Settings& s, const QsoRecord& q, int sign) {
-  if (!countedQso(q)) return;   // WARC bands are counted nowhere
-  Statistics& stats = f.statistics;
-  stats.qsoCount[q.band] += sign;
-  if (q.mode == kModeCw) stats.cwCount[q.band] += sign;
-  const std::uint8_t points = stationPoints(s, q);
-  if (!countHighAcross(s)) {
-    stats.pointsTotal[q.band] += sign * points;
-    return;
+// The points the counted QSOs of one call on one band count together.
+std::int32_t groupPoints(const Settings& s, const StationGroup& g) {
+  std::int32_t sum = 0;
+  int cw = -1, phone = -1;   // the best of each mode group
+  for (const StationGroupQso& m : g) {
+    if (!m.counted || !countedQso(m.q)) continue;
+    sum += m.points;
+    if (m.q.mode == kModeCw) cw = std::max<int>(cw, m.points);
+    else if (isPhoneGroup(modeOf(m.q))) phone = std::max<int>(phone, m.points);
   }
-  const std::string key = groupKey(q);
-  StationPointsGroup& g = f.groups[key];
-  const std::int32_t before = groupPoints(g);
-  std::vector<std::uint8_t>* side = q.mode == kModeCw ? &g.cw : isPhoneGroup(modeOf(q)) ? &g.phone : nullptr;
-  if (sign > 0) {
-    g.sum += points;
-    if (side != nullptr) side->push_back(points);
-  } else {
-    g.sum -= points;
-    if (side != nullptr) {
-      auto at = std::find(side->begin(), side->end(), points);
-      if (at != side->end()) side->erase(at);
-    }
+  if (countHighAcross(s) && cw >= 0 && phone >= 0) sum -= std::min(cw, phone);
+  return sum;
+}
+
+// Sorts the QSOs of one call and band (each with its record `q` and its position's place) into the
+// station's order and settles each: `counted` is, for each QSO in that order, whether the station
+// counts it (not its duplicate). The order holds the year turn when the QSOs are of December and
+// January.
+template <typename Qso>
+void settleGroup(const std::vector<std::string>& names, bool modeRule, std::vector<Qso>& g,
+                 std::vector<StationCounted>& earlier, std::vector<bool>& counted) {
+  counted.assign(g.size(), true);
+  if (g.size() == 1) return;
+  bool december = false, january = false;
+  for (const Qso& m : g) {
+    december |= m.q.month == 12;
+    january |= m.q.month == 1;
   }
-  stats.pointsTotal[q.band] += groupPoints(g) - before;
-  if (g.sum == 0 && g.cw.empty() && g.phone.empty()) f.groups.erase(key);
+  const bool turns = december && january;
+  std::stable_sort(g.begin(), g.end(), [&](const Qso& a, const Qso& b) {
+    return stationBefore(stationTime(a.q, turns), names[a.position], stationTime(b.q, turns), names[b.position]);
+  });
+  earlier.clear();
+  for (std::size_t i = 0; i < g.size(); ++i) {
+    counted[i] = !settleStationQso(earlier, g[i].position, g[i].q.mode, modeRule).duplicate;
+    if (counted[i]) earlier.push_back({g[i].position, g[i].q.mode});
+  }
+}
+
+// The place of a position among the names booked (the own, from the settings, is the first).
+std::uint16_t positionPlace(StationFigures& f, const Settings& s, std::string_view name) {
+  if (f.positions.empty()) f.positions.push_back(s.netName);
+  for (std::size_t i = 0; i < f.positions.size(); ++i)
+    if (f.positions[i] == name) return static_cast<std::uint16_t>(i);
+  f.positions.emplace_back(name);
+  return static_cast<std::uint16_t>(f.positions.size() - 1);
+}
+constexpr std::uint16_t kOwnPlace = 0;
+
+// A QSO the station counts booked (sign +1) or taken out (-1), but for its points.
+void bookCounted(StationFigures& f, const Settings& s, const RuleSwitches& sw, const StationGroupQso& m, int sign) {
+  bookSlot(f, s, sw, m.q, sign, m.position != kOwnPlace);
+  if (!countedQso(m.q)) return;   // WARC bands are counted nowhere
+  f.statistics.qsoCount[m.q.band] += sign;
+  if (m.q.mode == kModeCw) f.statistics.cwCount[m.q.band] += sign;
 }
 
 bool flagged(const QsoRecord& q) { return exchangeAfterFlagView({q.exchange.data(), q.exchange.size()}).has_value(); }
 
-void clearBookings(StationFigures& f, const MultiplierList& list) {
+// The QSOs of a group the station counts, for its claim, each with the station's points: with
+// COUNTHIGH and MODE the lower of the best CW and the best phone QSO claimed counts none (a QSO
+// flagged with "#" is not claimed, so it pairs with none).
+void claimGroup(const Settings& s, const StationGroup& g, LogNodes& all) {
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t cw = kNone, phone = kNone;   // places in `all`
+  for (const StationGroupQso& m : g) {
+    if (!m.counted) continue;
+    const std::size_t at = all.size();
+    QsoRecord& q = all.emplace_back(LogNode{m.q}).qso;
+    if (!countedQso(q)) continue;
+    q.points = m.points;
+    if (flagged(q)) continue;
+    std::size_t* side = q.mode == kModeCw ? &cw : isPhoneGroup(modeOf(q)) ? &phone : nullptr;
+    if (side != nullptr && (*side == kNone || all[*side].qso.points < q.points)) *side = at;
+  }
+  if (countHighAcross(s) && cw != kNone && phone != kNone)
+    all[all[cw].qso.points < all[phone].qso.points ? cw : phone].qso.points = 0;
+}
+
+void clearBookings(StationFigures& f, const MultiplierList& list, const Settings& s) {
   f.list = list;
   resetMultiplierTables(f.list);
   clearStatistics(f.statistics);
@@ -128,31 +172,58 @@ void clearBookings(StationFigures& f, const MultiplierList& list) {
   clearSlots(f.othersSlotTimes);
   for (auto& row : f.prefectureQsos) row.fill(0);
   f.groups.clear();
+  f.positions.assign(1, s.netName);
   f.flaggedQsos = 0;
   f.own.clear();
 }
 
-// q booked (sign +1) or taken out (-1); `other`: a QSO of another position.
-void book(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q, int sign, bool other) {
-  bookSlot(f, s, sw, q, sign, other);
-  countStationQso(f, s, q, sign);
-  if (!flagged(q)) return;
-  if (sign > 0) ++f.flaggedQsos;
-  else if (f.flaggedQsos > 0) --f.flaggedQsos;
+// q of the position at `place` booked (sign +1) or taken out (-1): its call and band's QSOs settled
+// again, each whose standing changed booked or taken out, and their points counted again.
+void book(StationFigures& f, const Settings& s, const RuleSwitches& sw, std::uint16_t place, const QsoRecord& q,
+          int sign) {
+  const std::string key = groupKey(q);
+  auto at = sign > 0 ? f.groups.try_emplace(key).first : f.groups.find(key);
+  if (at == f.groups.end()) return;   // never booked: nothing to take out
+  StationGroup& g = at->second;
+  const std::int32_t before = groupPoints(s, g);
+  if (sign > 0) {
+    g.push_back({q, place, stationPoints(s, q), false});
+  } else {
+    auto m = std::find_if(g.begin(), g.end(), [&](const StationGroupQso& x) { return x.position == place && x.q == q; });
+    if (m == g.end()) return;
+    if (m->counted) bookCounted(f, s, sw, *m, -1);
+    g.erase(m);
+  }
+  if (flagged(q)) {
+    if (sign > 0) ++f.flaggedQsos;
+    else if (f.flaggedQsos > 0) --f.flaggedQsos;
+  }
+  std::vector<bool>& counted = f.settled;
+  settleGroup(f.positions, s.mode, g, f.settling, counted);
+  for (std::size_t i = 0; i < g.size(); ++i) {
+    if (g[i].counted == counted[i]) continue;
+    g[i].counted = counted[i];
+    bookCounted(f, s, sw, g[i], counted[i] ? +1 : -1);
+  }
+  if (countedQso(q)) f.statistics.pointsTotal[q.band] += groupPoints(s, g) - before;
+  if (g.empty()) f.groups.erase(at);
 }
 
 }  // namespace
 
-void bookStationQso(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q) {
-  book(f, s, sw, q, +1, true);
+void bookStationQso(StationFigures& f, const Settings& s, const RuleSwitches& sw, const std::string& position,
+                    const QsoRecord& q) {
+  book(f, s, sw, positionPlace(f, s, position), q, +1);
 }
 
-void unbookStationQso(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q) {
-  book(f, s, sw, q, -1, true);
+void unbookStationQso(StationFigures& f, const Settings& s, const RuleSwitches& sw, const std::string& position,
+                      const QsoRecord& q) {
+  book(f, s, sw, positionPlace(f, s, position), q, -1);
 }
 
 void bookOwnQso(StationFigures& f, const Settings& s, const RuleSwitches& sw, const QsoRecord& q) {
-  book(f, s, sw, q, +1, false);
+  positionPlace(f, s, s.netName);
+  book(f, s, sw, kOwnPlace, q, +1);
   f.own.push_back(q);
 }
 
@@ -162,6 +233,7 @@ void followOwnLog(StationFigures& f, const Settings& s, const RuleSwitches& sw, 
   // changed. Whatever is matched wrongly is only booked out and in again: the figures stand for the
   // set of the records whatever the order.
   constexpr std::size_t kLookAhead = 8;
+  positionPlace(f, s, s.netName);
   const std::size_t was = f.own.size(), now = own.size();
   std::size_t i = 0, j = 0;
   while (i < was || j < now) {
@@ -185,8 +257,8 @@ void followOwnLog(StationFigures& f, const Settings& s, const RuleSwitches& sw, 
       skipOld = i < was ? 1 : 0;
       skipNew = j < now ? 1 : 0;
     }
-    for (std::size_t k = 0; k < skipOld; ++k) book(f, s, sw, f.own[i + k], -1, false);
-    for (std::size_t k = 0; k < skipNew; ++k) book(f, s, sw, own[j + k].qso, +1, false);
+    for (std::size_t k = 0; k < skipOld; ++k) book(f, s, sw, kOwnPlace, f.own[i + k], -1);
+    for (std::size_t k = 0; k < skipNew; ++k) book(f, s, sw, kOwnPlace, own[j + k].qso, +1);
     i += skipOld;
     j += skipNew;
   }
@@ -242,52 +314,41 @@ RateHistory stationRates(const StationFigures& f, const RateHistory& own) {
 
 void rebookStation(StationFigures& f, const MultiplierList& list, const Settings& s, const RuleSwitches& sw,
                    const LogNodes& own, const std::map<std::string, std::vector<QsoRecord>>& others) {
-  clearBookings(f, list);
-  if (countHighAcross(s)) {
-    std::size_t all = own.size();
-    for (const auto& [position, records] : others) all += records.size();
-    f.groups.reserve(all);
-  }
+  clearBookings(f, list, s);
+  std::size_t all = own.size();
+  for (const auto& [position, records] : others) all += records.size();
+  f.groups.reserve(all);
   for (const LogNode& n : own) bookOwnQso(f, s, sw, n.qso);
   for (const auto& [position, records] : others)
-    for (const QsoRecord& q : records) bookStationQso(f, s, sw, q);
+    for (const QsoRecord& q : records) bookStationQso(f, s, sw, position, q);
 }
 
-ScoreSheet stationClaimedSheet(StationFigures& f, const Settings& s, const RuleSwitches& sw, const LogNodes& own,
-                               const std::map<std::string, std::vector<QsoRecord>>& others) {
+ScoreSheet stationClaimedSheet(StationFigures& f, const Settings& s, const RuleSwitches& sw) {
   if (f.flaggedQsos == 0) return scoreSheetOf(f.statistics, f.list);
+  LogNodes all;
+  for (const auto& [key, g] : f.groups) claimGroup(s, g, all);
   MultiplierList list = f.list;
-  return stationClaimReplay(list, s, sw, own, others);
+  return claimedScoreSheet(all, list, s, sw);
 }
 
 ScoreSheet stationClaimReplay(MultiplierList& list, const Settings& s, const RuleSwitches& sw, const LogNodes& own,
                               const std::map<std::string, std::vector<QsoRecord>>& others) {
+  // Every QSO by call and band, settled there from scratch.
+  std::vector<std::string> names{s.netName};
+  std::unordered_map<std::string, StationGroup> groups;
+  for (const LogNode& n : own) groups[groupKey(n.qso)].push_back({n.qso, kOwnPlace, stationPoints(s, n.qso), false});
+  for (const auto& [position, records] : others) {
+    names.push_back(position);
+    const auto place = static_cast<std::uint16_t>(names.size() - 1);
+    for (const QsoRecord& q : records) groups[groupKey(q)].push_back({q, place, stationPoints(s, q), false});
+  }
   LogNodes all;
-  auto take = [&](const QsoRecord& q) {
-    LogNode& n = all.emplace_back(LogNode{q});
-    if (countedQso(n.qso)) n.qso.points = stationPoints(s, n.qso);
-  };
-  for (const LogNode& n : own) take(n.qso);
-  for (const auto& [position, records] : others)
-    for (const QsoRecord& q : records) take(q);
-  if (countHighAcross(s)) {
-    // The best CW and the best phone QSO of each call and band: the lower of the two counts nothing.
-    struct Best {
-      LogNode* cw = nullptr;
-      LogNode* phone = nullptr;
-    };
-    std::unordered_map<std::string, Best> best;
-    for (LogNode& n : all) {
-      if (!countedQso(n.qso)) continue;
-      LogNode** side = n.qso.mode == kModeCw ? &best[groupKey(n.qso)].cw
-                       : isPhoneGroup(modeOf(n.qso)) ? &best[groupKey(n.qso)].phone
-                                                     : nullptr;
-      if (side != nullptr && (*side == nullptr || (*side)->qso.points < n.qso.points)) *side = &n;
-    }
-    for (auto& [key, b] : best) {
-      if (b.cw == nullptr || b.phone == nullptr) continue;
-      (b.cw->qso.points < b.phone->qso.points ? b.cw : b.phone)->qso.points = 0;
-    }
+  std::vector<StationCounted> earlier;
+  std::vector<bool> counted;
+  for (auto& [key, g] : groups) {
+    settleGroup(names, s.mode, g, earlier, counted);
+    for (std::size_t i = 0; i < g.size(); ++i) g[i].counted = counted[i];
+    claimGroup(s, g, all);
   }
   return claimedScoreSheet(all, list, s, sw);
 }

@@ -46,8 +46,8 @@ bool followStationFigures(Program& p, std::span<const StationChange> changes) {
   const int now = seconds / 3600 * 100 + seconds / 60 % 60;
   for (std::size_t n = 0; n < kFiguresPerStep && !s.figuresDue.empty(); ++n) {
     const StationChange& c = s.figuresDue.front();
-    if (c.kind != StationChangeKind::kAdded) unbookStationQso(s.figures, settings, sw, c.before);
-    if (c.kind != StationChangeKind::kRemoved) bookStationQso(s.figures, settings, sw, c.after);
+    if (c.kind != StationChangeKind::kAdded) unbookStationQso(s.figures, settings, sw, c.position, c.before);
+    if (c.kind != StationChangeKind::kRemoved) bookStationQso(s.figures, settings, sw, c.position, c.after);
     if (c.kind == StationChangeKind::kAdded) stationQsoCame(s.figures, c.after, now, seconds);
     s.figuresDue.pop_front();
   }
@@ -58,8 +58,8 @@ bool followStationFigures(Program& p, std::span<const StationChange> changes) {
 void attachStationFigures(Program& p) {
   StationNetwork& s = p.station;
   rebookStation(s.figures, p.t.multipliers, p.t.settings, p.t.ruleSwitches, p.t.log.nodes, s.net.view);
-  s.dupeCheck = std::make_unique<StationDupeCheck>(s.dupes, p.t.settings, p.t.ruleSwitches, p.t.log.nodes,
-                                                   p.t.rates, s.net.view, s.figures);
+  s.dupeCheck = std::make_unique<StationDupeCheck>(s.dupes, p.t.settings, p.t.ruleSwitches, p.t.rates, s.net.view,
+                                                   s.figures);
   p.t.parts.station = s.dupeCheck.get();
   s.figuresPanel = std::make_unique<StationFiguresPanel>(p);
   p.t.parts.panels.push_back(s.figuresPanel.get());

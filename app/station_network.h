@@ -29,9 +29,9 @@ struct Program;
 class StationDupeCheck : public StationQsos {
  public:
   using Positions = std::map<std::string, std::vector<QsoRecord>>;
-  StationDupeCheck(StationDupes& dupes, const Settings& settings, const RuleSwitches& switches, const LogNodes& own,
+  StationDupeCheck(StationDupes& dupes, const Settings& settings, const RuleSwitches& switches,
                    const RateHistory& ownRates, const Positions& others, StationFigures& figures)
-      : dupes_(dupes), settings_(settings), switches_(switches), own_(own), ownRates_(ownRates), others_(others),
+      : dupes_(dupes), settings_(settings), switches_(switches), ownRates_(ownRates), others_(others),
         figures_(figures) {}
   std::optional<std::string> workedAt(const QsoRecord& q) override {
     return stationWorkedAt(dupes_, q, settings_.mode);
@@ -47,7 +47,7 @@ class StationDupeCheck : public StationQsos {
     return &shownRates_;
   }
   std::optional<ScoreSheet> claimedScore() override {
-    return stationClaimedSheet(figures_, settings_, switches_, own_, others_);
+    return stationClaimedSheet(figures_, settings_, switches_);
   }
   const Positions* otherPositions() const override { return &others_; }
 
@@ -55,7 +55,6 @@ class StationDupeCheck : public StationQsos {
   StationDupes& dupes_;
   const Settings& settings_;
   const RuleSwitches& switches_;
-  const LogNodes& own_;
   const RateHistory& ownRates_;
   const Positions& others_;
   StationFigures& figures_;

@@ -9,7 +9,7 @@
 //   edit mode ends      the own log followed after a change, a deletion and an insertion in its middle
 //   station's rates     the rates the status table shows, merged from the own and the others' QSOs
 //   Info window         the station's claim when the window opens: from the figures, and counted over
-//                       every position's QSOs as it is while some QSO is flagged with "#"
+//                       the QSOs the station counts as it is while some QSO is flagged with "#"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -96,26 +96,26 @@ int main() {
   const double changeMs = worst(200, [&](int) {
     const std::size_t k = rng() % mult.size();
     const QsoRecord after = anyQso();
-    unbookStationQso(f, s, sw, mult[k]);
-    bookStationQso(f, s, sw, after);
+    unbookStationQso(f, s, sw, "MULT", mult[k]);
+    bookStationQso(f, s, sw, "MULT", after);
     mult[k] = after;
   });
   const double deleteMs = worst(200, [&](int) {
     const std::size_t k = rng() % mult.size();
-    unbookStationQso(f, s, sw, mult[k]);
+    unbookStationQso(f, s, sw, "MULT", mult[k]);
     mult.erase(mult.begin() + static_cast<std::ptrdiff_t>(k));
   });
   const double cameMs = worst(200, [&](int) {
     mult.push_back(anyQso());
-    bookStationQso(f, s, sw, mult.back());
+    bookStationQso(f, s, sw, "MULT", mult.back());
     stationQsoCame(f, mult.back(), mult.back().time, 0);
   });
   const double stepMs = worst(20, [&](int) {
     for (std::size_t n = 0; n < kFiguresPerStep; ++n) {
       const std::size_t k = rng() % mult.size();
       const QsoRecord after = anyQso();
-      unbookStationQso(f, s, sw, mult[k]);
-      bookStationQso(f, s, sw, after);
+      unbookStationQso(f, s, sw, "MULT", mult[k]);
+      bookStationQso(f, s, sw, "MULT", after);
       mult[k] = after;
     }
   });
@@ -137,17 +137,22 @@ int main() {
   double rate10 = 0;
   const double ratesMs = worst(200, [&](int) { rate10 += stationRates(f, ownRates).rate10; });
   ScoreSheet claim;
-  const double infoMs = worst(5, [&](int) { claim = stationClaimedSheet(f, s, sw, own, others); });
+  const double infoMs = worst(5, [&](int) { claim = stationClaimedSheet(f, s, sw); });
+  MultiplierList claimList = f.list;
+  bool claimSame = stationClaimReplay(claimList, s, sw, own, others) == claim;
   // With a QSO flagged with "#" somewhere in the station the claim is counted over every QSO.
-  const double replayMs = worst(5, [&](int) {
-    MultiplierList claimList = f.list;
-    const ScoreSheet replayed = stationClaimReplay(claimList, s, sw, own, others);
-    if (replayed != claim) std::printf("the claim's replay differs\n");
-  });
+  mult.push_back(anyQso());
+  setField(mult.back().exchange, "#" + codes[0]);
+  bookStationQso(f, s, sw, "MULT", mult.back());
+  ScoreSheet flaggedClaim;
+  const double replayMs = worst(5, [&](int) { flaggedClaim = stationClaimedSheet(f, s, sw); });
+  claimList = f.list;
+  claimSame = claimSame && stationClaimReplay(claimList, s, sw, own, others) == flaggedClaim;
   // The figures kept step by step are those of a booking from scratch.
   StationFigures whole;
   rebookStation(whole, list, s, sw, own, others);
-  const bool same = whole.statistics == f.statistics && whole.list.bandMultCount == f.list.bandMultCount;
+  const bool same =
+      whole.statistics == f.statistics && whole.list.bandMultCount == f.list.bandMultCount && claimSame;
 
   std::size_t total = own.size();
   for (const auto& [name, records] : others) total += records.size();
@@ -163,7 +168,8 @@ int main() {
   std::printf("  station's rates (status table)   %8.4f ms (%.0f)\n", ratesMs, rate10 / 200);
   std::printf("  Info window (station's claim)    %8.4f ms\n", infoMs);
   std::printf("  Info window, a QSO flagged \"#\"   %8.2f ms\n", replayMs);
-  std::printf("  kept step by step = booked from scratch: %s (score %lld)\n", same ? "yes" : "NO",
+  std::printf("  kept step by step = booked from scratch (and both claims replayed): %s (score %lld)\n",
+              same ? "yes" : "NO",
               static_cast<long long>(totalScore(claim)));
   return same ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "base/qso_record.h"
+#include "base/station_duplicates.h"
 #include "txtlog/listing_format.h"
 
 namespace tarn {
@@ -19,15 +20,8 @@ bool positionName(std::string_view name) {
   });
 }
 
-// With MODE a CW QSO and an SSB or FM QSO of a station on one band are no duplicates (AM is in
-// neither group).
-bool apartByMode(bool modeRule, std::uint8_t a, std::uint8_t b) {
-  auto phone = [](std::uint8_t m) { return m == kModeSsb || m == kModeFm; };
-  return modeRule && ((a == kModeCw && phone(b)) || (b == kModeCw && phone(a)));
-}
-
 // What the station's one log would have held, settled over the merged QSOs as the logger settles its
-// own log. Each position's log is as its logger left it; between positions:
+// own log (base/station_duplicates.h). Each position's log is as its logger left it; between positions:
 // - a QSO of a station another position worked earlier on the band (and mode group, with MODE) is a
 //   duplicate, as the logger would have refused it had the positions been together: it keeps its place
 //   with 0 points and no multiplier, and later QSOs are not held against it;
@@ -35,42 +29,43 @@ bool apartByMode(bool modeRule, std::uint8_t a, std::uint8_t b) {
 //   points, the later one 0 at a tie, as the logger settles such a pair in its own log;
 // - a multiplier is marked on the station's first QSO of it on the band only; a mark a duplicate
 //   loses goes to the next QSO of that multiplier on the band.
-void settleStation(const RunSettings& s, std::vector<QsoRecord>& merged, StationLog& out) {
-  struct Counted {
-    std::size_t at;
-    std::uint16_t part;
+// The QSOs are settled in the station's order (in the same minute by position name, whichever
+// position's log the listing is made on), so every position's log gives the station the same claim.
+void settleStation(const RunSettings& s, std::span<const StationPart> parts, bool yearTurns,
+                   std::vector<QsoRecord>& merged, StationLog& out) {
+  struct Earlier {
+    std::vector<StationCounted> counted;
+    std::vector<std::size_t> at;  // each one's place in merged
   };
-  std::map<std::pair<std::string, int>, std::vector<Counted>> counted;  // by duplicate key and band
+  std::map<std::pair<std::string, int>, Earlier> counted;  // by duplicate key and band
   std::set<std::pair<int, std::string>> marked, passing;
+  std::vector<std::size_t> order(merged.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return stationBefore(stationTime(merged[a], yearTurns), parts[out.partOf[a]].name,
+                         stationTime(merged[b], yearTurns), parts[out.partOf[b]].name);
+  });
   out.duplicate.assign(merged.size(), false);
-  for (std::size_t i = 0; i < merged.size(); ++i) {
+  for (const std::size_t i : order) {
     QsoRecord& q = merged[i];
     const std::uint16_t part = out.partOf[i];
-    std::vector<Counted>& earlier = counted[{std::string(dupeCallOf(callText(q))), q.band}];
-    const Counted* partner = nullptr;
-    bool duplicate = false;
-    for (const Counted& c : earlier) {
-      if (c.part == part) continue;  // its own logger settled those
-      if (!apartByMode(s.modeRule, merged[c.at].mode, q.mode)) {
-        duplicate = true;
-        break;
-      }
-      partner = &c;
-    }
+    Earlier& earlier = counted[{std::string(dupeCallOf(callText(q))), q.band}];
+    const StationVerdict verdict = settleStationQso(earlier.counted, part, q.mode, s.modeRule);
     auto multiplier = [&] { return std::pair<int, std::string>{q.band, multiplierKeyOf(s, q, exchangeText(q))}; };
-    if (duplicate) {
+    if (verdict.duplicate) {
       out.duplicate[i] = true;
       if (q.newMulti != 0 && !marked.contains(multiplier())) passing.insert(multiplier());
       q.points = 0;
       q.newMulti = 0;
       continue;
     }
-    if (partner && s.countHigh) {
-      QsoRecord& theirs = merged[partner->at];
+    if (verdict.partner >= 0 && s.countHigh) {
+      QsoRecord& theirs = merged[earlier.at[static_cast<std::size_t>(verdict.partner)]];
       if (q.points > theirs.points) theirs.points = 0;
       else q.points = 0;
     }
-    earlier.push_back({i, part});
+    earlier.counted.push_back({part, q.mode});
+    earlier.at.push_back(i);
     if (q.newMulti != 0) {
       if (!marked.insert(multiplier()).second) q.newMulti = 0;
     } else if (!passing.empty() && passing.contains(multiplier()) && marked.insert(multiplier()).second) {
@@ -119,10 +114,7 @@ StationLog mergeStationLog(const RunSettings& s, std::span<const StationPart> pa
   }
   // A contest over the new year: January and February follow December.
   const bool yearTurns = december && january;
-  auto when = [&](const QsoRecord& q) {
-    const int month = yearTurns && q.month <= 2 ? q.month + 12 : q.month;
-    return (month * 32 + q.day) * 2400 + q.time;
-  };
+  auto when = [&](const QsoRecord& q) { return stationTime(q, yearTurns); };
   std::vector<QsoRecord> merged;
   while (true) {
     std::size_t best = all.size();
@@ -139,7 +131,7 @@ StationLog mergeStationLog(const RunSettings& s, std::span<const StationPart> pa
     merged.push_back(q);
     out.partOf.push_back(static_cast<std::uint16_t>(best));
   }
-  settleStation(s, merged, out);
+  settleStation(s, parts, yearTurns, merged, out);
   for (const QsoRecord& q : merged) {
     const RecordBytes b = encodeRecord(q);
     out.logBytes.append(reinterpret_cast<const char*>(b.data()), b.size());

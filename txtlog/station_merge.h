@@ -9,7 +9,9 @@
 // worked on the same band (and mode group, with MODE) while they were apart is in the merged log twice:
 // the later QSO is the station's duplicate, listed with 0 points and no multiplier and not counted as
 // a QSO of the claim; with COUNTHIGH a CW and a phone QSO of a station on one band at two positions
-// keep the higher points only, as in one position's log.
+// keep the higher points only, as in one position's log. Which of two QSOs of one minute is the later
+// goes by the positions' names, so the claim is the same on every position's log
+// (base/station_duplicates.h).
 #pragma once
 
 #include <cstddef>

@@ -9,6 +9,9 @@
 #include "app/station_figures.h"
 #include "config/settings.h"
 #include "rules/exchange_rules.h"
+#include "tests/txtlog/sample_qso.h"
+#include "txtlog/export_qsos.h"
+#include "txtlog/station_merge.h"
 
 namespace tarn {
 namespace {
@@ -66,7 +69,7 @@ TEST(StationFigures, EveryPositionCountedAndEachMultiplierOnceABand) {
   StationFigures stepwise;
   rebookStation(stepwise, own, s, sw, log, {});
   for (const auto& [position, records] : others)
-    for (const QsoRecord& q : records) bookStationQso(stepwise, s, sw, q);
+    for (const QsoRecord& q : records) bookStationQso(stepwise, s, sw, position, q);
   EXPECT_EQ(stepwise.statistics, all.statistics);
   EXPECT_EQ(stepwise.list.bandMultCount, all.list.bandMultCount);
 
@@ -79,7 +82,8 @@ TEST(StationFigures, EveryPositionCountedAndEachMultiplierOnceABand) {
 
 // QSOs coming, changing and going at two other positions, and the own log logged into and edited, in
 // a long random run: after every step the figures kept step by step are those of a booking of the
-// station from scratch. Run with a list file, and with the open list (whose entries move as it grows),
+// station from scratch, and the claim is the one settled from scratch (the station's duplicates among
+// the positions out). Run with a list file, and with the open list (whose entries move as it grows),
 // with COUNTHIGH and MODE on.
 TEST(StationFigures, BookedStepByStepTheyAreTheFiguresOfTheWholeStation) {
   struct Case {
@@ -110,8 +114,10 @@ TEST(StationFigures, BookedStepByStepTheyAreTheFiguresOfTheWholeStation) {
     std::mt19937 random(27);
     auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
     auto anyQso = [&] {
-      return qso(exchanges[pick(exchanges.size())], bands[pick(bands.size())], calls[pick(calls.size())],
-                 modes[pick(modes.size())]);
+      QsoRecord q = qso(exchanges[pick(exchanges.size())], bands[pick(bands.size())], calls[pick(calls.size())],
+                        modes[pick(modes.size())]);
+      q.time = static_cast<std::int16_t>(1200 + pick(3));   // some in the same minute at two positions
+      return q;
     };
     LogNodes log;
     std::map<std::string, std::vector<QsoRecord>> others;
@@ -121,18 +127,19 @@ TEST(StationFigures, BookedStepByStepTheyAreTheFiguresOfTheWholeStation) {
       const std::string name = std::string(c.name) + " step " + std::to_string(step);
       const std::size_t what = pick(6);
       if (what < 3) {   // another position's QSO comes, changes or goes
-        std::vector<QsoRecord>& records = others[what == 0 ? "MULT" : "B40"];
+        const std::string position = what == 0 ? "MULT" : "B40";
+        std::vector<QsoRecord>& records = others[position];
         if (records.empty() || pick(3) == 0) {
           records.push_back(anyQso());
-          bookStationQso(kept, s, sw, records.back());
+          bookStationQso(kept, s, sw, position, records.back());
         } else {
           const std::size_t k = pick(records.size());
-          unbookStationQso(kept, s, sw, records[k]);
+          unbookStationQso(kept, s, sw, position, records[k]);
           if (pick(2) == 0) {
             records.erase(records.begin() + static_cast<std::ptrdiff_t>(k));
           } else {
             records[k] = anyQso();
-            bookStationQso(kept, s, sw, records[k]);
+            bookStationQso(kept, s, sw, position, records[k]);
           }
         }
       } else if (what < 5) {   // the own position logs
@@ -148,7 +155,7 @@ TEST(StationFigures, BookedStepByStepTheyAreTheFiguresOfTheWholeStation) {
       rebookStation(whole, own, s, sw, log, others);
       expectSameFigures(kept, whole, name);
       MultiplierList claimList = kept.list;
-      EXPECT_EQ(stationClaimedSheet(kept, s, sw, log, others), stationClaimReplay(claimList, s, sw, log, others))
+      EXPECT_EQ(stationClaimedSheet(kept, s, sw), stationClaimReplay(claimList, s, sw, log, others))
           << name << (kept.flaggedQsos > 0 ? " (flagged)" : "");
       if (::testing::Test::HasFailure()) return;
     }
@@ -187,17 +194,136 @@ TEST(StationFigures, CountHighPairsAcrossPositions) {
     EXPECT_EQ(f.statistics.pointsTotal[kBand14], 1) << "another band pairs nothing";
     MultiplierList claimList = own;
     const ScoreSheet claim = stationClaimReplay(claimList, s, sw, log, others);
-    EXPECT_EQ(stationClaimedSheet(f, s, sw, log, others), claim) << "nothing flagged: the figures' sheet";
+    EXPECT_EQ(stationClaimedSheet(f, s, sw), claim) << "nothing flagged: the figures' sheet";
     EXPECT_EQ(claim.bands[kBand7].points, c.points7) << c.countHigh;
     EXPECT_EQ(claim.bands[kBand7].qsos, 3);
     EXPECT_EQ(claim.bands[kBand7].multipliers, 1) << "ABC claimed once on the band";
     EXPECT_EQ(claim.bands[kBand14].multipliers, 1);
     // The SSB QSO goes: the CW one counts its own 3 again.
-    unbookStationQso(f, s, sw, others["MULT"][0]);
+    unbookStationQso(f, s, sw, "MULT", others["MULT"][0]);
     EXPECT_EQ(f.statistics.pointsTotal[kBand7], 3 + 2) << c.countHigh;
   }
   EXPECT_EQ(log[0].qso.points, 3);
   EXPECT_EQ(others["MULT"][0].points, 2) << "the records are not settled by the station";
+}
+
+// RUN and MULT were apart for a while and each logged some stations the other had (by call without a
+// portable suffix, on a band, and with MODE by mode group, AM in none); two QSOs of JA1DEF came in
+// the same minute, and only RUN's holds the multiplier QQ. Whichever position counts, and in
+// whatever order the QSOs come to it, the station's figures settle them as the converter's merged log
+// does: the later is the station's duplicate (no QSO, no points, no multiplier), the name of the
+// position orders one minute (MULT before RUN), and with COUNTHIGH a CW and a phone QSO of a call at
+// the two positions keep the higher points. The claim is the converter's on either position's files.
+TEST(StationFigures, DuplicatesAcrossPositionsCountOnceInAnyOrderAtEveryPosition) {
+  MultiplierList list;
+  parseMultiplierList(list, "NON-AJA\nABC        Alpha\n99X        Beta\nQQ         Gamma\nend of file\n");
+  Settings s;
+  s.cut = 0;
+  s.pt[kBand7][kModeCw] = 3;
+  s.pt[kBand7][kModeSsb] = 2;
+  const RuleSwitches sw;
+  auto at = [&](int time, const char* call, int band, int mode, const char* exchange) {
+    QsoRecord q = qso(exchange, band, call, mode);
+    q.month = 11;
+    q.day = 3;
+    q.time = static_cast<std::int16_t>(time);
+    q.points = static_cast<std::uint8_t>(s.pt[q.band][q.mode]);
+    return q;
+  };
+  // Each log as its logger left it: the multiplier marked on the position's first QSO of it on a band.
+  auto marked = [](std::vector<QsoRecord> log) {
+    std::set<std::pair<int, std::string>> seen;
+    for (QsoRecord& q : log) q.newMulti = seen.insert({q.band, exchangeText(q)}).second ? 1 : 0;
+    return log;
+  };
+  const std::vector<QsoRecord> run = marked({at(1230, "JA1ABC", kBand7, kModeCw, "ABC"),
+                                             at(1232, "JA1DEF", kBand7, kModeCw, "QQ"),
+                                             at(1234, "JA1AAA", kBand7, kModeCw, "99X"),
+                                             at(1236, "JA1ABC", kBand3_5, kModeCw, "ABC"),
+                                             at(1240, "JA1XYZ", kBand7, kModeSsb, "ABC")});
+  const std::vector<QsoRecord> mult = marked({at(1231, "JA1ABC/1", kBand7, kModeCw, "ABC"),
+                                              at(1232, "JA1DEF", kBand7, kModeCw, "ABC"),
+                                              at(1235, "JA1AAA", kBand7, kModeSsb, "99X"),
+                                              at(1241, "JA1XYZ", kBand7, kModeAm, "ABC"),
+                                              at(1242, "JA1XYZ", kBand7, kModeCw, "ABC")});
+  struct Case {
+    bool mode, countHigh;
+    int qsos, points;   // of the station, its multipliers ABC and 99X on 7 MHz, ABC on 3.5 MHz
+  };
+  const Case cases[] = {
+      {false, false, 5, 3 + 3 + 3 + 1 + 2},                   // JA1AAA SSB and JA1XYZ CW are duplicates too
+      {true, false, 7, 3 + 3 + 3 + 2 + 1 + 2 + 3},
+      {true, true, 7, 3 + 3 + 3 + 1 + 3},                      // the pairs keep 3 each
+  };
+  for (const Case& c : cases) {
+    s.mode = c.mode;
+    s.countHigh = c.countHigh;
+    const std::string name = std::string(c.mode ? "MODE" : "") + (c.countHigh ? " COUNTHIGH" : "");
+    // The converter's claim on each position's files (its own log, the other's beside it).
+    RunSettings rs;
+    rs.cut = rs.lcut = 0;
+    rs.modeRule = c.mode;
+    rs.countHigh = c.countHigh;
+    const std::string runBytes = test::logBytes(run), multBytes = test::logBytes(mult);
+    auto converterClaim = [&](const std::vector<StationPart>& parts) {
+      const StationLog merged = mergeStationLog(rs, parts);
+      const QsoPositions positions = stationQsoPositions(parts, merged);
+      return planExport(rs, LogFileQsos(merged.logBytes, merged.memoBytes), {}, &positions).claimed;
+    };
+    const ScoreSheet claim = converterClaim({{"RUN", runBytes, {}}, {"MULT", multBytes, {}}});
+    EXPECT_EQ(converterClaim({{"MULT", multBytes, {}}, {"RUN", runBytes, {}}}), claim) << name << ": on MULT's files";
+    EXPECT_EQ(scoreTotals(claim).qsos, c.qsos) << name;
+    EXPECT_EQ(scoreTotals(claim).points, c.points) << name;
+    EXPECT_EQ(scoreTotals(claim).multipliers, 3) << name << ": QQ only on RUN's JA1DEF, MULT's of that minute counts";
+
+    // At each position, the QSOs booked in several orders: all at start; the other's one by one in a
+    // shuffled order between the own QSOs as they are logged, one of them first as it was before a
+    // change, and one deleted and sent again; the own log followed after edit mode.
+    for (const std::string& here : {std::string("RUN"), std::string("MULT")}) {
+      s.netName = here;
+      const std::vector<QsoRecord>& ownRecords = here == "RUN" ? run : mult;
+      const std::string there = here == "RUN" ? "MULT" : "RUN";
+      const std::map<std::string, std::vector<QsoRecord>> others{{there, here == "RUN" ? mult : run}};
+      LogNodes ownLog;
+      for (const QsoRecord& q : ownRecords) ownLog.push_back({q});
+      for (int order = 0; order < 8; ++order) {
+        const std::string step = name + " at " + here + ", order " + std::to_string(order);
+        StationFigures f;
+        LogNodes logged;
+        if (order == 0) {
+          rebookStation(f, list, s, sw, ownLog, others);
+          logged = ownLog;
+        } else {
+          rebookStation(f, list, s, sw, {}, {});
+          std::vector<QsoRecord> coming = others.at(there);
+          std::mt19937 random(static_cast<unsigned>(order));
+          std::shuffle(coming.begin(), coming.end(), random);
+          QsoRecord before = coming.front();
+          before.mode = kModeSsb;
+          setField(before.exchange, "99X");
+          bookStationQso(f, s, sw, there, before);
+          std::size_t own = 0;
+          for (std::size_t k = 0; k < coming.size(); ++k) {
+            if (k == 0) unbookStationQso(f, s, sw, there, before);
+            bookStationQso(f, s, sw, there, coming[k]);
+            if (k == 2) {
+              unbookStationQso(f, s, sw, there, coming[1]);
+              bookStationQso(f, s, sw, there, coming[1]);
+            }
+            if (order % 2 == 1 && own < ownLog.size() && random() % 2 == 0) {
+              logged.push_back(ownLog[own++]);
+              bookOwnQso(f, s, sw, logged.back().qso);
+            }
+          }
+          for (; own < ownLog.size(); ++own) logged.push_back(ownLog[own]);
+          followOwnLog(f, s, sw, logged);
+        }
+        EXPECT_EQ(stationClaimedSheet(f, s, sw), claim) << step;
+        MultiplierList replayList = list;
+        EXPECT_EQ(stationClaimReplay(replayList, s, sw, logged, others), claim) << step << ": replayed";
+      }
+    }
+  }
 }
 
 // The "Multipliers Info" line of an own QSO as the station has it: the bands another position worked
@@ -221,8 +347,8 @@ TEST(StationFigures, MultipliersInfoOfAnOwnQsoCountsTheOtherPositions) {
   abc3_5.time = 2120;
   StationFigures f;
   rebookStation(f, own, s, sw, log, {});
-  bookStationQso(f, s, sw, abc1_9);
-  bookStationQso(f, s, sw, abc3_5);
+  bookStationQso(f, s, sw, "MULT", abc1_9);
+  bookStationQso(f, s, sw, "MULT", abc3_5);
   auto line = [&](const QsoRecord& q) { return stationMultiplierInfo(f, s, sw, q, multiplierInfo(own, s, sw, q)); };
   const MultiplierInfo abc = line(log[0].qso);
   EXPECT_FALSE(abc.newMultiplier) << "MULT has ABC on 1.9 MHz";
@@ -233,12 +359,12 @@ TEST(StationFigures, MultipliersInfoOfAnOwnQsoCountsTheOtherPositions) {
   EXPECT_TRUE(beta.newMultiplier);
   EXPECT_FALSE(beta.worked[kBand3_5]);
   EXPECT_TRUE(multiplierInfo(own, s, sw, log[0].qso).newMultiplier) << "the position's own line unchanged";
-  unbookStationQso(f, s, sw, abc1_9);
+  unbookStationQso(f, s, sw, "MULT", abc1_9);
   EXPECT_TRUE(line(log[0].qso).newMultiplier) << "MULT's QSO on 1.9 MHz gone";
   EXPECT_TRUE(line(log[0].qso).worked[kBand3_5]);
   QsoRecord later = abc1_9;
   later.time = 2111;
-  bookStationQso(f, s, sw, later);
+  bookStationQso(f, s, sw, "MULT", later);
   EXPECT_TRUE(line(log[0].qso).newMultiplier) << "MULT worked ABC on 1.9 MHz after the position did";
   EXPECT_TRUE(line(log[0].qso).worked[kBand1_9]);
 }

@@ -163,7 +163,7 @@ TEST(StationProgram, NeededAndTheMultiplierStatusShowTheStationsMultipliers) {
   r.keys.call([&] {
     const QsoRecord elsewhere = multQso("JA2BBB", "100110H");
     rebookStation(station.figures, r.p.t.multipliers, r.p.t.settings, r.p.t.ruleSwitches, r.p.t.log.nodes, {});
-    bookStationQso(station.figures, r.p.t.settings, r.p.t.ruleSwitches, elsewhere);
+    bookStationQso(station.figures, r.p.t.settings, r.p.t.ruleSwitches, "MULT", elsewhere);
     r.p.t.parts.station = &station;
   });
   r.keys.type("JA1XYZ 100110");
