@@ -66,7 +66,12 @@ struct ThreadFixture : ::testing::Test {
     keyerInit(k, 3);
     keyerStart(k);
     setSpeed(k, 60);  // a dot is 20 ms (66 ticks: 19.8 ms)
-    KeyPortOpen opened = openRecordKeyPort(record.string());
+    // The record is stamped with the keyer's own time, its tick at each change (under the keyer
+    // lock): a loaded machine wakes the thread late, which lengthens an element on the wall clock,
+    // and the timing on the wall clock is the benchmark's business.
+    KeyPortOpen opened = openRecordKeyPort(record.string(), [this] {
+      return static_cast<std::int64_t>(k.tickCount) * k.source.tickMicros;
+    });
     ASSERT_TRUE(opened.port) << opened.error;
     port = std::move(opened.port);
     sink = Audio::openWavSink((fs::temp_directory_path() / (record.filename().string() + ".wav")).string(), 8000);
@@ -100,6 +105,7 @@ struct ThreadFixture : ::testing::Test {
     fs::remove(record);
     fs::remove(fs::temp_directory_path() / (record.filename().string() + ".wav"));
   }
+  double elementMs(std::int32_t ticks) const { return ticks * k.source.tickMicros / 1000.0; }
   // Waits (up to 5 s) until the keyer has nothing left to play.
   void waitIdle(bool holdCounts = false) {
     for (int i = 0; i < 500; ++i) {
@@ -122,10 +128,8 @@ TEST_F(ThreadFixture, F1KeysTheLineThroughTheKeyerThread) {
   waitIdle();
   ticker->stop();
   std::vector<double> m = marksMs(readRecord(record));
-  // Two dots. The timing itself is the benchmark's business: on a loaded machine a late key-down
-  // write shortens the mark as the record file sees it, so only a mark of a few ticks fails here.
-  ASSERT_EQ(m.size(), 2u);
-  for (double ms : m) EXPECT_GT(ms, 3.0);
+  const double dot = elementMs(keyerTiming(k).dotTicks);
+  EXPECT_EQ(m, (std::vector<double>{dot, dot}));
 }
 
 TEST_F(ThreadFixture, KeyboardSendingWhileTheKeyerPlays) {
@@ -139,11 +143,9 @@ TEST_F(ThreadFixture, KeyboardSendingWhileTheKeyerPlays) {
   ticker->stop();
   std::vector<double> m = marksMs(readRecord(record));
   // T E S T: dash, dot, three dots, dash.
-  ASSERT_EQ(m.size(), 6u);
-  for (int dot : {1, 2, 3, 4}) {
-    EXPECT_GT(m[0], 2 * m[dot]);
-    EXPECT_GT(m[5], 2 * m[dot]);
-  }
+  const double dot = elementMs(keyerTiming(k).dotTicks);
+  const double dash = elementMs(keyerTiming(k).dashTicks);
+  EXPECT_EQ(m, (std::vector<double>{dash, dot, dot, dot, dot, dash}));
 }
 
 TEST_F(ThreadFixture, VoiceCqLoopPlaysTheRecordingFromTheKeyerThread) {
