@@ -2,19 +2,23 @@
 //   latency    a QSO logged at A (on A's disk, handed to the network) until it is on B's disk and
 //              counted: median and p99 over 500 QSOs
 //   main       the longest the main thread spent in the network's calls (handing a QSO over, serving
-//              a wake-up) during all of the below: what a key can wait for the network
+//              a wake-up with the duplicate index following it) during all of the below: what a key
+//              can wait for the network; and the most changes one serve took in
 //   catch-up   a fresh position taking in 100,000 QSOs of four positions from the broker's state
 //   sixteen    16 positions logging 1,000 QSOs an hour each for 10 minutes of time compressed 60
 //              times (2,672 QSOs in 10 s), then whether every position holds the same station
 //   idle       a connected position at rest for 20 s: share of a core and wake-ups a second (the
 //              process's context switches)
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <thread>
 
+#include "net/station_dupes.h"
 #include "tests/mosquitto_broker.h"
 #include "tests/station_position.h"
 
@@ -29,13 +33,30 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 double longestMainCall = 0;  // ms
 std::vector<double> mainCalls;
+std::size_t mostChanges = 0;  // the most changes one serve took in
+std::map<const Position*, StationDupes> dupes;
 
-// The network's calls as the main loop makes them, each timed.
+// The network's calls as the main loop makes them, each timed: a serve is what the logger's serve
+// does with the network (the position's view of the others' QSOs, the notices) and the duplicate
+// index following the changes.
+double longestServeCpu = 0;  // ms of the thread's own CPU time: the call's work without preemption
+
+double threadCpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void timedServe(Position& p) {
+  StationDupes& index = dupes[&p];
+  const double cpu = threadCpuMs();
   const auto t = Clock::now();
-  p.serve();
+  const StationServe s = p.serve();
+  followStationChanges(index, s.changes);
   longestMainCall = std::max(longestMainCall, ms(Clock::now() - t));
   mainCalls.push_back(ms(Clock::now() - t));
+  longestServeCpu = std::max(longestServeCpu, threadCpuMs() - cpu);
+  mostChanges = std::max(mostChanges, s.changes.size());
 }
 void timedLog(Position& p, const std::string& call) {
   appendQso(p.log, record(call, static_cast<int>(p.log.nodes.size())));
@@ -179,6 +200,7 @@ int main() {
       return 0;
     }
     static int n = 0;
+    dupes.clear();
     figure(broker.url(), scratch + "/" + std::to_string(++n));
   }
   std::sort(mainCalls.begin(), mainCalls.end());
@@ -187,6 +209,8 @@ int main() {
   for (std::size_t i = mainCalls.size() >= 10 ? mainCalls.size() - 10 : 0; i < mainCalls.size(); ++i) std::printf(" %.1f", mainCalls[i]);
   std::printf("\n");
   std::printf("main      longest main-thread call into the network (handing a QSO over or serving) in all of the above: %.2f ms\n", longestMainCall);
+  std::printf("main      the most changes one serve took in: %zu; the longest serve in the thread's CPU time: %.2f ms\n",
+              mostChanges, longestServeCpu);
   fs::remove_all(scratch);
   return 0;
 }

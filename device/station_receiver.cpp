@@ -71,24 +71,35 @@ void StationReceiver::run() {
   }
 }
 
-std::vector<StationInbound> StationReceiver::take() {
-  drainFd(wakeFd_);
+std::optional<StationInbound> StationReceiver::take(bool& more) {
   std::lock_guard lock(mutex_);
   if (failure_) std::rethrow_exception(failure_);
-  std::vector<StationInbound> out(std::make_move_iterator(ready_.begin()), std::make_move_iterator(ready_.end()));
-  ready_.clear();
-  return out;
+  more = false;
+  // The descriptor is drained only with nothing left to take: each batch filed raises it after it is
+  // queued, so it stays readable while a batch waits.
+  if (ready_.empty()) {
+    drainFd(wakeFd_);
+    return std::nullopt;
+  }
+  StationInbound in = std::move(ready_.front());
+  ready_.pop_front();
+  if (ready_.empty()) drainFd(wakeFd_);
+  else more = true;
+  return in;
+}
+
+std::size_t StationReceiver::waiting() {
+  std::lock_guard lock(mutex_);
+  return ready_.size();
 }
 
 StationServe serveStationNet(StationNet& net, StationReceiver& receiver) {
-  StationServe all;
-  for (StationInbound& in : receiver.take()) {
-    StationServe s = serveStationNet(net, std::move(in));
-    for (auto& c : s.changes) all.changes.push_back(std::move(c));
-    for (auto& n : s.notices) all.notices.push_back(std::move(n));
-    for (auto& m : s.passed) all.passed.push_back(std::move(m));
-  }
-  return all;
+  bool more = false;
+  std::optional<StationInbound> in = receiver.take(more);
+  if (!in) return {};
+  StationServe s = serveStationNet(net, std::move(*in));
+  s.more = more;   // what is still at the link raises the descriptor once it is filed
+  return s;
 }
 
 }  // namespace tarn

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -24,10 +25,13 @@ class StationReceiver {
 
   void start(StationLogs& logs, StationLink& link, std::size_t batch = kServeBatch);
   void stop();
+  // Readable while a filed batch waits to be taken.
   int wakeDescriptor() const { return wakeFd_; }
-  // The batches filed since the last call, oldest first. A failure to write the files (a run-time
-  // error on the thread) is thrown here, on the main thread.
-  std::vector<StationInbound> take();
+  // The oldest batch filed and not yet taken (nothing when none waits); `more`: others wait after it.
+  // A failure to write the files (a run-time error on the thread) is thrown here, on the main thread.
+  std::optional<StationInbound> take(bool& more);
+  // The batches filed and not yet taken.
+  std::size_t waiting();
 
  private:
   void run();
@@ -43,7 +47,9 @@ class StationReceiver {
   std::exception_ptr failure_;        // guarded by mutex_
 };
 
-// Serves the main thread's side: every batch the receiver filed, taken into the position.
+// Serves the main thread's side: the oldest batch the receiver filed (at most the batch's messages),
+// taken into the position. `more` is set while others wait: they follow, in the order they came, at
+// the next serves, and the keys have their turn in between.
 StationServe serveStationNet(StationNet& net, StationReceiver& receiver);
 
 }  // namespace tarn

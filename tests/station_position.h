@@ -91,10 +91,12 @@ struct Position {
     closeIdentities(net.own.ids);
     if (log.fd >= 0) closeLog(log);
   }
-  void serve() {
+  // What the serve took (its notices and what it passed on are kept here too).
+  StationServe serve() {
     StationServe s = serveStationNet(net, *receiver);
     for (auto& n : s.notices) notices.push_back(n);
-    for (auto& m : s.passed) passed.push_back(std::move(m));
+    for (auto& m : s.passed) passed.push_back(m);
+    return s;
   }
   void logQso(const std::string& call) {
     appendQso(log, record(call, static_cast<int>(log.nodes.size())));
