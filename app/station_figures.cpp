@@ -182,8 +182,9 @@ void clearBookings(StationFigures& f, const MultiplierList& list, const Settings
 void book(StationFigures& f, const Settings& s, const RuleSwitches& sw, std::uint16_t place, const QsoRecord& q,
           int sign) {
   const std::string key = groupKey(q);
-  auto at = sign > 0 ? f.groups.try_emplace(key).first : f.groups.find(key);
-  if (at == f.groups.end()) return;   // never booked: nothing to take out
+  auto& groups = f.groups.part(key);
+  auto at = sign > 0 ? groups.try_emplace(key).first : groups.find(key);
+  if (at == groups.end()) return;   // never booked: nothing to take out
   StationGroup& g = at->second;
   const std::int32_t before = groupPoints(s, g);
   if (sign > 0) {
@@ -206,7 +207,7 @@ void book(StationFigures& f, const Settings& s, const RuleSwitches& sw, std::uin
     bookCounted(f, s, sw, g[i], counted[i] ? +1 : -1);
   }
   if (countedQso(q)) f.statistics.pointsTotal[q.band] += groupPoints(s, g) - before;
-  if (g.empty()) f.groups.erase(at);
+  if (g.empty()) groups.erase(at);
 }
 
 }  // namespace
@@ -326,7 +327,8 @@ void rebookStation(StationFigures& f, const MultiplierList& list, const Settings
 ScoreSheet stationClaimedSheet(StationFigures& f, const Settings& s, const RuleSwitches& sw) {
   if (f.flaggedQsos == 0) return scoreSheetOf(f.statistics, f.list);
   LogNodes all;
-  for (const auto& [key, g] : f.groups) claimGroup(s, g, all);
+  for (const auto& part : f.groups.parts())
+    for (const auto& [key, g] : part) claimGroup(s, g, all);
   MultiplierList list = f.list;
   return claimedScoreSheet(all, list, s, sw);
 }

@@ -31,6 +31,7 @@
 
 #include "base/qso_record.h"
 #include "base/score_sheet.h"
+#include "base/spread_map.h"
 #include "base/station_duplicates.h"
 #include "rules/log_nodes.h"
 #include "rules/multiplier_info.h"
@@ -65,7 +66,7 @@ struct StationFigures {
   SlotTable<std::uint32_t> slotQsos;                     // the QSOs booked there, of every position
   SlotTable<std::vector<std::uint32_t>> othersSlotTimes;   // when the other positions' were logged
   std::array<std::array<std::uint32_t, kPrefectureCount + 1>, kBandTableSize> prefectureQsos{};
-  std::unordered_map<std::string, StationGroup> groups;   // every QSO, by call and band
+  SpreadMap<StationGroup> groups;   // every QSO, by call and band
   std::vector<std::string> positions;   // the names of the positions booked, the own first
   std::vector<StationCounted> settling;   // room for settling a call's QSOs on a band
   std::vector<bool> settled;

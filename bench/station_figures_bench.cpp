@@ -4,7 +4,8 @@
 //   booking all again   what a start costs (and what every change cost while it booked all again)
 //   another's change    a QSO of another position changed, then one deleted: taken out and booked
 //   another's QSO came  one more QSO of another position
-//   a catch-up's step   the changes one step of the wait books (the rest wait for the next step)
+//   a catch-up's step   the changes one step of the wait books (the rest wait for the next step), and
+//                       the worst such step of a fresh position whose figures grow from nothing
 //   own QSO logged      the position's "Multipliers Info" and the station's, then the booking
 //   edit mode ends      the own log followed after a change, a deletion and an insertion in its middle
 //   station's rates     the rates the status table shows, merged from the own and the others' QSOs
@@ -92,6 +93,22 @@ int main() {
   StationFigures f;
   const double rebookMs = worst(5, [&](int) { rebookStation(f, list, s, sw, own, others); });
 
+  // A fresh position catching up: the figures grow from nothing, a wait's step of changes at a time.
+  double catchUpMs = 0;
+  {
+    StationFigures fresh;
+    rebookStation(fresh, list, s, sw, {}, {});
+    std::vector<std::pair<const std::string*, const QsoRecord*>> coming;
+    for (const auto& [name, records] : others)
+      for (const QsoRecord& q : records) coming.emplace_back(&name, &q);
+    for (std::size_t at = 0; at < coming.size(); at += kFiguresPerStep) {
+      const auto start = Steady::now();
+      for (std::size_t k = at; k < std::min(coming.size(), at + kFiguresPerStep); ++k)
+        bookStationQso(fresh, s, sw, *coming[k].first, *coming[k].second);
+      catchUpMs = std::max(catchUpMs, msSince(start));
+    }
+  }
+
   std::vector<QsoRecord>& mult = others["MULT"];
   const double changeMs = worst(200, [&](int) {
     const std::size_t k = rng() % mult.size();
@@ -163,6 +180,7 @@ int main() {
   std::printf("  another's deletion               %8.4f ms\n", deleteMs);
   std::printf("  another's QSO came               %8.4f ms\n", cameMs);
   std::printf("  a catch-up's step (%zu changes)  %8.4f ms\n", kFiguresPerStep, stepMs);
+  std::printf("  a fresh catch-up's worst step    %8.4f ms (the figures growing from nothing)\n", catchUpMs);
   std::printf("  own QSO logged (info + booking)  %8.4f ms\n", ownMs);
   std::printf("  edit mode ends (3 edits)         %8.4f ms\n", editMs);
   std::printf("  station's rates (status table)   %8.4f ms (%.0f)\n", ratesMs, rate10 / 200);

@@ -18,14 +18,16 @@ void addStationQso(StationDupes& d, const std::string& position, const QsoRecord
 }
 
 void removeStationQso(StationDupes& d, const std::string& position, const QsoRecord& q) {
-  auto it = d.byCall.find(keyOf(q));
-  if (it == d.byCall.end()) return;
+  const std::string key = keyOf(q);
+  auto& calls = d.byCall.part(key);
+  auto it = calls.find(key);
+  if (it == calls.end()) return;
   auto& worked = it->second;
   auto w = std::find_if(worked.begin(), worked.end(), [&](const StationDupes::Worked& x) {
     return x.position == position && x.band == q.band && x.mode == q.mode && x.exchange == exchangeText(q);
   });
   if (w != worked.end()) worked.erase(w);
-  if (worked.empty()) d.byCall.erase(it);
+  if (worked.empty()) calls.erase(it);
 }
 
 void followStationChanges(StationDupes& d, std::span<const StationChange> changes) {
@@ -36,16 +38,20 @@ void followStationChanges(StationDupes& d, std::span<const StationChange> change
 }
 
 std::optional<std::string> stationWorkedAt(const StationDupes& d, const QsoRecord& q, bool modeRule) {
-  auto it = d.byCall.find(keyOf(q));
-  if (it == d.byCall.end()) return std::nullopt;
+  const std::string key = keyOf(q);
+  const auto& calls = d.byCall.part(key);
+  auto it = calls.find(key);
+  if (it == calls.end()) return std::nullopt;
   for (const StationDupes::Worked& w : it->second)
     if (w.band == q.band && (!modeRule || w.mode == q.mode)) return w.position;
   return std::nullopt;
 }
 
 std::optional<std::string> stationExchange(const StationDupes& d, const QsoRecord& q) {
-  auto it = d.byCall.find(keyOf(q));
-  if (it == d.byCall.end()) return std::nullopt;
+  const std::string key = keyOf(q);
+  const auto& calls = d.byCall.part(key);
+  auto it = calls.find(key);
+  if (it == calls.end()) return std::nullopt;
   for (auto w = it->second.rbegin(); w != it->second.rend(); ++w)
     if (!w->exchange.empty()) return w->exchange;
   return std::nullopt;

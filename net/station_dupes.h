@@ -6,10 +6,10 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "base/qso_record.h"
+#include "base/spread_map.h"
 #include "net/station_logs.h"
 
 namespace tarn {
@@ -21,7 +21,7 @@ struct StationDupes {
     std::uint8_t mode = 0;
     std::string exchange;  // as received, without trailing blanks
   };
-  std::unordered_map<std::string, std::vector<Worked>> byCall;
+  SpreadMap<std::vector<Worked>> byCall;
 };
 
 void addStationQso(StationDupes& d, const std::string& position, const QsoRecord& q);
