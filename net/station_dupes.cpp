@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/station_duplicates.h"
 #include "rules/log_nodes.h"
 
 namespace tarn {
@@ -43,7 +44,7 @@ std::optional<std::string> stationWorkedAt(const StationDupes& d, const QsoRecor
   auto it = calls.find(key);
   if (it == calls.end()) return std::nullopt;
   for (const StationDupes::Worked& w : it->second)
-    if (w.band == q.band && (!modeRule || w.mode == q.mode)) return w.position;
+    if (w.band == q.band && !apartByModeGroup(modeRule, w.mode, q.mode)) return w.position;
   return std::nullopt;
 }
 

@@ -28,7 +28,8 @@ void addStationQso(StationDupes& d, const std::string& position, const QsoRecord
 void removeStationQso(StationDupes& d, const std::string& position, const QsoRecord& q);
 void followStationChanges(StationDupes& d, std::span<const StationChange> changes);
 
-// The position that already worked q's station on q's band (and, with the MODE rule, in q's mode).
+// The position that already worked q's station on q's band (and, with the MODE rule, in q's mode group:
+// CW apart from SSB and FM, AM with every mode).
 std::optional<std::string> stationWorkedAt(const StationDupes& d, const QsoRecord& q, bool modeRule);
 // The exchange the latest QSO of another position with q's station received (any band); none when
 // no other position worked it or its exchange is empty.

@@ -28,6 +28,11 @@ TEST(StationDupes, OtherPositionsQsosAreTheStationsDuplicates) {
       {qso("JA1ABC", kBand7, kModeCw), false, "MULT"},
       {qso("JA1ABC", kBand7, kModeSsb), false, "MULT"},
       {qso("JA1ABC", kBand7, kModeSsb), true, ""},
+      // With MODE only CW against SSB or FM is apart: phone against phone, and AM against any, is one.
+      {qso("JA2XYZ", kBand14, kModeFm), true, "B20"},
+      {qso("JA2XYZ", kBand14, kModeAm), true, "B20"},
+      {qso("JA1ABC", kBand7, kModeAm), true, "MULT"},
+      {qso("JA1ABC", kBand7, kModeFm), true, ""},
       {qso("JA1ABC", kBand14, kModeCw), false, ""},
       {qso("JA1ABC/3", kBand7, kModeCw), false, "MULT"},  // a portable suffix is the same station
       {qso("JA2XYZ", kBand14, kModeSsb), false, "B20"},
