@@ -118,11 +118,18 @@ struct Rigctld {
   }
   // RIG's value for this server.
   std::string rigSetting() const { return "rigctld:127.0.0.1:" + std::to_string(port); }
-  // Sets the dummy rig's frequency and mode with rigctl; false when rigctl fails.
+  // Sets the dummy rig's frequency and mode with rigctl; false when rigctl fails five times.
+  // rigctld 4.5 closes a leaving client's descriptor more than once, so a connection it accepts just
+  // after another one went (the start's probe, the last rigctl) can be closed under it: rigctl then
+  // reads "Connection reset by peer" and is run again.
   bool set(long hz, const char* mode) const {
     const std::string cmd = "rigctl -m 2 -r 127.0.0.1:" + std::to_string(port) + " F " + std::to_string(hz) + " M " +
                             mode + " 0 >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (std::system(cmd.c_str()) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
   }
 };
 
