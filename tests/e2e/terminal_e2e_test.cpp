@@ -162,7 +162,17 @@ TEST_F(TerminalSession, SoundRigAndNetworkLibrariesAreLoadedOnlyWhenASettingUses
     ASSERT_TRUE(s.waitForText("Version ACAG 4.1", 15s)) << s.lastCapture();
     s.sendKey("Enter");
     ASSERT_TRUE(s.waitForText("INS", 15s)) << s.lastCapture();
-    const std::string maps = readText("/proc/" + std::to_string(s.programPid()) + "/maps");
+    // A library a setting uses is loaded while the devices start, which a loaded machine may finish
+    // only after the entry line is drawn: wait for those a setting names (at most 10 s), then look.
+    const std::string mapsPath = "/proc/" + std::to_string(s.programPid()) + "/maps";
+    std::string maps = readText(mapsPath);
+    const auto mapped = [&maps](const char* name) { return maps.find(name) != std::string::npos; };
+    for (int i = 0; i < 1000 && ((c.portAudio && !mapped("libportaudio")) || (c.hamlib && !mapped("libhamlib")) ||
+                                 (c.mosquitto && !mapped("libmosquitto")));
+         ++i) {
+      std::this_thread::sleep_for(10ms);
+      maps = readText(mapsPath);
+    }
     ASSERT_NE(maps.find("libc.so"), std::string::npos) << maps;
     EXPECT_EQ(maps.find("libportaudio") != std::string::npos, c.portAudio);
     EXPECT_EQ(maps.find("libhamlib") != std::string::npos, c.hamlib);
