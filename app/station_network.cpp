@@ -46,9 +46,9 @@ bool followStationFigures(Program& p, std::span<const StationChange> changes) {
   const int now = seconds / 3600 * 100 + seconds / 60 % 60;
   for (std::size_t n = 0; n < kFiguresPerStep && !s.figuresDue.empty(); ++n) {
     const StationChange& c = s.figuresDue.front();
-    if (c.kind != StationChangeKind::kAdded) unbookStationQso(s.figures, settings, sw, c.position, c.before);
-    if (c.kind != StationChangeKind::kRemoved) bookStationQso(s.figures, settings, sw, c.position, c.after);
-    if (c.kind == StationChangeKind::kAdded) stationQsoCame(s.figures, c.after, now, seconds);
+    if (c.kind != StationChangeKind::kAdded) unbookStationQso(*s.figures, settings, sw, c.position, c.before);
+    if (c.kind != StationChangeKind::kRemoved) bookStationQso(*s.figures, settings, sw, c.position, c.after);
+    if (c.kind == StationChangeKind::kAdded) stationQsoCame(*s.figures, c.after, now, seconds);
     s.figuresDue.pop_front();
   }
   s.statusDue = true;
@@ -57,9 +57,10 @@ bool followStationFigures(Program& p, std::span<const StationChange> changes) {
 
 void attachStationFigures(Program& p) {
   StationNetwork& s = p.station;
-  rebookStation(s.figures, p.t.multipliers, p.t.settings, p.t.ruleSwitches, p.t.log.nodes, s.net.view);
+  s.figures = std::make_unique<StationFigures>();
+  rebookStation(*s.figures, p.t.multipliers, p.t.settings, p.t.ruleSwitches, p.t.log.nodes, s.net.view);
   s.dupeCheck = std::make_unique<StationDupeCheck>(s.dupes, p.t.settings, p.t.ruleSwitches, p.t.rates, s.net.view,
-                                                   s.figures);
+                                                   *s.figures);
   p.t.parts.station = s.dupeCheck.get();
   s.figuresPanel = std::make_unique<StationFiguresPanel>(p);
   p.t.parts.panels.push_back(s.figuresPanel.get());
@@ -132,13 +133,13 @@ std::string networkStateText(bool connected, std::size_t waiting) {
 }
 
 void StationFiguresPanel::qsoLogged(const QsoRecord& q) {
-  bookOwnQso(p_.station.figures, p_.t.settings, p_.t.ruleSwitches, q);
+  bookOwnQso(*p_.station.figures, p_.t.settings, p_.t.ruleSwitches, q);
   p_.station.statusDue = true;
 }
 
 void StationFiguresPanel::editModeLeft(const QsoRecord&) {
   StationNetwork& s = p_.station;
-  followOwnLog(s.figures, p_.t.settings, p_.t.ruleSwitches, p_.t.log.nodes);
+  followOwnLog(*s.figures, p_.t.settings, p_.t.ruleSwitches, p_.t.log.nodes);
   s.statusDue = true;
 }
 

@@ -80,7 +80,7 @@ struct StationNetwork {
   std::unique_ptr<StationShare> share;
   StationDupes dupes;                       // the other positions' QSOs by duplicate key
   std::unique_ptr<StationDupeCheck> dupeCheck;
-  StationFigures figures;                   // every position's QSOs, for the status table and the score
+  std::unique_ptr<StationFigures> figures;  // every position's QSOs (made when the network starts)
   std::unique_ptr<StationFiguresPanel> figuresPanel;
   bool statusDue = false;                   // the figures changed since the status was drawn
   std::deque<StationChange> figuresDue;     // the other positions' changes not yet in the figures

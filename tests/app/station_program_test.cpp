@@ -416,9 +416,9 @@ TEST(StationProgram, AManyQsosCatchUpIsBookedAStepAtATime) {
     came[i].after.band = kBand7;
   }
   EXPECT_TRUE(followStationFigures(r.p, came)) << "one left for the next step";
-  EXPECT_EQ(r.p.station.figures.statistics.qsoCount[kBand7], static_cast<int>(kFiguresPerStep));
+  EXPECT_EQ(r.p.station.figures->statistics.qsoCount[kBand7], static_cast<int>(kFiguresPerStep));
   EXPECT_FALSE(followStationFigures(r.p, {}));
-  EXPECT_EQ(r.p.station.figures.statistics.qsoCount[kBand7], static_cast<int>(kFiguresPerStep + 1));
+  EXPECT_EQ(r.p.station.figures->statistics.qsoCount[kBand7], static_cast<int>(kFiguresPerStep + 1));
 }
 
 }  // namespace
