@@ -14,14 +14,12 @@
 #include "device/host_files.h"
 #include "tools/check_call.h"
 #include "tools/super_check.h"
+#include "synthetic_log.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using tarn::bench::msSince;
 
 tarn::QsoRecord typed(const std::string& call) {
   tarn::QsoRecord q;

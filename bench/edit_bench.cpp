@@ -29,13 +29,10 @@
 #include "synthetic_log.h"
 
 using namespace tarn;
+using tarn::bench::msSince;
 using Steady = std::chrono::steady_clock;
 
 namespace {
-
-double msSince(Steady::time_point start) {
-  return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
-}
 
 struct Figures {
   double mean = 0, p99 = 0, max = 0;

@@ -30,14 +30,11 @@
 #include "synthetic_log.h"
 
 using namespace tarn;
+using tarn::bench::msSince;
 using tarn::bench::callOf;
 using Steady = std::chrono::steady_clock;
 
 namespace {
-
-double msSince(Steady::time_point start) {
-  return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
-}
 
 // The worst of `runs` runs of `f`, in ms.
 template <typename F>

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +13,11 @@
 #include "base/qso_record.h"
 
 namespace tarn::bench {
+
+// Milliseconds on the steady clock since `start`.
+inline double msSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
 
 // A call of station n: twelve prefixes, a digit, three letters (n below 2,109,120 gives each its own).
 inline std::string callOf(std::uint32_t n) {
