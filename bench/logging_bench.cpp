@@ -92,35 +92,50 @@ struct Rig {
   }
 };
 
-// Starts `tarn BIG` in `dir` on a pseudo-terminal; milliseconds until the title box is on it.
-double processStartMs(const std::string& tarn, const fs::path& dir) {
-  int master = -1;
+// Starts `tarn NAME` in `dir` on an 80 x 25 pseudo-terminal whose far end is `master`; the child's pid,
+// -1 when no terminal could be made. The backup folder of the environment is not used.
+pid_t startOnPty(const std::string& tarn, const fs::path& dir, const char* name, int& master) {
   struct winsize ws {};
   ws.ws_row = 25;
   ws.ws_col = 80;
-  auto start = Clock::now();
-  pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
-  if (pid < 0) return -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     setenv("TERM", "xterm-256color", 1);
     setenv("LANG", "C.UTF-8", 1);
-    execl(tarn.c_str(), tarn.c_str(), "BIG", static_cast<char*>(nullptr));
+    unsetenv("BAK");
+    execl(tarn.c_str(), tarn.c_str(), name, static_cast<char*>(nullptr));
     _exit(127);
   }
+  return pid;
+}
+
+// Adds what the program wrote within `waitMs` to `seen`, answering the terminal's device attributes
+// question; false once the program closed the terminal.
+bool readPty(int master, std::string& seen, int waitMs) {
+  struct pollfd p {master, POLLIN, 0};
+  if (poll(&p, 1, waitMs) <= 0) return true;
+  char buf[4096];
+  const ssize_t n = read(master, buf, sizeof buf);
+  if (n <= 0) return false;
+  seen.append(buf, static_cast<std::size_t>(n));
+  if (const auto at = seen.find("\x1b[c"); at != std::string::npos) {
+    (void)!write(master, "\x1b[?62;c", 7);  // the primary device attributes answer
+    seen.replace(at, 3, "...");
+  }
+  return true;
+}
+
+// Starts `tarn BIG` in `dir` on a pseudo-terminal; milliseconds until the title box is on it.
+double processStartMs(const std::string& tarn, const fs::path& dir) {
+  int master = -1;
+  auto start = Clock::now();
+  const pid_t pid = startOnPty(tarn, dir, "BIG", master);
+  if (pid < 0) return -1;
   std::string seen;
   double ms = -1;
   while (ms < 0 && us(Clock::now() - start) < 10e6) {
-    struct pollfd p {master, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    char buf[4096];
-    ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) break;
-    seen.append(buf, static_cast<std::size_t>(n));
-    if (seen.find("\x1b[c") != std::string::npos) {
-      (void)!write(master, "\x1b[?62;c", 7);  // the primary device attributes answer
-      seen.replace(seen.find("\x1b[c"), 3, "...");
-    }
+    if (!readPty(master, seen, 100)) break;
     // Only changed cells are sent, so the blank inside "August 20,1999" may come as a cursor move.
     if (seen.find("20,1999") != std::string::npos) ms = us(Clock::now() - start) / 1000;
   }
@@ -136,32 +151,13 @@ double processStartMs(const std::string& tarn, const fs::path& dir) {
 // ms; -1 when it did not get there.
 double processStartCpuMs(const std::string& tarn, const fs::path& dir) {
   int master = -1;
-  struct winsize ws {};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  const pid_t pid = startOnPty(tarn, dir, "BIG", master);
   if (pid < 0) return -1;
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LANG", "C.UTF-8", 1);
-    execl(tarn.c_str(), tarn.c_str(), "BIG", static_cast<char*>(nullptr));
-    _exit(127);
-  }
   const auto start = Clock::now();
   std::string seen;
   bool titleBox = false, entryLine = false;
   while (!entryLine && us(Clock::now() - start) < 20e6) {
-    struct pollfd p {master, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    char buf[4096];
-    ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) break;
-    seen.append(buf, static_cast<std::size_t>(n));
-    if (seen.find("\x1b[c") != std::string::npos) {
-      (void)!write(master, "\x1b[?62;c", 7);  // the primary device attributes answer
-      seen.replace(seen.find("\x1b[c"), 3, "...");
-    }
+    if (!readPty(master, seen, 100)) break;
     if (!titleBox && seen.find("20,1999") != std::string::npos) {
       titleBox = true;
       seen.clear();
@@ -200,41 +196,20 @@ struct RunMemory {
 RunMemory runMemory(const std::string& tarn, const fs::path& dir, const std::string& name) {
   RunMemory m;
   int master = -1;
-  struct winsize ws {};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  const pid_t pid = startOnPty(tarn, dir, name.c_str(), master);
   if (pid < 0) return m;
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LANG", "C.UTF-8", 1);
-    unsetenv("BAK");
-    execl(tarn.c_str(), tarn.c_str(), name.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
   std::string seen;
   int step = 0;
   const auto start = Clock::now();
   auto asked = start;
   long sampledPeakKb = -1;  // the kernel's high-water mark is kept lazily: the samples back it up
   while (us(Clock::now() - start) < 120e6) {
-    struct pollfd p {master, POLLIN, 0};
-    if (poll(&p, 1, 50) > 0) {
-      char buf[4096];
-      ssize_t n = read(master, buf, sizeof buf);
-      if (n <= 0) {  // the program closed the terminal: it is ending
-        int status = 0;
-        struct rusage ru {};
-        if (wait4(pid, &status, 0, &ru) == pid) m.peakKb = std::max<long>(ru.ru_maxrss, sampledPeakKb);
-        close(master);
-        return m;
-      }
-      seen.append(buf, static_cast<std::size_t>(n));
-      if (auto at = seen.find("\x1b[c"); at != std::string::npos) {
-        (void)!write(master, "\x1b[?62;c", 7);
-        seen.replace(at, 3, "...");
-      }
+    if (!readPty(master, seen, 50)) {  // the program closed the terminal: it is ending
+      int status = 0;
+      struct rusage ru {};
+      if (wait4(pid, &status, 0, &ru) == pid) m.peakKb = std::max<long>(ru.ru_maxrss, sampledPeakKb);
+      close(master);
+      return m;
     }
     if (step == 0 && seen.find("20,1999") != std::string::npos) {
       m.firstWaitKb = residentKb(pid);

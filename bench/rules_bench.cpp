@@ -30,10 +30,6 @@ using tarn::bench::msSince;
 using tarn::bench::callOf;
 using Steady = std::chrono::steady_clock;
 
-namespace {
-
-}  // namespace
-
 int main() {
   constexpr int kQsos = 100000;
   // Every figure here is taken with the full list's codes: without the optional test data there is none.
