@@ -162,17 +162,8 @@ TEST_F(TerminalSession, SoundRigAndNetworkLibrariesAreLoadedOnlyWhenASettingUses
     ASSERT_TRUE(s.waitForText("Version ACAG 4.1", 15s)) << s.lastCapture();
     s.sendKey("Enter");
     ASSERT_TRUE(s.waitForText("INS", 15s)) << s.lastCapture();
-    // A library a setting uses is loaded while the devices start, which a loaded machine may finish
-    // only after the entry line is drawn: wait for those a setting names (at most 10 s), then look.
-    const std::string mapsPath = "/proc/" + std::to_string(s.programPid()) + "/maps";
-    std::string maps = readText(mapsPath);
-    const auto mapped = [&maps](const char* name) { return maps.find(name) != std::string::npos; };
-    for (int i = 0; i < 1000 && ((c.portAudio && !mapped("libportaudio")) || (c.hamlib && !mapped("libhamlib")) ||
-                                 (c.mosquitto && !mapped("libmosquitto")));
-         ++i) {
-      std::this_thread::sleep_for(10ms);
-      maps = readText(mapsPath);
-    }
+    const int pid = s.programPid();
+    const std::string maps = readText("/proc/" + std::to_string(pid) + "/maps");
     ASSERT_NE(maps.find("libc.so"), std::string::npos) << maps;
     EXPECT_EQ(maps.find("libportaudio") != std::string::npos, c.portAudio);
     EXPECT_EQ(maps.find("libhamlib") != std::string::npos, c.hamlib);
@@ -181,6 +172,10 @@ TEST_F(TerminalSession, SoundRigAndNetworkLibrariesAreLoadedOnlyWhenASettingUses
     if (!c.portAudio) {
       EXPECT_EQ(maps.find("libsndfile"), std::string::npos);
     }
+    // The next case opens the same log: this program must have ended and let it go first (ending the
+    // terminal's server alone leaves it to finish on its own, and the next start finds the log in use).
+    ::kill(pid, SIGTERM);
+    ASSERT_TRUE(s.waitForExit(15s)) << s.lastCapture();
   }
 }
 
